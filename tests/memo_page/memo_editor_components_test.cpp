@@ -55,17 +55,20 @@ protected:
     }
     void TearDown() override { vt->runPending(); }
 
-    bool pump(const std::function<bool()> &done, int limitMs = 5000)
+    bool pump(const std::function<bool()> &done, int limitMs = 5000, int stepMs = 16)
     {
         QDeadlineTimer deadline(limitMs);
         while (!done()) {
             if (deadline.hasExpired()) return false;
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-            vt->advance(16);
+            vt->advance(stepMs);
         }
         return true;
     }
+    // While a reply travels from the loopback service virtual time stands: moved 16 ms a
+    // turn, a loaded machine's few real seconds would run out the download's time-outs.
+    bool answered(const std::function<bool()> &done) { return pump(done, 20000, 0); }
     static void addAsset(const QString &id, const QString &noteId, qint64 expunged)
     {
         MemoAssetEntity asset;
@@ -349,7 +352,7 @@ TEST_F(MemoEditorComponentsTest, AMissingFileShowsTheUploadedCopyAndPreviewsPick
         builder.setPreviewOpener([&previews](const DesktopImagePreviewItem &item) { previews << item; });
         const RichTextEmbedContext context = contextFor(MemoImageReferenceUtil::imageValue(asset.id));
         paintOnce(builder, context);
-        ASSERT_TRUE(pump([&] {
+        ASSERT_TRUE(answered([&] {
             paintOnce(builder, context);
             return !builder.viewFor(context).image.isNull();
         }));
@@ -397,7 +400,7 @@ TEST_F(MemoEditorComponentsTest, AMissingFileShowsTheUploadedCopyAndPreviewsPick
 
         const RichTextEmbedContext denied = contextFor(service.baseUrl() + QStringLiteral("/img/denied.png"));
         paintOnce(builder, denied);
-        ASSERT_TRUE(pump([&] { return !builder.viewFor(denied).stateText.isEmpty(); }));
+        ASSERT_TRUE(answered([&] { return !builder.viewFor(denied).stateText.isEmpty(); }));
         EXPECT_EQ(builder.viewFor(denied).stateText, QStringLiteral("图片不可访问"));
 
         struct Case {
@@ -578,7 +581,7 @@ TEST_F(MemoEditorComponentsTest, Screens)
             RichTextEmbedContext copy;
             copy.embed.type = QStringLiteral("image");
             copy.embed.value = core::Json(MemoImageReferenceUtil::imageValue(uploaded.id).toStdString());
-            EXPECT_TRUE(pump([&] {
+            EXPECT_TRUE(answered([&] {
                 viewer.viewer()->viewport()->repaint();
                 return !images->picture(stored.id).isNull() && !images->viewFor(copy).image.isNull();
             }));
