@@ -205,6 +205,10 @@ TEST_F(CircleDetailLoadingTest, TheScrollToTheCommentsRunsOnceAfterTheFirstLoad)
 TEST_F(CircleDetailLoadingTest, AnAccountSwitchEmptiesTheDetailReloadsItAndRestoresAClampedOffset)
 {
     Json &stored = addPost(60, [](Json &p) { p["content"] = longText(80).toStdString(); });
+    QList<Json> comments;
+    for (qint64 i = 1; i <= 8; ++i)
+        comments.append(fake::CircleWorld::comment(600 + i, 60, QStringLiteral("第%1条评论：写得真好，期待后续。").arg(i)));
+    world->setComments(60, comments);
     CirclePostDetailDialogContent *detail = open(60);
     ASSERT_TRUE(loaded(detail));
     QScrollBar *bar = detail->scrollView()->verticalScrollBar();
@@ -224,10 +228,22 @@ TEST_F(CircleDetailLoadingTest, AnAccountSwitchEmptiesTheDetailReloadsItAndResto
         << "the unsent comment of the old session is dropped";
     EXPECT_EQ(detail->logic().state().retainedScrollOffset, std::optional<double>(before));
 
+    // The post comes back first and its comments a few frames later: the reader goes back
+    // to their place over the whole page, not over the post alone.
+    world->holdPages = true;
     releaseHeld();
     ASSERT_TRUE(loaded(detail));
+    ASSERT_TRUE(until([&] { return pendingHeld() == 1; }));
+    advance(20);
+    settle();
+    for (const auto &held : service->heldReplies())
+        if (held->isPending()) held->release(world->listReply(held->request()));
+    world->holdPages = false;
+    ASSERT_TRUE(until([&] { return !detail->logic().state().loadingComments; }));
+    settle();
     advance(20);
     ASSERT_TRUE(detail->logic().state().post.has_value());
+    ASSERT_FALSE(detail->logic().state().comments.isEmpty());
     EXPECT_LT(bar->maximum(), before);
     EXPECT_EQ(bar->value(), bar->maximum()) << "clamped to the new range";
     EXPECT_FALSE(detail->logic().state().retainedScrollOffset.has_value());

@@ -174,7 +174,8 @@ TEST_F(PetCoordinatorFixture, ReadCursorsAreSentOnceHighestFirstAndHeldWhileAnAc
     pet->holdHome = false;
     const auto held = service->heldReplies().last();
     held->release(pet->homeReply(held->request(), false));
-    ASSERT_TRUE(until([&] { return refreshing.isCompleted() && pet->journalCursors.size() == 1; }));
+    // The service notes a cursor when it arrives; the answer is read a turn or more later.
+    ASSERT_TRUE(until([&] { return refreshing.isCompleted() && pet->journalCursors.size() == 1 && pet_().readId() != 0; }));
     ASSERT_TRUE(settled());
     EXPECT_EQ(pet->journalCursors, QList<qint64>({5}));
     EXPECT_EQ(pet_().readId(), 5);

@@ -15,7 +15,7 @@
 #include <QListView>
 #include <QMutex>
 #include <QThread>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 
 using namespace settingstest;
 
@@ -150,10 +150,12 @@ TEST_F(FontManager, ImportsAreValidatedAndKeptApart)
 {
     const QString font = sampleFontFile();
     if (font.isEmpty()) GTEST_SKIP() << "no font file on this machine";
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    QDir().mkpath(dir);
+    // A folder of this test's own: the system's temporary folder is shared with every
+    // other test process running meanwhile.
+    QTemporaryDir picks;
+    ASSERT_TRUE(picks.isValid());
+    const QString dir = picks.path();
     const QString picked = dir + QStringLiteral("/我的字体.ttf");
-    QFile::remove(picked);
     ASSERT_TRUE(QFile::copy(font, picked));
     const QString fake = dir + QStringLiteral("/不是字体.ttf");
     writeFile(fake, QByteArray("这只是一段文字，并不是字体。"));

@@ -233,7 +233,8 @@ QCoro::Task<> CirclePostDetailLogic::_loadDetail(bool notify, bool refreshCommen
     changed();
 
     const std::optional<double> offset = std::exchange(m_state.retainedScrollOffset, std::nullopt);
-    if (offset) {
+    const auto restoreOffset = [this, check, offset] {
+        if (!offset) return;
         const std::weak_ptr<CirclePostDetailLogic> weak = weak_from_this();
         core::Scheduler::instance().nextFrame(
             [weak, check, offset] {
@@ -242,13 +243,16 @@ QCoro::Task<> CirclePostDetailLogic::_loadDetail(bool notify, bool refreshCommen
                 logic->jumpToOffset(*offset);
             },
             m_host);
-    }
+    };
     if (notify) notifyPostChanged();
+    // The reader goes back to where they were once the comments beneath the post are in:
+    // restored over the post alone, the offset would be clamped short of the page.
     if (refreshComments) {
         QCoro::Task<> loading = _loadComments(true);
         co_await std::move(loading);
     }
     if (!self->isMounted() || !check()) co_return;
+    restoreOffset();
     runPendingScrollToComments();
 }
 
