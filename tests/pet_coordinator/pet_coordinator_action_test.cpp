@@ -181,6 +181,21 @@ TEST_F(PetCoordinatorFixture, AnAcceptedPurchaseWhoseSnapshotDoesNotReadIsDoneAn
     EXPECT_EQ(pet_().home()->gold, 70);
     EXPECT_EQ(requests(fake::PetService::kActionPath), 1);
     EXPECT_EQ(pet->actionLedger.size(), 1);
+
+    // The same, settled by a refresh after a lost answer: the home that follows catches up.
+    pet->applyThenDrop = true;
+    item.priceGold = 20;
+    testenv::await(shop->buy(item));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(toasts.last(), QStringLiteral("上次操作待确认，请刷新"));
+    EXPECT_TRUE(pet_().hasPendingAction());
+    pet->applyThenDrop = false;
+    pet->home["inventory"] = Json::array(); // the kept answer still holds the unreadable one
+    EXPECT_TRUE(testenv::await(pet_().refresh()));
+    EXPECT_FALSE(pet_().hasPendingAction());
+    EXPECT_FALSE(pet_().stale());
+    EXPECT_TRUE(pet_().error().isEmpty());
+    EXPECT_EQ(pet->actionLedger.size(), 2);
     shop->dispose();
 }
 

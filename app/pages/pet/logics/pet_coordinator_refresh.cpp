@@ -151,7 +151,9 @@ QCoro::Task<bool> PetCoordinator::refreshSteps(Check check, qint64 userId)
     QCoro::Task<> accepting = instance()._accept(reply.data, revision, check);
     co_await accepting;
     if (!check()) co_return false;
+    // Confirmed by the service: whatever an action's snapshot left behind is caught up.
     instance().m_stale = false;
+    instance().m_error.clear();
     instance().m_snapshotBehind = false;
     // The courtyard opened, or a catalogue panel did, while the request was out.
     const bool courtyardNow = instance().m_presence.needsFollowUp(query, instance().m_foreground);
