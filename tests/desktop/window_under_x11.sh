@@ -19,6 +19,12 @@ openbox >/dev/null 2>&1 & wm_pid=$!
 win=$(timeout 60 xdotool search --sync --onlyvisible --name '^Sorvantine$' | head -1)
 [ -n "$win" ] || fail "the window did not appear"
 
+# A plain start draws without GL: no software rasteriser (Mesa's DRI/gallium driver and
+# its LLVM, some 50 MB and a handful of threads) is mapped once the desk is shown.
+for _ in $(seq 1 100); do grep -q "主窗口已显示" "$root/app.log" 2>/dev/null && break; sleep 0.1; done
+gl=$(grep -oE '/[^ ]*\.so[^ ]*' "/proc/$app_pid/maps" | sort -u | grep -iE 'libLLVM|gallium|_dri\.so|swrast' || true)
+[ -z "$gl" ] || fail "a plain start mapped a GL driver: $gl"
+
 geometry() { xdotool getwindowgeometry --shell "$win"; }
 eval "$(geometry)"
 [ "$WIDTH" = 1150 ] && [ "$HEIGHT" = 700 ] || fail "first size ${WIDTH}x${HEIGHT}, expected 1150x700"
