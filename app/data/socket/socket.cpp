@@ -566,8 +566,25 @@ void Socket::retireTransport(std::unique_ptr<RoomChannel> transport)
 
 void Socket::releaseForExit()
 {
+    // Quietly: nothing is announced or queued any more, the queue is about to go.
     m_closedByUser = true;
-    invalidateCurrentConnection(false, false);
+    ++m_generation;
+    m_connectingGeneration.reset();
+    m_isLoggedIn = false;
+    m_wordCountProtocolVersion = 0;
+    m_lastReceivedAt.reset();
+    m_loginRequestGate.reset();
+    m_state = ConnectionState::disconnected;
+    m_heartbeatTimer.cancel();
+    m_loginTimeoutTimer.cancel();
+    m_retryTimer.cancel();
+    m_handshakeTimer.cancel();
+    if (m_handshakeClient) m_handshakeClient->abort();
+    if (m_channel) m_channel->abort();
+    m_handshakeClient.reset();
+    m_handshakeClientId = 0;
+    m_channel.reset();
+    m_channelId = 0;
     m_retiredTransports.clear();
 }
 

@@ -66,9 +66,9 @@ public:
     void reconnectWhenAppResumed();
     // Closes the channel and stops reconnecting until the next connectSocket.
     void closeSocket();
-    // The application ends: the connection drops without reconnecting and every
-    // transport, also those dropped moments ago, goes now, while the event loop can
-    // still take their sockets. Runs on its own as the application object is torn down.
+    // The application ends: the connection drops without reconnecting or announcing it,
+    // and every transport, also those dropped moments ago, goes now, before the event
+    // queue is torn down. Runs on its own as the application object is destroyed.
     void releaseForExit();
     // True when the packet was handed to the live channel; never throws.
     bool sendPacket(const Packet &packet);
