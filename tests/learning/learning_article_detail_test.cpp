@@ -288,5 +288,37 @@ TEST_F(LearningArticleDetailTest, TheMetaLineAndTitleFallBack)
     EXPECT_TRUE(headless.header()->isHidden());
 }
 
+// A slow article: the busy indicator shows at once, and the taps that follow while it
+// loads send nothing; one request, one dialog.
+TEST_F(LearningArticleDetailTest, RepeatedTapsOnASlowArticleSendOneRequestAndOpenOneDialog)
+{
+    learning->holdArticle = true;
+    const int before = learning->articleRequests;
+    handleLearningArticleTap(summary(7));
+    ASSERT_TRUE(until([&] { return service->heldReplies().size() == 1; }));
+    advance(0);
+    EXPECT_TRUE(DialogLayer::loading().isOpen()) << "busy at once";
+    handleLearningArticleTap(summary(7));
+    handleLearningArticleTap(summary(7));
+    advance(500);
+    EXPECT_EQ(learning->articleRequests, before + 1);
+    EXPECT_EQ(service->heldReplies().size(), 1);
+    learning->holdArticle = false;
+    service->heldReplies().first()->release(learning->articleReply(7));
+    ASSERT_TRUE(until([&] { return dialogContent() != nullptr; }));
+    advance(600);
+    int dialogs = 0;
+    for (const DialogHandle &handle : DialogLayer::dialogs()) dialogs += handle.tag() == tag() ? 1 : 0;
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(DialogLayer::loading().isOpen());
+    EXPECT_EQ(learning->articleRequests, before + 1);
+
+    // Once it has opened, a tap loads again.
+    DialogLayer::find(tag()).close();
+    advance(400);
+    handleLearningArticleTap(summary(7));
+    ASSERT_TRUE(until([&] { return learning->articleRequests == before + 2; }));
+}
+
 } // namespace
 } // namespace learningtest
