@@ -226,6 +226,7 @@ QString Http::requestSignature(const HttpHeaders &headers, const nlohmann::order
 
 HttpFailureKind Http::failureKind(const HttpClientException &failure)
 {
+    if (failure.outcomeUnknown()) return HttpFailureKind::outcomeUnknown;
     switch (failure.type()) {
     case HttpClientErrorType::connectionTimeout:
     case HttpClientErrorType::sendTimeout:
@@ -251,8 +252,15 @@ HttpFailureKind Http::failureKind(const HttpClientException &failure)
     return HttpFailureKind::unknown;
 }
 
+bool Http::changesState(const QString &method)
+{
+    const QString lower = method.trimmed().toLower();
+    return lower != QLatin1String("get") && lower != QLatin1String("head");
+}
+
 QString Http::getFailureMessage(const HttpClientException &failure)
 {
+    if (failure.outcomeUnknown()) return QString::fromUtf8(kOutcomeUnknownMessage);
     switch (failure.type()) {
     case HttpClientErrorType::connectionTimeout:
     case HttpClientErrorType::sendTimeout:
@@ -340,6 +348,7 @@ QCoro::Task<ResponseEntity> Http::request(API api, HttpRequest request)
         clientRequest.headers.set(QStringLiteral("Content-Type"), contentType);
         clientRequest.body = encodeBody(api, request.data);
         clientRequest.cancelToken = request.cancelToken;
+        clientRequest.sendOnce = changesState(method);
 
         LogUtil::d(QStringLiteral("HTTP请求 method=%1, route=%2, body=%3, queryKeys=%4")
                        .arg(api.method, route, httpenv::describeForLog(request.data),
@@ -367,7 +376,9 @@ QCoro::Task<ResponseEntity> Http::request(API api, HttpRequest request)
         const std::optional<int> httpStatus =
             failure.response() ? std::optional<int>(failure.response()->statusCode) : std::nullopt;
         ResponseEntity envelope(httpStatus.value_or(-1), getFailureMessage(failure), nullptr, failureKind(failure));
-        if (httpenv::deviceOffline()) envelope = ResponseEntity(600, QStringLiteral("无网络连接"), nullptr, HttpFailureKind::noNetwork);
+        // An answer lost on its way stays unknown: "no network" would invite sending again.
+        if (httpenv::deviceOffline() && envelope.failureKind != HttpFailureKind::outcomeUnknown)
+            envelope = ResponseEntity(600, QStringLiteral("无网络连接"), nullptr, HttpFailureKind::noNetwork);
         if (request.fail) request.fail(envelope);
         LogUtil::w(QStringLiteral("HTTP网络异常 route=%1, type=%2, httpStatus=%3, failureKind=%4, rawErrorType=%5, durationMs=%6")
                        .arg(route, httpClientErrorTypeName(failure.type()),
