@@ -320,5 +320,43 @@ TEST_F(LearningArticleDetailTest, RepeatedTapsOnASlowArticleSendOneRequestAndOpe
     ASSERT_TRUE(until([&] { return learning->articleRequests == before + 2; }));
 }
 
+// The service applies the toggle and the connection closes before its answer: the
+// outcome is unclear, said as such, and the star stays off until the article is read
+// again; the click sent one request, and the star then shows what the service holds.
+TEST_F(LearningArticleDetailTest, AToggleWhoseAnswerIsLostIsReadAgainBeforeItCanBeSentAgain)
+{
+    signIn();
+    learning->holdToggle = true;
+    handleLearningArticleTap(summary(7));
+    ASSERT_TRUE(until([&] { return dialogContent() != nullptr; }));
+    advance(300);
+    LearningArticleDetailDialogContent *content = dialogContent();
+    ASSERT_FALSE(content->article()->favorited.value_or(false));
+    const int articleLoads = learning->articleRequests;
+    content->toggleFavorite();
+    ASSERT_TRUE(until([&] { return service->heldReplies().size() == 1; }));
+    learning->holdToggle = false;
+    learning->holdArticle = true;
+    // Applied on the service, then the connection closes without an answer.
+    const fake::Reply applied = learning->toggleReply(service->heldReplies().first()->request());
+    Q_UNUSED(applied);
+    service->heldReplies().first()->release(fake::Reply::resetConnection());
+    ASSERT_TRUE(until([&] { return currentToast() == QStringLiteral("收藏结果未确认，正在刷新收藏状态"); }));
+    ASSERT_TRUE(until([&] { return learning->articleRequests == articleLoads + 1; }));
+    EXPECT_TRUE(content->favoriteUnclear());
+    EXPECT_FALSE(content->favoriteButton()->isActive()) << "not sent again before the state is known";
+    content->toggleFavorite();
+    advance(200);
+    EXPECT_EQ(learning->toggleRequests, 1) << "one request for the click";
+
+    learning->holdArticle = false;
+    service->heldReplies().last()->release(learning->articleReply(7));
+    ASSERT_TRUE(until([&] { return !content->favoriteUnclear(); }));
+    EXPECT_TRUE(content->article()->favorited.value_or(false));
+    EXPECT_EQ(content->favoriteButton()->params().label, QStringLiteral("取消收藏"));
+    EXPECT_TRUE(content->favoriteButton()->isActive());
+    EXPECT_EQ(learning->toggleRequests, 1);
+}
+
 } // namespace
 } // namespace learningtest

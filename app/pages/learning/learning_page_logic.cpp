@@ -117,7 +117,7 @@ QCoro::Task<> LearningPageLogic::loadHome()
         std::optional<QString> failure;
         if (!reply.isSuccess()) {
             failure = reply.message.trimmed().isEmpty() ? QString::fromUtf8(kHomeLoadFailed) : reply.message;
-        } else if (!reply.data.is_object() || reply.data.empty()) {
+        } else if (!reply.hasData() || !reply.data.is_object()) {
             failure = QString::fromUtf8(kMalformedReply);
         } else {
             try {

@@ -58,7 +58,7 @@ QCoro::Task<> openLearningArticle(qint64 id, LearningArticleTapOptions options)
         co_return;
     }
     std::optional<LearningArticleDetailEntity> detail;
-    if (reply->data.is_object() && !reply->data.empty()) {
+    if (reply->hasData() && reply->data.is_object()) {
         try {
             detail = LearningArticleDetailEntity::fromJson(reply->data);
         } catch (const std::exception &) {
