@@ -224,14 +224,16 @@ TEST_F(SendOnceTest, ChangesStillCarryTheirBodiesAndTheirAnswers)
     EXPECT_EQ(service->requests().size(), 4);
 }
 
-TEST_F(SendOnceTest, AnAnswerLostWhileTheDeviceWentOfflineStaysUnknown)
+TEST_F(SendOnceTest, AnAnswerLostWhileTheDeviceWentOfflineIsNoNetworkAndWasSentOnce)
 {
     service->route("POST", "/app/circle/check-in", [this](const fake::Request &) {
         reportConnectivity(ConnectivityResult::none);
         return fake::Reply::closeConnection();
     });
-    EXPECT_EQ(sendCounted(API::circleCheckIn()).envelope, outcomeUnknownEnvelope());
+    EXPECT_EQ(sendCounted(API::circleCheckIn()).envelope,
+              ResponseEntity(600, QStringLiteral("无网络连接"), nullptr, HttpFailureKind::noNetwork));
     EXPECT_EQ(countOf(*service, "POST", "/app/circle/check-in"), 1);
+    EXPECT_TRUE(log->contains(QStringLiteral("failureKind=HttpFailureKind.noNetwork")));
 }
 
 TEST_F(SendOnceTest, OnlyReadsAreSentAgainByTheStack)
