@@ -203,6 +203,7 @@ TEST_F(NoticeTest, AFailedLoadOffersAReloadInsteadOfAnEmptyList)
     auto *reload = notices->listBody()->findChild<DesktopDialogActionButton *>(QStringLiteral("noticeReload"));
     ASSERT_NE(reload, nullptr);
     EXPECT_EQ(reload->params().label, QStringLiteral("重新加载"));
+    shoot(QStringLiteral("decor_notices_load_failed"));
     service->route("POST", "/app/notice/list",
                    fake::Reply::envelope(200, QStringLiteral("ok"), noticePage(J{{{"id", 4}, {"title", "周末活动"}}})));
     reload->click();

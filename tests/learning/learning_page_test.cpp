@@ -149,6 +149,7 @@ TEST_F(LearningPageTest, AFailedHomeKeepsTheOldOneAndAFirstFailureSaysSoWithARel
     EXPECT_EQ(learningPage->homeFailureReason()->text(), QStringLiteral("服务繁忙"));
     ASSERT_NE(learningPage->homeRetry(), nullptr);
     EXPECT_EQ(learningPage->homeRetry()->params().text, QStringLiteral("重新加载"));
+    shoot(QStringLiteral("learning_home_load_failed"));
     EXPECT_FALSE(learningPage->railShowsSpinner());
     ASSERT_EQ(learningPage->railItems().size(), 1);
     EXPECT_EQ(learningPage->railItems().first()->label(), QStringLiteral("全部内容"));
