@@ -22,6 +22,7 @@
 #include "fake_service/fake_sync_usn.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -357,6 +358,19 @@ TEST_F(EveryKind, ConcurrentEditsOfEveryKindAreAllKeptSomewhere)
     for (const QString &token : decidedAgainst)
         EXPECT_FALSE(inForce.contains(token)) << "decided against, yet in force: " << token.toStdString();
     EXPECT_EQ(erased.size(), 1);
+    // Every picture a note shows is there: the one B's kept text still showed when A
+    // erased it stays with that text, under an id of its own.
+    for (const Json *dump : {&finalA, &finalB}) {
+        const QMap<QString, Json> pictures = everyRowsById((*dump)["memo_asset"]);
+        for (const Json &note : (*dump)["memo_note"]) {
+            const QString body = everyText(note, "contentDelta");
+            static const QRegularExpression shown(QStringLiteral("memo-image://([0-9a-f]+)"));
+            for (auto match = shown.globalMatch(body); match.hasNext();) {
+                const QString picture = match.next().captured(1);
+                EXPECT_TRUE(pictures.contains(picture)) << "a note shows a picture that is gone: " << note.dump();
+            }
+        }
+    }
     for (const QString &picture : erased) {
         for (const Json *dump : {&finalA, &finalB})
             EXPECT_FALSE(everyRowsById((*dump)["memo_asset"]).contains(picture)) << picture.toStdString();
