@@ -1,0 +1,96 @@
+#include "stand_in/stand_in_media.h"
+
+#include "stand_in/stand_in_relay.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+namespace standin {
+
+namespace {
+
+QByteArray png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A round face on a coloured ground.
+QImage avatar(const QColor &ground, const QColor &face)
+{
+    QImage image(160, 160, QImage::Format_ARGB32_Premultiplied);
+    image.fill(ground);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(face);
+    painter.drawEllipse(QPointF(80, 64), 34, 34);
+    painter.drawEllipse(QRectF(24, 104, 112, 90));
+    return image;
+}
+
+// A landscape: a sky, a sun and hills.
+QImage picture(const QColor &top, const QColor &bottom, const QColor &hills, qreal sunX)
+{
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 600);
+    sky.setColorAt(0, top);
+    sky.setColorAt(1, bottom);
+    painter.fillRect(image.rect(), sky);
+    QRadialGradient sun(QPointF(sunX, 170), 70);
+    sun.setColorAt(0, QColor(255, 250, 220));
+    sun.setColorAt(1, QColor(255, 210, 120, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(sun);
+    painter.drawEllipse(QPointF(sunX, 170), 70, 70);
+    painter.setBrush(hills);
+    QPainterPath path;
+    path.moveTo(0, 600);
+    path.lineTo(0, 420);
+    path.cubicTo(200, 300, 330, 480, 520, 380);
+    path.cubicTo(640, 320, 720, 360, 800, 400);
+    path.lineTo(800, 600);
+    painter.drawPath(path);
+    painter.setBrush(hills.darker(130));
+    QPainterPath near;
+    near.moveTo(0, 600);
+    near.lineTo(0, 520);
+    near.cubicTo(260, 440, 480, 560, 800, 480);
+    near.lineTo(800, 600);
+    painter.drawPath(near);
+    return image;
+}
+
+} // namespace
+
+void serveMedia(fake::Service &front, Relay &relay)
+{
+    const QList<QPair<QString, QImage>> images = {
+        {QStringLiteral("avatar-1.png"), avatar(QColor(0x7a, 0xa6, 0xc2), QColor(0xf4, 0xe9, 0xd8))},
+        {QStringLiteral("avatar-2.png"), avatar(QColor(0xd9, 0x8b, 0x73), QColor(0xfb, 0xf1, 0xe4))},
+        {QStringLiteral("avatar-3.png"), avatar(QColor(0x8b, 0xb1, 0x74), QColor(0xf7, 0xf3, 0xe8))},
+        {QStringLiteral("picture-1.png"), picture(QColor(0x9c, 0xc9, 0xe8), QColor(0xf5, 0xe3, 0xc8), QColor(0x5d, 0x8a, 0x6a), 600)},
+        {QStringLiteral("picture-2.png"), picture(QColor(0xf3, 0xa9, 0x83), QColor(0xfc, 0xe8, 0xc6), QColor(0x7b, 0x5e, 0x7b), 220)},
+        {QStringLiteral("picture-3.png"), picture(QColor(0x2b, 0x3a, 0x67), QColor(0x7f, 0x8c, 0xb8), QColor(0x1e, 0x2a, 0x3a), 420)},
+        {QStringLiteral("picture-4.png"), picture(QColor(0xb8, 0xe0, 0xd2), QColor(0xf0, 0xf4, 0xe3), QColor(0x4a, 0x7c, 0x59), 680)},
+    };
+    for (const auto &[name, image] : images) {
+        const QByteArray bytes = png(image);
+        front.route("GET", QStringLiteral("/media/") + name, [&relay, bytes](const fake::Request &r) {
+            relay.journal(r, 200);
+            return fake::Reply::bytes(200, bytes, "image/png").withHeader("Cache-Control", "max-age=3600");
+        });
+    }
+}
+
+} // namespace standin
