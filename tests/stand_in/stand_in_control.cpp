@@ -69,7 +69,7 @@ void routeControls(fake::Service &front, Relay &relay, World &world)
         if (!world.rooms.hasRoom(roomId)) return refused(QStringLiteral("房间不存在"));
         const Json user = world.accounts.user(userId);
         world.rooms.addMember(roomId, userId, Json{{"status", "1"}, {"userNick", user.value("nick", std::string("远山"))},
-                                                   {"avatar", user.value("avatar", std::string())}});
+                                                   {"userAvatar", user.value("avatar", std::string())}});
         const QString nick = QString::fromStdString(user.value("nick", std::string("远山")));
         return done(world.rooms.pushRoomChanged(roomId, nick + QStringLiteral("加入了房间")));
     });

@@ -1,7 +1,7 @@
 // The stand-in service: the fake service as a program, for running the real program
 // against a believable world on this machine.
 //
-//   stand_in_service [--port N] [--storage-port N] [--secret TEXT] [--journal FILE]
+//   stand_in_service [--port N] [--storage-port N] [--secret TEXT] [--journal FILE] [--large]
 //
 // Its first line names the API address, its second the picture storage's.
 
@@ -13,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -53,7 +54,9 @@ int main(int argc, char **argv)
                                           QStringLiteral("text"));
     const QCommandLineOption journalOption(QStringLiteral("journal"), QStringLiteral("request journal file (default: stdout)"),
                                            QStringLiteral("file"));
-    parser.addOptions({portOption, storageOption, secretOption, journalOption});
+    const QCommandLineOption largeOption(QStringLiteral("large"),
+                                         QStringLiteral("a larger world for the stall bench: 200 posts, one with 500 comments, a room chat of 1,000 lines"));
+    parser.addOptions({portOption, storageOption, secretOption, journalOption, largeOption});
     parser.process(app);
 
     std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
@@ -71,9 +74,24 @@ int main(int argc, char **argv)
     standin::Journal journal(parser.value(journalOption));
     standin::Relay relay(front, inner.port(), journal, secret);
     standin::Relay storageRelay(storageFront, storageInner.port(), journal, QString());
-    standin::World world(inner, front, storageInner, front.baseUrl(), secret);
+    standin::World world(inner, front, storageInner, front.baseUrl(), secret, parser.isSet(largeOption));
+    relay.rewrite = [&world](const fake::Request &r, nlohmann::ordered_json &body) { world.decorate(r, body); };
     standin::serveMedia(front, relay);
     standin::routeControls(front, relay, world);
+    relay.install();
+    storageRelay.install();
+
+    // The room channel's packets, journalled as "WS <command> /chat <channel>".
+    QHash<int, qsizetype> seen;
+    QTimer channelWatch;
+    QObject::connect(&channelWatch, &QTimer::timeout, &channelWatch, [&world, &journal, &seen] {
+        for (const auto &channel : world.channels.channels()) {
+            qsizetype &count = seen[channel->id];
+            for (; count < channel->received.size(); ++count)
+                journal.write("WS", QStringLiteral("/chat"), QString::number(channel->received.at(count).command));
+        }
+    });
+    channelWatch.start(50);
 
     std::printf("stand_in_service listening on %s\n", qPrintable(front.baseUrl()));
     std::printf("stand_in_service storage on %s\n", qPrintable(storageFront.baseUrl()));

@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QRadialGradient>
 
 namespace standin {
@@ -71,6 +72,27 @@ QImage picture(const QColor &top, const QColor &bottom, const QColor &hills, qre
     return image;
 }
 
+// A thin golden ring (an avatar frame) or a round golden badge.
+QImage ornament(bool ring)
+{
+    QImage image(96, 96, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (ring) {
+        painter.setPen(QPen(QColor(0xe0, 0xb0, 0x40), 5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(4, 4, 88, 88));
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xe8, 0xb3, 0x3c));
+        painter.drawEllipse(QRectF(8, 8, 80, 80));
+        painter.setBrush(QColor(0xfb, 0xe7, 0xa8));
+        painter.drawEllipse(QRectF(30, 30, 36, 36));
+    }
+    return image;
+}
+
 } // namespace
 
 void serveMedia(fake::Service &front, Relay &relay)
@@ -91,6 +113,21 @@ void serveMedia(fake::Service &front, Relay &relay)
             return fake::Reply::bytes(200, bytes, "image/png").withHeader("Cache-Control", "max-age=3600");
         });
     }
+    // The builders' placeholder addresses, rewritten to /media/x/<their path>: a picture
+    // of the kind the path names.
+    const QByteArray face = png(images.at(2).second);
+    const QByteArray landscape = png(images.at(6).second);
+    const QByteArray ring = png(ornament(true));
+    const QByteArray badge = png(ornament(false));
+    front.routePrefix("GET", QStringLiteral("/media/x/"), [&relay, face, landscape, ring, badge](const fake::Request &r) {
+        relay.journal(r, 200);
+        const QString path = r.path.toLower();
+        const QByteArray &bytes = path.contains(QLatin1String("avatar")) ? face
+                                  : path.contains(QLatin1String("frame")) ? ring
+                                  : path.contains(QLatin1String("post"))  ? landscape
+                                                                          : badge;
+        return fake::Reply::bytes(200, bytes, "image/png");
+    });
 }
 
 } // namespace standin

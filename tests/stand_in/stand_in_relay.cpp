@@ -96,9 +96,13 @@ Relay::Relay(fake::Service &front, quint16 innerPort, Journal &journal, QString 
       m_network(new QNetworkAccessManager(this))
 {
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+void Relay::install()
+{
     // Every path of every method that no exact route of the front answers.
     for (const char *method : {"GET", "POST", "PUT", "DELETE", "PATCH", "HEAD"})
-        front.routePrefix(method, QStringLiteral("/"), [this](const fake::Request &r) { return handle(r); });
+        m_front.routePrefix(method, QStringLiteral("/"), [this](const fake::Request &r) { return handle(r); });
 }
 
 void Relay::setFault(const QString &area, const Fault &fault)
@@ -192,7 +196,15 @@ void Relay::forward(const std::shared_ptr<fake::HeldReply> &held, const Fault &f
             return;
         }
         const int status = statusValue.toInt();
-        fake::Reply answer = fake::Reply::bytes(status, reply->readAll(), reply->rawHeader("Content-Type"));
+        QByteArray body = reply->readAll();
+        if (rewrite && reply->rawHeader("Content-Type").startsWith("application/json") && !reply->hasRawHeader("Content-Encoding")) {
+            nlohmann::ordered_json json = nlohmann::ordered_json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+            if (!json.is_discarded()) {
+                rewrite(request, json);
+                body = QByteArray::fromStdString(json.dump());
+            }
+        }
+        fake::Reply answer = fake::Reply::bytes(status, body, reply->rawHeader("Content-Type"));
         for (const auto &[name, value] : reply->rawHeaderPairs())
             if (!hopByHop(name) && name.compare("Content-Type", Qt::CaseInsensitive) != 0) answer.withHeader(name, value);
         if (fault.kind == Fault::Kind::appliedThenClose) {

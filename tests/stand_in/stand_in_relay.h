@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -51,6 +52,14 @@ public:
     // Relays `front`'s requests (those no exact route of `front` answers) to
     // `innerPort` on 127.0.0.1. An empty `secret` turns the signature check off.
     Relay(fake::Service &front, quint16 innerPort, Journal &journal, QString secret);
+
+    // Takes every request no exact route of the front answers. Called last: the front's
+    // prefix routes answer in the order they were added.
+    void install();
+
+    // Changes a JSON reply of the inner service before it leaves (the world fills in
+    // what the builders leave generic). Compressed replies pass unchanged.
+    std::function<void(const fake::Request &request, nlohmann::ordered_json &body)> rewrite;
 
     // Switches `area` ("all" for every area) to the fault; Kind::none clears it.
     void setFault(const QString &area, const Fault &fault);

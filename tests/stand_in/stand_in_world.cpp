@@ -1,6 +1,7 @@
 #include "stand_in/stand_in_world.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace standin {
 
@@ -32,7 +33,7 @@ const QStringList kPostBodies = {
 } // namespace
 
 World::World(fake::Service &inner, fake::Service &front, fake::Service &storageService, const QString &media,
-             const QString &secret)
+             const QString &secret, bool large)
     : mediaBase(media), accounts(inner),
       sync(inner, usn, [this](const fake::Request &r) { return accounts.userOf(r); }),
       visibility(inner, accounts, usn), reminders(inner, accounts), points(inner, accounts), rank(inner),
@@ -47,8 +48,8 @@ World::World(fake::Service &inner, fake::Service &front, fake::Service &storageS
 {
     seedAccounts();
     seedMisc(inner);
-    seedCircle();
-    seedRooms();
+    seedCircle(large);
+    seedRooms(large);
     seedLearning();
     seedYouth();
     seedPet();
@@ -117,6 +118,50 @@ void World::seedMisc(fake::Service &inner)
     });
 }
 
+namespace {
+
+const std::string kPlaceholderHost = "https://img.example.invalid/";
+
+// Gives members known by id their account's name and picture; the ids of the rooms met.
+void decorateNode(Json &node, const std::string &media, const fake::AccountService &accounts, QSet<qint64> &rooms)
+{
+    if (node.is_string()) {
+        const std::string &text = node.get_ref<const std::string &>();
+        if (text.rfind(kPlaceholderHost, 0) == 0) node = media + "/media/x/" + text.substr(kPlaceholderHost.size());
+        return;
+    }
+    if (node.is_array()) {
+        for (Json &item : node) decorateNode(item, media, accounts, rooms);
+        return;
+    }
+    if (!node.is_object()) return;
+    for (auto it = node.begin(); it != node.end(); ++it) decorateNode(it.value(), media, accounts, rooms);
+    if (node.contains("roomId") && node["roomId"].is_number_integer()) rooms.insert(node["roomId"].get<qint64>());
+    if (!node.contains("userId") || !node["userId"].is_number_integer() || !node.contains("userNick")) return;
+    const Json user = accounts.user(node["userId"].get<qint64>());
+    if (!user.is_object() || !user.contains("nick")) return;
+    if (node["userNick"].is_string() && node["userNick"].get<std::string>().rfind("作者", 0) == 0) node["userNick"] = user["nick"];
+    if (!node.contains("userAvatar") || node["userAvatar"].is_null() || node["userAvatar"] == "")
+        node["userAvatar"] = user.value("avatar", std::string());
+}
+
+} // namespace
+
+void World::decorate(const fake::Request &request, Json &body)
+{
+    QSet<qint64> roomIds;
+    decorateNode(body, u8(mediaBase), accounts, roomIds);
+    if (!request.path.startsWith(QStringLiteral("/app/room/"))) return;
+    // The rooms kept get the same names, so the channel's pushes carry them too.
+    for (qint64 roomId : roomIds) {
+        if (!rooms.hasRoom(roomId)) continue;
+        for (auto &[userId, member] : rooms.room(roomId).members) {
+            QSet<qint64> ignored;
+            decorateNode(member, u8(mediaBase), accounts, ignored);
+        }
+    }
+}
+
 void World::addPost(Json post)
 {
     const qint64 id = post.value("id", qint64(0));
@@ -125,7 +170,7 @@ void World::addPost(Json post)
     interactions.serve(id);
 }
 
-void World::seedCircle()
+void World::seedCircle(bool large)
 {
     profiles.addUser(kUserId, QStringLiteral("青山"));
     profiles.addUser(kFriendId, QStringLiteral("远山"));
@@ -176,25 +221,59 @@ void World::seedCircle()
         circle.setComments(id, list);
         circle.postById(id)["commentCount"] = count;
     }
-    inbox.addMessage(kUserId, fake::CircleInboxWorld::message(1, 1, QStringLiteral("comment"), false, 101, QStringLiteral("远山评论了你的帖子")));
-    inbox.addMessage(kUserId, fake::CircleInboxWorld::message(2, 2, QStringLiteral("like"), false, 104, QStringLiteral("远山赞了你的帖子")));
-    inbox.addMessage(kUserId, fake::CircleInboxWorld::message(3, 3, QStringLiteral("follow"), true, std::nullopt, QStringLiteral("远山关注了你")));
+    if (large) {
+        // The feed runs to 200 posts; the first post carries 500 comments.
+        for (int i = kPostTitles.size(); i < 200; ++i) {
+            const qint64 id = 101 + i;
+            Json p = fake::CircleWorld::post(id, QStringLiteral("%1（第%2帖）").arg(kPostTitles.at(i % kPostTitles.size())).arg(i + 1),
+                                             i % 2 ? kFriendId : kUserId);
+            p["content"] = u8(kPostBodies.at(i % kPostBodies.size()));
+            p["author"] = fake::CircleWorld::author(i % 2 ? kFriendId : kUserId, i % 2 ? QStringLiteral("远山") : QStringLiteral("青山"));
+            if (i % 3 == 0) {
+                Json image = fake::CircleWorld::image(id * 10, id);
+                image["qiniuKey"] = u8(mediaUrl(QStringLiteral("picture-%1.png").arg(i % 4 + 1)));
+                p["imageList"] = Json::array({image});
+                p["imageCount"] = 1;
+            }
+            addPost(p);
+        }
+        QList<Json> many;
+        for (int c = 0; c < 500; ++c) {
+            Json comment = fake::CircleWorld::comment(500000 + c, 101, QStringLiteral("第%1条评论：写得真好，期待下一章。").arg(c + 1));
+            comment["author"] = fake::CircleWorld::author(c % 2 ? kFriendId : kUserId, c % 2 ? QStringLiteral("远山") : QStringLiteral("青山"));
+            many.append(comment);
+        }
+        circle.setComments(101, many);
+        circle.postById(101)["commentCount"] = 500;
+    }
+    Json comment = fake::CircleInboxWorld::message(1, 1, QStringLiteral("comment"), false, 101, QStringLiteral("远山评论了你的帖子"));
+    comment["content"] = "写得真好，期待下一章。";
+    Json like = fake::CircleInboxWorld::message(2, 1, QStringLiteral("like"), false, 104, QStringLiteral("远山赞了你的帖子"));
+    like["content"] = "《分享我的大纲模板》收到了一个赞";
+    Json notice = fake::CircleInboxWorld::message(3, 2, QStringLiteral("system"), false, std::nullopt, QStringLiteral("社区公约更新"));
+    notice["content"] = "网文社区公约已更新，请文明发言。";
+    inbox.addMessage(kUserId, comment);
+    inbox.addMessage(kUserId, like);
+    inbox.addMessage(kUserId, notice);
     inbox.syncCounts(kUserId);
 }
 
-void World::seedRooms()
+void World::seedRooms(bool large)
 {
     rooms.now = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    const Json friendNick = {{"userNick", "远山"}, {"avatar", u8(mediaUrl(QStringLiteral("avatar-2.png")))}};
+    const Json friendNick = {{"userNick", "远山"}, {"userAvatar", u8(mediaUrl(QStringLiteral("avatar-2.png")))}, {"userAvatarAvailable", true}};
     rooms.addRoom(301, Json{{"name", "晨写冲刺"}, {"ownerUserId", kFriendId}, {"remark", "早起写三千，写完去上班"}, {"mode", "1"}, {"target", 3000}, {"status", "1"}});
     rooms.addMember(301, kFriendId, Json{{"status", "1"}}).update(friendNick);
     rooms.addRoom(302, Json{{"name", "夜猫子码字房"}, {"ownerUserId", kFriendId}, {"mode", "2"}, {"target", 60}, {"status", "2"}, {"allowMidJoin", true}});
     rooms.addMember(302, kFriendId, Json{{"status", "3"}, {"wordCount", 1260}}).update(friendNick);
     rooms.addRoom(303, Json{{"name", "周末万字挑战"}, {"ownerUserId", kFriendId}, {"mode", "1"}, {"target", 10000}, {"status", "1"}});
     rooms.addMember(303, kFriendId, Json{{"status", "1"}}).update(friendNick);
-    for (const char *line : {"早上好，今天写哪一章？", "我先热热身，十分钟后开始。"}) {
+    QStringList lines = {QStringLiteral("早上好，今天写哪一章？"), QStringLiteral("我先热热身，十分钟后开始。")};
+    if (large)
+        for (int i = lines.size(); i < 1000; ++i) lines << QStringLiteral("第%1句：今天的进度怎么样？我又写完了一段。").arg(i + 1);
+    for (const QString &line : lines) {
         Json message = Json::object();
-        message["content"] = line;
+        message["content"] = u8(line);
         message["fromUser"] = accounts.user(kFriendId);
         message["type"] = "1";
         message["time"] = u8(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
@@ -205,6 +284,11 @@ void World::seedRooms()
 
 void World::seedLearning()
 {
+    learning.home["banners"] = Json::array({{{"id", 1}, {"title", "冬季写作营开课"}, {"imageUrl", u8(mediaUrl(QStringLiteral("picture-1.png")))},
+                                             {"targetType", "book"}, {"targetId", 1}, {"sort", 1}}});
+    learning.home["sections"] = Json::array({{{"id", 1}, {"sectionCode", "writing"}, {"sectionName", "写作技巧"},
+                                              {"channels", Json::array({{{"id", 2}, {"sectionId", 1}, {"channelName", "开篇与节奏"}},
+                                                                        {{"id", 3}, {"sectionId", 1}, {"channelName", "人物"}}})}}});
     learning.addBook({1, QStringLiteral("网文写作入门"), QStringLiteral("从开篇到完本的十二堂课"), mediaUrl(QStringLiteral("picture-1.png")), 3});
     learning.addBook({2, QStringLiteral("人物塑造手册"), QStringLiteral("让配角也活起来"), mediaUrl(QStringLiteral("picture-2.png")), 2});
     const QString video = QStringLiteral("<p>看一段两分钟的讲解：</p><video src=\"%1\" controls></video>").arg(mediaUrl(QStringLiteral("lesson.mp4")));
@@ -215,6 +299,17 @@ void World::seedLearning()
                          QStringLiteral("<p>主线、分卷、章纲三层。</p>") + video});
     learning.addArticle({13, 1, QStringLiteral("第三课：节奏与爽点"), QStringLiteral("张弛有度"), QStringLiteral("写作技巧"),
                          QStringLiteral("<p>三章一小高潮，十章一大高潮。</p>")});
+    learning.sectionBooks[QStringLiteral("writing")] = {
+        {1, QStringLiteral("网文写作入门"), QStringLiteral("从开篇到完本的十二堂课"), mediaUrl(QStringLiteral("picture-1.png")), 3},
+        {2, QStringLiteral("人物塑造手册"), QStringLiteral("让配角也活起来"), mediaUrl(QStringLiteral("picture-2.png")), 1}};
+    // Articles outside the books, listed under the section.
+    learning.addArticle({31, 0, QStringLiteral("写给新人的十条建议"), QStringLiteral("先写完，再写好"), QStringLiteral("开篇与节奏"),
+                         QStringLiteral("<h2>写给新人的十条建议</h2><p>一、先写完，再写好。</p><p>二、每天固定时间写。</p>"
+                                        "<p><img src=\"%1\"/></p><p>三、读者的评论要看，但别被带着走。</p>").arg(mediaUrl(QStringLiteral("picture-4.png")))});
+    learning.addArticle({32, 0, QStringLiteral("一分钟看懂三幕结构"), QStringLiteral("建置、对抗、解决"), QStringLiteral("开篇与节奏"),
+                         QStringLiteral("<p>第一幕建置，第二幕对抗，第三幕解决。</p>") + video});
+    learning.addArticle({33, 0, QStringLiteral("配角也要有欲望"), QStringLiteral("每个人都想要点什么"), QStringLiteral("人物"),
+                         QStringLiteral("<p>配角的欲望和主角的目标相撞，冲突就有了。</p>"), QStringLiteral("writing"), 3});
     learning.addArticle({21, 2, QStringLiteral("配角的欲望"), QStringLiteral("每个人都想要点什么"), QStringLiteral("人物"),
                          QStringLiteral("<p>配角也有自己的目标。</p>")});
 }
@@ -301,6 +396,24 @@ void World::seedYouth()
                         {"canAcquire", true},
                         {"detailHtml", "<p>场所提供免费自习座位与图书借阅。</p>"}});
     }
+    youth.addRight({{"rightId", 1000},
+                    {"businessNo", "YR20261201000"},
+                    {"contentType", "service"},
+                    {"contentTypeText", "服务"},
+                    {"contentId", 62},
+                    {"contentTitle", "免费自习座位预约"},
+                    {"venueName", "天河青年之家"},
+                    {"operatorName", "共青团天河区委员会"},
+                    {"venueAddress", "天河路 1 号青年广场 3 楼"},
+                    {"boundAccount", "138****0000"},
+                    {"acquisitionType", "free"},
+                    {"pointsCost", 0},
+                    {"status", "unused"},
+                    {"currentStartAt", "2026-12-01T09:00:00"},
+                    {"currentEndAt", "2027-03-31T21:00:00"},
+                    {"notice", "凭证件入场，每次限坐四小时"},
+                    {"credentialAvailable", true}});
+    youth.credentials.insert(1000, {{"rightId", 1000}, {"qrPayload", "youth-right:1000:8a1e"}, {"backupCode", "20261200"}});
     youth.addRight({{"rightId", 1001},
                     {"businessNo", "YR20261201001"},
                     {"contentType", "voucher"},

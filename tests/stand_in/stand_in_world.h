@@ -48,8 +48,10 @@ constexpr const char *kFriendMobile = "13800000001";
 
 struct World {
     // `media` is the base URL the pictures and the video are served at.
+    // `large` seeds the stall bench's sizes: 200 posts, one with 500 comments, and a
+    // room chat of 1,000 lines.
     World(fake::Service &inner, fake::Service &front, fake::Service &storageService, const QString &media,
-          const QString &secret);
+          const QString &secret, bool large = false);
 
     QString mediaUrl(const QString &name) const { return mediaBase + QStringLiteral("/media/") + name; }
 
@@ -88,14 +90,19 @@ struct World {
     // The friends' pets as GET /app/pet/social/friends lists them.
     nlohmann::ordered_json petFriends = nlohmann::ordered_json::array();
 
+    // Fills in what the builders leave generic in a reply: their placeholder picture
+    // addresses become the stand-in's own, members named "作者<id>" get their account's
+    // nick and avatar (in the reply and in the room kept).
+    void decorate(const fake::Request &request, nlohmann::ordered_json &body);
+
     // The posts of the feed, by id (the detail and interaction routes serve each).
     void addPost(nlohmann::ordered_json post);
 
 private:
     void seedAccounts();
     void seedMisc(fake::Service &inner);
-    void seedCircle();
-    void seedRooms();
+    void seedCircle(bool large);
+    void seedRooms(bool large);
     void seedLearning();
     void seedYouth();
     void seedPet();
