@@ -293,7 +293,7 @@ void World::seedLearning()
     learning.addBook({2, QStringLiteral("人物塑造手册"), QStringLiteral("让配角也活起来"), mediaUrl(QStringLiteral("picture-2.png")), 2});
     const QString video = QStringLiteral("<p>看一段两分钟的讲解：</p><video src=\"%1\" controls></video>").arg(mediaUrl(QStringLiteral("lesson.mp4")));
     learning.addArticle({11, 1, QStringLiteral("第一课：开篇的三个钩子"), QStringLiteral("读者只给你三百字"), QStringLiteral("写作技巧"),
-                         QStringLiteral("<h2>开篇的三个钩子</h2><p>第一个钩子是<b>悬念</b>，第二个是<b>人物</b>，第三个是<b>处境</b>。</p>"
+                         QStringLiteral("<p>第一个钩子是<b>悬念</b>，第二个是<b>人物</b>，第三个是<b>处境</b>。</p>"
                                         "<p><img src=\"%1\"/></p><p>每一章结尾都要留下一个问题。</p>").arg(mediaUrl(QStringLiteral("picture-3.png")))});
     learning.addArticle({12, 1, QStringLiteral("第二课：大纲怎么写"), QStringLiteral("三层大纲法"), QStringLiteral("写作技巧"),
                          QStringLiteral("<p>主线、分卷、章纲三层。</p>") + video});
@@ -304,7 +304,7 @@ void World::seedLearning()
         {2, QStringLiteral("人物塑造手册"), QStringLiteral("让配角也活起来"), mediaUrl(QStringLiteral("picture-2.png")), 1}};
     // Articles outside the books, listed under the section.
     learning.addArticle({31, 0, QStringLiteral("写给新人的十条建议"), QStringLiteral("先写完，再写好"), QStringLiteral("开篇与节奏"),
-                         QStringLiteral("<h2>写给新人的十条建议</h2><p>一、先写完，再写好。</p><p>二、每天固定时间写。</p>"
+                         QStringLiteral("<p>一、先写完，再写好。</p><p>二、每天固定时间写。</p>"
                                         "<p><img src=\"%1\"/></p><p>三、读者的评论要看，但别被带着走。</p>").arg(mediaUrl(QStringLiteral("picture-4.png")))});
     learning.addArticle({32, 0, QStringLiteral("一分钟看懂三幕结构"), QStringLiteral("建置、对抗、解决"), QStringLiteral("开篇与节奏"),
                          QStringLiteral("<p>第一幕建置，第二幕对抗，第三幕解决。</p>") + video});
