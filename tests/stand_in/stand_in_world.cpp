@@ -34,7 +34,7 @@ const QStringList kPostBodies = {
 
 World::World(fake::Service &inner, fake::Service &front, fake::Service &storageService, const QString &media,
              const QString &secret, bool large)
-    : mediaBase(media), accounts(inner),
+    : mediaBase(media), accounts(inner), security(inner, accounts), thirdAuth(inner, accounts),
       sync(inner, usn, [this](const fake::Request &r) { return accounts.userOf(r); }),
       visibility(inner, accounts, usn), reminders(inner, accounts), points(inner, accounts), rank(inner),
       decor(inner, accounts), invite(inner, accounts), sensitiveWords(inner), storage(storageService),
@@ -105,8 +105,13 @@ void World::seedMisc(fake::Service &inner)
     inner.route("POST", QStringLiteral("/app/clientErrorLog/reportBatch"), ok(nullptr));
     inner.route("POST", QStringLiteral("/app/clientBehavior/reportBatch"), ok(nullptr));
     inner.route("GET", QStringLiteral("/app/vip/normal-trash-retention"), ok(Json{{"days", 30}}));
-    inner.route("GET", QStringLiteral("/app/device/list"), ok(Json::array()));
-    inner.route("POST", QStringLiteral("/app/device/update"), ok(nullptr));
+    // A chapter's cloud version by id, for a conflict whose copy went missing.
+    inner.route("GET", QStringLiteral("/app/sync/pull/chapterById"), [this](const fake::Request &r) {
+        const auto user = accounts.userOf(r);
+        if (!user) return fake::Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
+        const auto chapter = sync.record(*user, QStringLiteral("chapter"), r.queryValue(QStringLiteral("chapterId")).value_or(QString()));
+        return fake::Reply::envelope(200, QStringLiteral("ok"), chapter.value_or(Json(nullptr)));
+    });
     inner.route("GET", QStringLiteral("/app/sync/storage"), ok(Json{{"used", 1048576}, {"total", 1073741824}}));
     inner.route("POST", QStringLiteral("/app/sync/clearFragment"), ok(nullptr));
     // The pet's friends and visit history (the pet builder leaves both to the tests).

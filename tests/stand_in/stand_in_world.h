@@ -6,6 +6,7 @@
 // the rest of the run: the builders keep their state.
 
 #include "fake_service/fake_account.h"
+#include "fake_service/fake_account_security.h"
 #include "fake_service/fake_circle.h"
 #include "fake_service/fake_circle_comments.h"
 #include "fake_service/fake_circle_detail.h"
@@ -35,6 +36,7 @@
 #include "fake_service/fake_sync_records.h"
 #include "fake_service/fake_sync_store.h"
 #include "fake_service/fake_sync_usn.h"
+#include "fake_service/fake_third_auth.h"
 #include "fake_service/fake_youth.h"
 
 namespace standin {
@@ -57,6 +59,8 @@ struct World {
 
     QString mediaBase;
     fake::AccountService accounts;
+    fake::AccountSecurityService security;
+    fake::ThirdAuthService thirdAuth;
     fake::SyncUsnCounter usn;
     fake::SyncRecords sync;
     fake::SyncStore visibility;
