@@ -11,6 +11,8 @@
 #include <QPen>
 #include <QRadialGradient>
 
+#include <cstring>
+
 namespace standin {
 
 namespace {
@@ -93,6 +95,80 @@ QImage ornament(bool ring)
     return image;
 }
 
+// ---- a short lesson video: Motion JPEG frames in a Matroska file ----
+// Written here so the stand-in needs no encoder: every player that reads Matroska reads
+// V_MJPEG. Each element's size takes the 8-byte form, which every reader accepts.
+
+QByteArray ebmlId(quint32 id)
+{
+    QByteArray bytes;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        if (const char b = char((id >> shift) & 0xff); !bytes.isEmpty() || b != 0) bytes += b;
+    return bytes;
+}
+
+QByteArray element(quint32 id, const QByteArray &data)
+{
+    QByteArray size(8, '\0');
+    size[0] = char(0x01);
+    const quint64 n = quint64(data.size());
+    for (int i = 0; i < 7; ++i) size[7 - i] = char((n >> (8 * i)) & 0xff);
+    return ebmlId(id) + size + data;
+}
+
+QByteArray uintElement(quint32 id, quint64 value)
+{
+    QByteArray data;
+    do {
+        data.prepend(char(value & 0xff));
+        value >>= 8;
+    } while (value != 0);
+    return element(id, data);
+}
+
+QByteArray floatElement(quint32 id, double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    QByteArray data(8, '\0');
+    for (int i = 0; i < 8; ++i) data[7 - i] = char((bits >> (8 * i)) & 0xff);
+    return element(id, data);
+}
+
+// A sun rising over hills, `frames` pictures at `fps`.
+QByteArray lessonVideo(int frames, int fps)
+{
+    const int width = 320, height = 180;
+    QByteArray blocks;
+    for (int f = 0; f < frames; ++f) {
+        QImage frame = picture(QColor(0x9c, 0xc9, 0xe8), QColor(0xf5, 0xe3, 0xc8), QColor(0x5d, 0x8a, 0x6a), 120 + 560.0 * f / frames)
+                           .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_RGB32);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        frame.save(&buffer, "JPG", 80);
+        const qint16 at = qint16(f * 1000 / fps);
+        QByteArray block;
+        block += char(0x81); // track 1
+        block += char((at >> 8) & 0xff);
+        block += char(at & 0xff);
+        block += char(0x80); // a key frame
+        blocks += element(0xA3, block + jpeg);
+    }
+    const QByteArray header = element(0x1A45DFA3, uintElement(0x4286, 1) + uintElement(0x42F7, 1) + uintElement(0x42F2, 4)
+                                                      + uintElement(0x42F3, 8) + element(0x4282, "matroska")
+                                                      + uintElement(0x4287, 2) + uintElement(0x4285, 2));
+    const QByteArray info = element(0x1549A966, uintElement(0x2AD7B1, 1000000) + floatElement(0x4489, 1000.0 * frames / fps)
+                                                    + element(0x4D80, "stand_in_service") + element(0x5741, "stand_in_service"));
+    const QByteArray video = element(0xE0, uintElement(0xB0, width) + uintElement(0xBA, height));
+    const QByteArray track = element(0xAE, uintElement(0xD7, 1) + uintElement(0x73C5, 1) + uintElement(0x83, 1)
+                                               + uintElement(0x9C, 0) + element(0x86, "V_MJPEG")
+                                               + uintElement(0x23E383, 1000000000ULL / fps) + video);
+    const QByteArray cluster = element(0x1F43B675, uintElement(0xE7, 0) + blocks);
+    return header + element(0x18538067, info + element(0x1654AE6B, track) + cluster);
+}
+
 } // namespace
 
 void serveMedia(fake::Service &front, Relay &relay)
@@ -113,6 +189,11 @@ void serveMedia(fake::Service &front, Relay &relay)
             return fake::Reply::bytes(200, bytes, "image/png").withHeader("Cache-Control", "max-age=3600");
         });
     }
+    const QByteArray lesson = lessonVideo(48, 12);
+    front.route("GET", QStringLiteral("/media/lesson.mkv"), [&relay, lesson](const fake::Request &r) {
+        relay.journal(r, 200);
+        return fake::Reply::bytes(200, lesson, "video/x-matroska");
+    });
     // The builders' placeholder addresses, rewritten to /media/x/<their path>: a picture
     // of the kind the path names.
     const QByteArray face = png(images.at(2).second);

@@ -296,7 +296,7 @@ void World::seedLearning()
                                                                         {{"id", 3}, {"sectionId", 1}, {"channelName", "人物"}}})}}});
     learning.addBook({1, QStringLiteral("网文写作入门"), QStringLiteral("从开篇到完本的十二堂课"), mediaUrl(QStringLiteral("picture-1.png")), 3});
     learning.addBook({2, QStringLiteral("人物塑造手册"), QStringLiteral("让配角也活起来"), mediaUrl(QStringLiteral("picture-2.png")), 2});
-    const QString video = QStringLiteral("<p>看一段两分钟的讲解：</p><video src=\"%1\" controls></video>").arg(mediaUrl(QStringLiteral("lesson.mp4")));
+    const QString video = QStringLiteral("<p>看一段四秒钟的演示：</p><video src=\"%1\" controls></video>").arg(mediaUrl(QStringLiteral("lesson.mkv")));
     learning.addArticle({11, 1, QStringLiteral("第一课：开篇的三个钩子"), QStringLiteral("读者只给你三百字"), QStringLiteral("写作技巧"),
                          QStringLiteral("<p>第一个钩子是<b>悬念</b>，第二个是<b>人物</b>，第三个是<b>处境</b>。</p>"
                                         "<p><img src=\"%1\"/></p><p>每一章结尾都要留下一个问题。</p>").arg(mediaUrl(QStringLiteral("picture-3.png")))});
