@@ -5,37 +5,13 @@
 //
 // Its first line names the API address, its second the picture storage's.
 
-#include "stand_in/stand_in_control.h"
-#include "stand_in/stand_in_media.h"
-#include "stand_in/stand_in_relay.h"
-#include "stand_in/stand_in_world.h"
+#include "stand_in/stand_in_service.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QTcpServer>
-#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
-
-namespace {
-
-// Moves a fake::Service (which listens on a free port) to a chosen one, when asked.
-bool listenOn(fake::Service &service, quint16 port)
-{
-    if (port == 0) return true;
-    for (QTcpServer *server : service.findChildren<QTcpServer *>()) {
-        server->close();
-        if (!server->listen(QHostAddress::LocalHost, port)) {
-            std::fprintf(stderr, "stand_in_service: port %u: %s\n", port, qPrintable(server->errorString()));
-            return false;
-        }
-        return true;
-    }
-    return false;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -62,39 +38,20 @@ int main(int argc, char **argv)
     std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
     std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
 
-    fake::Service front;
-    fake::Service inner;
-    fake::Service storageFront;
-    fake::Service storageInner;
-    if (!listenOn(front, quint16(parser.value(portOption).toUInt()))
-        || !listenOn(storageFront, quint16(parser.value(storageOption).toUInt())))
+    standin::Options options;
+    options.port = quint16(parser.value(portOption).toUInt());
+    options.storagePort = quint16(parser.value(storageOption).toUInt());
+    options.secret = parser.value(secretOption);
+    options.journalPath = parser.value(journalOption);
+    options.large = parser.isSet(largeOption);
+    standin::StandInService service(options);
+    if (!service.listening()) {
+        std::fprintf(stderr, "stand_in_service: %s\n", qPrintable(service.problem()));
         return 2;
+    }
 
-    const QString secret = parser.value(secretOption);
-    standin::Journal journal(parser.value(journalOption));
-    standin::Relay relay(front, inner.port(), journal, secret);
-    standin::Relay storageRelay(storageFront, storageInner.port(), journal, QString());
-    standin::World world(inner, front, storageInner, front.baseUrl(), secret, parser.isSet(largeOption));
-    relay.rewrite = [&world](const fake::Request &r, nlohmann::ordered_json &body) { world.decorate(r, body); };
-    standin::serveMedia(front, relay);
-    standin::routeControls(front, relay, world);
-    relay.install();
-    storageRelay.install();
-
-    // The room channel's packets, journalled as "WS <command> /chat <channel>".
-    QHash<int, qsizetype> seen;
-    QTimer channelWatch;
-    QObject::connect(&channelWatch, &QTimer::timeout, &channelWatch, [&world, &journal, &seen] {
-        for (const auto &channel : world.channels.channels()) {
-            qsizetype &count = seen[channel->id];
-            for (; count < channel->received.size(); ++count)
-                journal.write("WS", QStringLiteral("/chat"), QString::number(channel->received.at(count).command));
-        }
-    });
-    channelWatch.start(50);
-
-    std::printf("stand_in_service listening on %s\n", qPrintable(front.baseUrl()));
-    std::printf("stand_in_service storage on %s\n", qPrintable(storageFront.baseUrl()));
+    std::printf("stand_in_service listening on %s\n", qPrintable(service.baseUrl()));
+    std::printf("stand_in_service storage on %s\n", qPrintable(service.storageUrl()));
     std::fflush(stdout);
     return app.exec();
 }
