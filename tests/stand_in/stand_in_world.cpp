@@ -88,6 +88,19 @@ void World::seedMisc(fake::Service &inner)
     rank.setRanking(3, QString(), {{{"userId", kFriendId}, {"nick", "远山"}, {"wordCount", 86420}},
                                    {{"userId", kUserId}, {"nick", "青山"}, {"wordCount", 64210}}});
 
+    points.home = {{"gold", 520},
+                   {"goodsList", Json::array({{{"goodsCode", "F1"}, {"goodsName", "星光头像框"}, {"goodsCategory", "virtual"},
+                                               {"virtualType", "avatar_frame"}, {"priceGold", 120}, {"canExchange", true}},
+                                              {{"goodsCode", "B1"}, {"goodsName", "笔耕不辍徽章"}, {"goodsCategory", "virtual"},
+                                               {"virtualType", "badge"}, {"priceGold", 80}, {"canExchange", true}},
+                                              {{"goodsCode", "P1"}, {"goodsName", "定制皮面笔记本"}, {"goodsCategory", "physical"},
+                                               {"priceGold", 2000}, {"canExchange", true}}})},
+                   {"taskList", Json::array({{{"taskName", "每日码字"}, {"taskType", "1"}, {"count", 1}, {"currentCount", 0},
+                                              {"redDotRemind", true}, {"jumpTarget", "writing"}},
+                                             {{"taskName", "绑定手机"}, {"taskType", "2"}, {"count", 1}, {"currentCount", 1}}})}};
+    points.logs = Json::array({{{"changeValue", 10}, {"reason", "每日码字奖励"}, {"createdAt", "2026-12-27T21:10:00"}},
+                               {{"changeValue", 5}, {"reason", "每日签到"}, {"createdAt", "2026-12-27T08:00:00"}}});
+
     // Routes none of the builders answer, with small believable answers.
     const auto ok = [](const Json &data) { return fake::Reply::envelope(200, QStringLiteral("ok"), data); };
     inner.route("GET", QStringLiteral("/app/version"), ok(nullptr));
@@ -154,6 +167,7 @@ void decorateNode(Json &node, const std::string &media, const fake::AccountServi
 
 void World::decorate(const fake::Request &request, Json &body)
 {
+    settlePoints(request, body);
     QSet<qint64> roomIds;
     decorateNode(body, u8(mediaBase), accounts, roomIds);
     if (!request.path.startsWith(QStringLiteral("/app/room/"))) return;
@@ -165,6 +179,43 @@ void World::decorate(const fake::Request &request, Json &body)
             decorateNode(member, u8(mediaBase), accounts, ignored);
         }
     }
+}
+
+void World::settlePoints(const fake::Request &request, Json &body)
+{
+    if (!request.path.startsWith(QStringLiteral("/app/points-mall/")) || !body.is_object() || body.value("status", 0) != 200) return;
+    const auto user = accounts.userOf(request);
+    if (!user) return;
+    const qint64 balance = accounts.gold(*user).value_or(0);
+    if (request.path.endsWith(QStringLiteral("/home")) && body["data"].is_object()) {
+        body["data"]["gold"] = balance;
+        return;
+    }
+    if (!request.path.endsWith(QStringLiteral("/exchange"))) return;
+    // An exchange takes the goods' price from the balance, and the points log and the
+    // orders show it from now on.
+    const std::string code = request.json().value("goodsCode", std::string());
+    Json goods;
+    for (const Json &item : points.home.value("goodsList", Json::array()))
+        if (item.value("goodsCode", std::string()) == code) goods = item;
+    if (!goods.is_object()) {
+        body = Json{{"status", 400}, {"message", "商品不存在"}, {"data", nullptr}};
+        return;
+    }
+    const qint64 price = goods.value("priceGold", qint64(0));
+    if (price > balance) {
+        body = Json{{"status", 400}, {"message", "积分不足"}, {"data", nullptr}};
+        return;
+    }
+    accounts.setGold(*user, balance - price);
+    const std::string name = goods.value("goodsName", std::string());
+    const std::string now = u8(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    points.logs.insert(points.logs.begin(), Json{{"changeValue", -price}, {"reason", "兑换" + name}, {"createdAt", now}});
+    const bool physical = goods.value("goodsCategory", std::string()) == "physical";
+    points.orders.insert(points.orders.begin(), Json{{"goodsName", name}, {"deliveryType", physical ? "physical" : "decoration"},
+                                                     {"priceGold", price}, {"status", physical ? 1 : 2},
+                                                     {"statusText", physical ? "待发货" : "已到账"}, {"createdAt", now}});
+    body["data"] = Json{{"gold", balance - price}, {"goodsName", name}, {"deliveryType", physical ? "physical" : "decoration"}};
 }
 
 void World::addPost(Json post)

@@ -103,6 +103,8 @@ struct World {
     void addPost(nlohmann::ordered_json post);
 
 private:
+    // The points mall's answers follow the account's balance; an exchange spends it.
+    void settlePoints(const fake::Request &request, nlohmann::ordered_json &body);
     void seedAccounts();
     void seedMisc(fake::Service &inner);
     void seedCircle(bool large);

@@ -87,6 +87,19 @@ protected:
         ASSERT_EQ(set.json.value("status", 0), 200) << set.body.toStdString();
     }
 
+    // The device headers and the X-SIGNATURE the program would send with `body`.
+    static QList<QPair<QByteArray, QByteArray>> signedFor(const Json &body)
+    {
+        QList<QPair<QByteArray, QByteArray>> headers = {
+            {"X-APP-VERSION", "1.0.0"}, {"X-DEVICE-ID", "dev-1"}, {"X-DEVICE-NAME", "desk"}, {"X-DEVICE-VERSION", "12"}};
+        fake::Request request;
+        request.headers = headers;
+        request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json;charset=UTF-8")));
+        request.body = QByteArray::fromStdString(body.dump());
+        headers.append(qMakePair(QByteArray("X-SIGNATURE"), fake::expectedSignature(request, QStringLiteral("stand-in-secret")).toLatin1()));
+        return headers;
+    }
+
     // The journal's lines without their time.
     QStringList journal() const
     {
@@ -241,6 +254,19 @@ TEST_F(StandInTest, TheWorldKeepsWhatHappens)
     EXPECT_FALSE(send("GET", QStringLiteral("/app/circle/post/101")).json["data"].value("liked", true));
     EXPECT_EQ(send("POST", QStringLiteral("/app/circle/post/101/like")).json.value("status", 0), 200);
     EXPECT_TRUE(send("GET", QStringLiteral("/app/circle/post/101")).json["data"].value("liked", false));
+
+    // A purchase spends the points: the balance, the log and the orders show it.
+    const Json exchange = {{"goodsCode", "F1"}, {"requestNo", "r1"}};
+    const Answer bought = send("POST", QStringLiteral("/app/points-mall/exchange"), exchange, signedFor(exchange));
+    ASSERT_TRUE(bought.json["data"].is_object()) << bought.body.toStdString();
+    EXPECT_EQ(bought.json["data"].value("gold", 0), 400);
+    EXPECT_EQ(send("GET", QStringLiteral("/app/points-mall/home?clientFamily=desktop")).json["data"].value("gold", 0), 400);
+    EXPECT_EQ(send("GET", QStringLiteral("/app/user/info")).json["data"].value("gold", 0), 400);
+    const Answer log = send("POST", QStringLiteral("/app/goldLog/list"), {{"page", 1}, {"pageSize", 20}});
+    EXPECT_EQ(log.json["data"]["list"][0].value("reason", std::string()), "兑换星光头像框") << log.body.toStdString();
+    const Json tooDear = {{"goodsCode", "P1"}, {"requestNo", "r2"}};
+    const Answer refused = send("POST", QStringLiteral("/app/points-mall/exchange"), tooDear, signedFor(tooDear));
+    EXPECT_EQ(refused.json.value("message", std::string()), "积分不足");
 
     const Answer changed = send("POST", QStringLiteral("/__control/pet/friend"), {{"petName", "小墨"}, {"mood", 95.0}});
     EXPECT_EQ(changed.json.value("status", 0), 200);
