@@ -287,6 +287,11 @@ TEST_F(StandInTest, TheWorldKeepsWhatHappens)
     EXPECT_EQ(send("POST", QStringLiteral("/__control/room/words"), {{"roomId", 301}, {"words", 120}}).json.value("status", 0), 200);
     EXPECT_EQ(m_service->world().rooms.wordCount(301, standin::kFriendId), 120);
     EXPECT_EQ(m_service->world().rooms.room(301).members[standin::kUserId].value("userNick", std::string()), "青山");
+    // The round starts from the other side: the room and its members run.
+    EXPECT_EQ(send("POST", QStringLiteral("/__control/room/start"), {{"roomId", 301}}).json.value("status", 0), 200);
+    const Answer info = send("POST", QStringLiteral("/app/room/info"), {{"roomId", 301}});
+    EXPECT_EQ(info.json["data"]["room"].value("status", std::string()), "2") << info.body.toStdString();
+    EXPECT_EQ(send("POST", QStringLiteral("/__control/room/start"), {{"roomId", 999}}).httpStatus, 400);
 }
 
 // The pictures and the video are the stand-in's own.
