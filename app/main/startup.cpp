@@ -29,6 +29,7 @@
 #include "platform/hot_key_util.h"
 #include "platform/third_auth_module.h"
 #include "pages/circle/dialogs/circle_post_detail_dialog.h"
+#include "pages/circle/logics/circle_messages_request.h"
 #include "pages/circle/widgets/circle_check_in_dialog.h"
 #include "pages/main/main_page.h"
 #include "pages/main/utils/guest_migration_feedback.h"
@@ -259,7 +260,13 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             // A sync that meets two writing plans in force asks the author which continues.
             CodeWordPlanConflictDialog::install();
             AccountDialogs::install([] {
-                if (auto *router = RootApp::router()) router->setInitialRoute(QStringLiteral("/"));
+                if (auto *router = RootApp::router()) {
+                    // Leaving an open editor or page without the author asking must be
+                    // traceable in the log.
+                    if (router->stack().size() > 1)
+                        LogUtil::w(QStringLiteral("账号变更后返回主页，关闭页面：") + router->stack().join(QStringLiteral(" > ")));
+                    router->setInitialRoute(QStringLiteral("/"));
+                }
             });
             // QQ and WeChat authorisation: the web-view module when it is installed.
             ThirdAuthModule::install();
@@ -268,6 +275,9 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             PointsMallDialog::registerJumpTarget();
             CirclePostDetailDialog::registerJumpTarget();
             CircleCheckInDialog::registerJumpTarget();
+            // The user panel's "我的消息" opens the community tab and its messages, whether
+            // or not the tab was ever shown.
+            CircleMessagesRequest::install();
             SyncUtil::instance();
             co_return;
         }),

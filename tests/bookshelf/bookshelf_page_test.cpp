@@ -286,6 +286,46 @@ TEST_F(BookshelfPageTest, AFailedLoadIsToldAndTheCardsStay)
     run(TBBook(session()).rawUpdate(QStringLiteral("ALTER TABLE book_volume_away RENAME TO book_volume")));
 }
 
+TEST_F(BookshelfPageTest, AFirstLoadThatFailedIsNeverAnEmptyDeskAndReloadsOnRequest)
+{
+    seedBook(QStringLiteral("b"), QStringLiteral("书"), 1);
+    run(TBBook(session()).rawUpdate(QStringLiteral("ALTER TABLE book_volume RENAME TO book_volume_away")));
+    BookshelfPage::Options options;
+    options.environment = environment;
+    page = new BookshelfPage(options);
+    host->setPage(page);
+    page->show();
+    pump([&] { return page->logic()->loadFailed(); });
+    ASSERT_TRUE(page->logic()->loadFailed());
+    EXPECT_TRUE(shelfIds().isEmpty());
+    EXPECT_TRUE(page->unreadLine()->isVisible()) << "the desk says its books were not read";
+
+    run(TBBook(session()).rawUpdate(QStringLiteral("ALTER TABLE book_volume_away RENAME TO book_volume")));
+    page->reloadControl()->tap();
+    pump([&] { return page->logic()->hasLoaded(); });
+    EXPECT_EQ(shelfIds(), QStringList{QStringLiteral("b")});
+    EXPECT_FALSE(page->logic()->loadFailed());
+    EXPECT_FALSE(page->unreadLine()->isVisible());
+
+    // A later failure keeps the cards and tells it by a toast only.
+    run(TBBook(session()).rawUpdate(QStringLiteral("ALTER TABLE book_volume RENAME TO book_volume_away")));
+    page->logic()->reload();
+    pump([&] { return !toastText().isEmpty(); });
+    EXPECT_FALSE(page->unreadLine()->isVisible());
+    EXPECT_EQ(shelfIds(), QStringList{QStringLiteral("b")});
+    run(TBBook(session()).rawUpdate(QStringLiteral("ALTER TABLE book_volume_away RENAME TO book_volume")));
+}
+
+TEST_F(BookshelfPageTest, AnAccountSessionChangeReadsTheDeskAgain)
+{
+    seedBook(QStringLiteral("b"), QStringLiteral("书"), 1);
+    showPage();
+    const quint64 before = page->logic()->loadGeneration();
+    eventBus.fire(AccountSessionChangedEvent(environment->generation));
+    pump([&] { return page->logic()->loadGeneration() > before; });
+    EXPECT_GT(page->logic()->loadGeneration(), before);
+}
+
 TEST_F(BookshelfPageTest, IdentityRepairsRewriteTheLoadedIds)
 {
     seedGroup(QStringLiteral("g-old"), QStringLiteral("组"), 1);

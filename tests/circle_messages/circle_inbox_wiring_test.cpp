@@ -1,6 +1,6 @@
 // How the running program reaches the inbox and the check-in: the community page's
 // "互动" and "签到", the user panel's "我的消息" (through CircleMessagesRequestedEvent,
-// which the page answers) and the points task's check-in jump.
+// answered by the listener start-up installs) and the points task's check-in jump.
 
 #include "circle_messages_fixture.h"
 
@@ -8,6 +8,7 @@
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/circle/circle_page.h"
+#include "pages/circle/logics/circle_messages_request.h"
 #include "pages/main/user_panel/user_panel_actions.h"
 #include "widget/app_jump_util.h"
 
@@ -21,6 +22,7 @@ protected:
     void SetUp() override
     {
         CircleInboxFixture::SetUp();
+        CircleMessagesRequest::install();
         page = new CirclePage;
         layer->setPage(page);
         advance(300);

@@ -24,6 +24,7 @@ struct Request {
     QByteArray body;                              // inflated when Content-Encoding is gzip
     bool bodyInflated = false;                    // a gzip body that inflated cleanly
     bool bodyInflateFailed = false;               // a gzip body that did not
+    int connection = 0;                           // the connection it came on: 1 for the service's first
 
     std::optional<QByteArray> header(const QByteArray &name) const;
     bool hasHeader(const QByteArray &name) const { return header(name).has_value(); }

@@ -26,6 +26,7 @@ namespace fake {
 
 struct Service::Connection {
     QTcpSocket *socket = nullptr;
+    int number = 0; // 1 for the first connection accepted
     QByteArray buffer;
     bool started = false; // a request of it has been read (it can no longer upgrade)
     bool holding = false; // a held reply blocks the requests behind it on this connection
@@ -189,6 +190,7 @@ bool Service::takeUpgrade(const std::shared_ptr<Connection> &connection, bool *w
     Request request;
     request.method = requestLine[0].toUpper();
     request.target = requestLine[1];
+    request.connection = connection->number;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
@@ -234,6 +236,7 @@ void Service::onNewConnection()
         ++m_connectionCount;
         auto connection = std::make_shared<Connection>();
         connection->socket = socket;
+        connection->number = m_connectionCount;
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_connections.append(connection);
         std::weak_ptr<Connection> weak = connection;
@@ -285,6 +288,7 @@ void Service::onReadyRead(const std::shared_ptr<Connection> &connection)
         Request request;
         request.method = requestLine[0].toUpper();
         request.target = requestLine[1];
+        request.connection = connection->number;
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines[i].trimmed();
             const qsizetype colon = line.indexOf(':');

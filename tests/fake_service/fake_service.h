@@ -14,7 +14,9 @@
 // status, gzip-compressed or not, or a fault: a reply held until the test releases it,
 // a connection closed or reset without a reply, a reply cut short. Unknown routes get
 // HTTP 404 with an envelope. Every request is logged with its headers in the order
-// they came, its body as sent and inflated, and its query.
+// they came, its body as sent and inflated, its query and the connection it came on.
+// A route whose handler does its work and answers closeConnection() is a service that
+// applied the request and dropped the connection before answering.
 
 #include "fake_service/fake_reply.h"
 #include "fake_service/fake_request.h"

@@ -5,6 +5,7 @@
 #include "guest_data_test_support.h"
 
 #include "core/json/json.h"
+#include "core/worker_task.h"
 #include "data/book_io/book_archive_exporter.h"
 #include "data/account/account_hooks.h"
 #include "data/local/guest_book_backup.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QThread>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -130,6 +133,24 @@ TEST_F(GuestBackup, ArchivesHoldTheGuestsBookAndReadBack)
     EXPECT_EQ(read->chapters[0].content, QStringLiteral("游客写的正文"));
     ASSERT_EQ(read->characterData.characters.size(), 1);
     EXPECT_EQ(read->characterData.characters[0].name, QStringLiteral("林"));
+}
+
+TEST_F(GuestBackup, EachFileIsWrittenAndCheckedOnAWorkerNotOnTheUiThread)
+{
+    const GuestMigrationSource source = seal({QStringLiteral("甲"), QStringLiteral("乙")});
+    QMutex mutex;
+    QStringList offThread;
+    QStringList onUiThread;
+    QThread *const ui = QThread::currentThread();
+    core::setWorkerProbe([&](const char *what) {
+        const QMutexLocker lock(&mutex);
+        (QThread::currentThread() == ui ? onUiThread : offThread) << QString::fromLatin1(what ? what : "");
+    });
+    run(source, QStringLiteral("h1"));
+    core::setWorkerProbe(nullptr);
+    EXPECT_TRUE(onUiThread.isEmpty()) << onUiThread.join(u',').toStdString();
+    EXPECT_EQ(offThread.count(QStringLiteral("GuestBookBackup.write")), 3) << "two books and the index";
+    EXPECT_EQ(files().bytes.size(), 3);
 }
 
 TEST_F(GuestBackup, EqualNamesGetDistinctFilesAndAnIndex)

@@ -60,6 +60,33 @@ TEST(ResponseEntity, ToJsonAndToStringLeaveNothingOut)
     EXPECT_EQ(ResponseEntity::fromJson(ok.toJson()), ok);
     EXPECT_EQ(ResponseEntity().status, -1);
     EXPECT_EQ(toString(HttpFailureKind::serverUnavailable), QStringLiteral("HttpFailureKind.serverUnavailable"));
+    EXPECT_EQ(httpFailureKindName(HttpFailureKind::outcomeUnknown), QStringLiteral("outcomeUnknown"));
+    EXPECT_EQ(toString(HttpFailureKind::outcomeUnknown), QStringLiteral("HttpFailureKind.outcomeUnknown"));
+}
+
+TEST(ResponseEntity, HasDataOnlyWithAValueThatIsNotEmpty)
+{
+    struct Case {
+        const char *name;
+        const char *json;
+        bool hasData;
+    };
+    const Case cases[] = {
+        {"a map", R"({"status":200,"data":{"id":1}})", true},
+        {"a list", R"({"status":200,"data":[0]})", true},
+        {"a text, also an empty one", R"({"status":200,"data":""})", true},
+        {"a number", R"({"status":200,"data":0})", true},
+        {"false", R"({"status":200,"data":false})", true},
+        {"no data", R"({"status":200})", false},
+        {"null", R"({"status":200,"data":null})", false},
+        {"an empty map", R"({"status":200,"data":{}})", false},
+        {"an empty list", R"({"status":200,"data":[]})", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ResponseEntity::fromJson(Json::parse(c.json)).hasData(), c.hasData);
+    }
+    EXPECT_FALSE(ResponseEntity(-1, QStringLiteral("x"), nullptr, HttpFailureKind::outcomeUnknown).hasData());
 }
 
 TEST(PageEntity, AllFiveKeysAreRequiredAndTyped)
@@ -140,6 +167,24 @@ TEST(FailureClassification, EveryRowOfTheTable)
         {"format error", {T::unknown, {}, U::format}, HttpFailureKind::invalidResponse, "服务器响应格式异常"},
         {"anything else", {T::unknown, {}, U::other}, HttpFailureKind::unknown, "网络请求失败，请稍后重试"},
     };
+    // A change sent once whose answer never came, whatever the road's failure looked like.
+    const auto unknownOutcome = [](HttpClientException failure) {
+        failure.setOutcomeUnknown(true);
+        return failure;
+    };
+    const std::vector<Case> unclear = {
+        {"receive time-out", unknownOutcome({T::receiveTimeout, {}}), HttpFailureKind::outcomeUnknown,
+         "请求结果未知，请刷新后确认"},
+        {"socket error", unknownOutcome({T::unknown, {}, U::socket, "RemoteHostClosedError"}),
+         HttpFailureKind::outcomeUnknown, "请求结果未知，请刷新后确认"},
+        {"no resend", unknownOutcome({T::unknown, {}, U::other, "ContentReSendError"}), HttpFailureKind::outcomeUnknown,
+         "请求结果未知，请刷新后确认"},
+    };
+    for (const auto &c : unclear) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Http::failureKind(c.failure), c.kind);
+        EXPECT_EQ(Http::getFailureMessage(c.failure), c.message);
+    }
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Http::failureKind(c.failure), c.kind);

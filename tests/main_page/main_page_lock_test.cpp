@@ -38,7 +38,8 @@ TEST_F(MainPageLockTest, AStoredDigitLockIsAskedForAndTheRightPasswordRunsTheSta
     EXPECT_TRUE(MainPage::isAppLockPending());
 
     QTest::keyClicks(panel()->input(), QStringLiteral("246801"));
-    EXPECT_FALSE(MainPage::isAppLockPending());
+    // The password is checked on a worker.
+    EXPECT_TRUE(until([&] { return !MainPage::isAppLockPending(); }));
     EXPECT_TRUE(until([&] { return promotions() == 1; }));
     EXPECT_TRUE(mainPage->logic()->startupTasksRan());
     EXPECT_TRUE(untilAdvancing([&] { return panel() == nullptr; }));

@@ -1,9 +1,13 @@
 // Pet actions: a lost reply keeps the request pending and resends the same request id;
 // a mismatched echo settles nothing; refusals; a pending action from before a restart;
-// one resolution at a time; social actions and their route; the care message.
+// one resolution at a time; social actions and their route; the care message; a
+// purchase the service took whose snapshot does not read; a readiness dip inside the
+// session while an action or a refresh runs.
 
 #include "pet_coordinator_fixture.h"
 
+#include "entity/pet/pet_catalogue_records.h"
+#include "pages/pet/logics/pet_purchase_logic.h"
 #include "pages/pet/utils/pet_action_queue.h"
 #include "pages/pet/utils/pet_feedback.h"
 #include "pages/pet/utils/pet_line.h"
@@ -135,6 +139,108 @@ TEST_F(PetCoordinatorFixture, SocialActionsGoToTheirOwnRouteAndEchoTheTarget)
                                              Json{{"requestId", "r"}, {"action", "social_feed"}, {"targetUserId", 8}}));
     EXPECT_FALSE(PetActionQueue::echoMatches(Json{{"requestId", "r"}, {"action", "stroke"}},
                                              Json{{"requestId", "r"}, {"action", "social_feed"}}));
+}
+
+TEST_F(PetCoordinatorFixture, AnAcceptedPurchaseWhoseSnapshotDoesNotReadIsDoneAndNotRetried)
+{
+    pet->home["gold"] = 100;
+    startPet();
+    // The service takes the purchase; the snapshot it answers with holds an element
+    // that does not read.
+    pet->applyAction = [](Json &home, const Json &, Json &) {
+        home["gold"] = 70;
+        home["inventory"] = Json::array({nullptr});
+    };
+    QStringList toasts;
+    PetConfirmedAction::Services services;
+    services.toast = [&toasts](const QString &text) { toasts << text; };
+    const auto shop = PetPurchaseLogic::create([](PetPurchasePrompt) -> QCoro::Task<bool> { co_return true; }, services);
+    ASSERT_TRUE(shop->canAct());
+    PetItemEntity item;
+    item.id = 3;
+    item.name = QStringLiteral("小鱼干");
+    item.itemType = QStringLiteral("pet_food");
+    item.effectValue = 10;
+    item.priceGold = 30;
+    item.stock = 5;
+    testenv::await(shop->buy(item));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(requests(fake::PetService::kActionPath), 1);
+    EXPECT_EQ(toasts, QStringList({QStringLiteral("已放入背包")})); // its result, no retry prompt
+    EXPECT_FALSE(pet_().hasPendingAction());
+    EXPECT_FALSE(HiveUtil().containsKey(PetCoordinator::actionKey(7)));
+    // The home is behind and a refresh followed (it cannot read the snapshot either).
+    EXPECT_GE(requests(fake::PetService::kHomePath), 2);
+    EXPECT_TRUE(pet_().stale());
+    EXPECT_EQ(pet_().error(), QStringLiteral("宠物状态暂未更新，请稍后刷新"));
+    EXPECT_FALSE(shop->canAct());
+
+    pet->home["inventory"] = Json::array();
+    EXPECT_TRUE(testenv::await(pet_().refresh()));
+    EXPECT_FALSE(pet_().stale());
+    EXPECT_EQ(pet_().home()->gold, 70);
+    EXPECT_EQ(requests(fake::PetService::kActionPath), 1);
+    EXPECT_EQ(pet->actionLedger.size(), 1);
+
+    // The same, settled by a refresh after a lost answer: the home that follows catches up.
+    pet->applyThenDrop = true;
+    item.priceGold = 20;
+    testenv::await(shop->buy(item));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(toasts.last(), QStringLiteral("上次操作待确认，请刷新"));
+    EXPECT_TRUE(pet_().hasPendingAction());
+    pet->applyThenDrop = false;
+    pet->home["inventory"] = Json::array(); // the kept answer still holds the unreadable one
+    EXPECT_TRUE(testenv::await(pet_().refresh()));
+    EXPECT_FALSE(pet_().hasPendingAction());
+    EXPECT_FALSE(pet_().stale());
+    EXPECT_TRUE(pet_().error().isEmpty());
+    EXPECT_EQ(pet->actionLedger.size(), 2);
+    shop->dispose();
+}
+
+TEST_F(PetCoordinatorFixture, AReadinessDipInsideTheSessionEndsTheActionAndTheRefresh)
+{
+    startPet();
+    for (const bool action : {true, false}) {
+        SCOPED_TRACE(action ? "action" : "refresh");
+        // A retried guest merge: the account's data is not ready for a while, in the same
+        // session.
+        core::Completer<void> mergeGate;
+        account->hooks().migrateGuestData = [mergeGate](bool, qint64) -> QCoro::Task<GuestMigrationResult> {
+            const core::Completer<void> waiting = mergeGate;
+            co_await waiting;
+            co_return GuestMigrationResult{};
+        };
+        const char *path = action ? fake::PetService::kActionPath : fake::PetService::kHomePath;
+        const int before = requests(path);
+        (action ? pet->holdActions : pet->holdHome) = true;
+        core::Completer<bool> refreshing;
+        core::Completer<std::optional<PetActionFeedbackEntity>> acting;
+        if (action) acting = petasync::start(pet_().act(QStringLiteral("stroke")), QStringLiteral("test"));
+        else refreshing = petasync::start(pet_().refresh(), QStringLiteral("test"));
+        ASSERT_TRUE(until([&] { return requests(path) == before + 1; }));
+        const qint64 generation = account->sessionGeneration();
+        core::Completer<bool> merging = petasync::start(account->mergeData(false), QStringLiteral("test"));
+        ASSERT_TRUE(until([&] { return !account->accountDataReady(); }));
+        (action ? pet->holdActions : pet->holdHome) = false;
+        const auto held = service->heldReplies().last();
+        held->release(action ? pet->actionReply(held->request()) : pet->homeReply(held->request(), false));
+        ASSERT_TRUE(until([&] { return action ? acting.isCompleted() : refreshing.isCompleted(); }));
+        mergeGate.complete();
+        ASSERT_TRUE(until([&] { return merging.isCompleted() && account->accountDataReady(); }));
+        ASSERT_EQ(account->sessionGeneration(), generation);
+        ASSERT_TRUE(pet_().ready());
+        EXPECT_FALSE(pet_().acting());
+        EXPECT_FALSE(pet_().loading());
+        // The action whose answer came during the dip is waiting to be confirmed.
+        EXPECT_EQ(pet_().hasPendingAction(), action);
+        EXPECT_TRUE(testenv::await(pet_().refresh()));
+        EXPECT_FALSE(pet_().hasPendingAction());
+        const auto feedback = testenv::await(pet_().act(QStringLiteral("stroke")));
+        EXPECT_TRUE(feedback.has_value());
+    }
+    EXPECT_EQ(pet->actionLedger.size(), 3);
 }
 
 TEST(PetCareMessage, LineAndGains)

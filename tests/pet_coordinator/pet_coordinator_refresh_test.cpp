@@ -1,6 +1,6 @@
 // The coordinator's refresh: one shared future, none while acting; catalogue lists kept
 // or cleared; older snapshots dropped; the points of the account protected; the
-// boarding timer; the periodic refresh of a hidden pet; the cache of the snapshot and
+// boarding timer; a catalogue older than the cached state; the periodic refresh of a hidden pet; the cache of the snapshot and
 // what another user sees; an unreadable reply or cache.
 
 #include "pet_coordinator_fixture.h"
@@ -107,6 +107,34 @@ TEST_F(PetCoordinatorFixture, AnOlderSnapshotIsDroppedYetTheRefreshSucceeds)
     EXPECT_EQ(pet_().home()->progress.readId, 6);
     EXPECT_EQ(pet_().home()->progress.unreadCount, 0);
     EXPECT_EQ(account->user()->gold, 999);
+}
+
+TEST_F(PetCoordinatorFixture, ACatalogueOlderThanTheCachedStateStillLoadsTheCatalogue)
+{
+    // The cache from an earlier run is ahead of the service's pet state.
+    Json cachedHome = pet->home;
+    cachedHome["stateVersion"] = 8;
+    cachedHome["gold"] = 55;
+    testenv::await(HiveUtil().setString(PetCoordinator::homeKey(7), QString::fromStdString(cachedHome.dump())));
+    pet->home["stateVersion"] = 3;
+    pet->home["gold"] = 12;
+    pet->catalog["outfits"] = Json::array({{{"code", "hat"}, {"slot", "head"}}});
+    pet->catalog["storyChapters"] = Json::array({{{"code", "c1"}}});
+    startPet();
+    EXPECT_EQ(pet_().home()->stateVersion, 8);
+    EXPECT_FALSE(pet_().catalogLoaded());
+
+    pet_().setCatalogVisible(true); // the journal opens
+    ASSERT_TRUE(until([&] { return pet_().catalogLoaded() && !pet_().loading(); }));
+    EXPECT_EQ(requests(fake::PetService::kCatalogPath), 1);
+    // The catalogue came; the pet's own state stays the newer one.
+    EXPECT_EQ(pet_().home()->outfits.size(), 1);
+    EXPECT_EQ(pet_().home()->storyChapters.size(), 1);
+    EXPECT_EQ(pet_().home()->stateVersion, 8);
+    EXPECT_EQ(pet_().home()->gold, 55);
+    EXPECT_FALSE(pet_().stale());
+    EXPECT_EQ(storedJson(PetCoordinator::homeKey(7))["stateVersion"], 8);
+    EXPECT_EQ(storedJson(PetCoordinator::homeKey(7))["outfits"].size(), 1u);
 }
 
 TEST_F(PetCoordinatorFixture, PointsChangedMeanwhileAreNotOverwritten)

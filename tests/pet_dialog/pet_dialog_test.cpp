@@ -2,8 +2,9 @@
 // failing pending save, the back key), the transition card (moving and failed), and the
 // floating pet's gestures against a scripted coordinator: tucking it to the edge, bringing
 // it out, a drag that keeps its ratios across a resize, a resize that abandons a drag, a
-// stroke while boarded, a failing save. Screenshots in both appearances
-// (build/shots/pet_dialog_<state>_<light|dark>.png).
+// stroke while boarded, a failing save, a drag abandoned by a resize, a route change or
+// an account switch, a stroke that ends after its floating pet is gone. Screenshots in
+// both appearances (build/shots/pet_dialog_<state>_<light|dark>.png).
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -39,6 +40,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -691,6 +693,112 @@ TEST_F(PetDialogTest, AStrokeThatFailsAfterAnAccountSwitchSaysNothing)
         EXPECT_EQ(toast, QString::fromUtf8(row.toast));
         fake.sent.clear();
     }
+}
+
+TEST_F(PetDialogTest, AnAbandonedDragEndsItsGestureSoTheNextMoveAndTheReleaseDoNothing)
+{
+    const std::shared_ptr<Account> account = testenv::restoreAccount(7, QStringLiteral("token-7"));
+    fake.homeValue = dialogHome();
+    auto *router = new core::Router(window.get());
+    router->addRoute(QStringLiteral("/"), {[](const QVariant &) { return new QWidget; }, 0});
+    router->addRoute(QStringLiteral("/plans"), {[](const QVariant &) { return new QWidget; }, 0});
+    petRouteObserver().attach(router);
+    router->setInitialRoute(QStringLiteral("/"));
+    auto *scope = new PetOverlayScope(new QWidget, window.get(), &fake);
+    scope->setGeometry(0, 0, 800, 600);
+    scope->show();
+    PetFloatingEntry *pet = scope->entry();
+    pet->setWindowFacts({[] { return true; }, [] { return true; }});
+    testenv::pumpFrames(*vt, {}, 100);
+    ASSERT_TRUE(pet->shown());
+
+    // The pointer as the author moves it: a press, moves with the button held, a release.
+    const QPointF inside(40, 40);
+    QPointF origin;
+    auto mouse = [&](QEvent::Type type, QPointF offset) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, inside, origin + offset, button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(pet, &event);
+    };
+    struct Row {
+        const char *name;
+        std::function<void()> abandon;
+    };
+    const Row rows[] = {
+        {"resize", [scope] { scope->resize(760, 580); }},
+        {"route change",
+         [this, router] {
+             core::spawnDetached(router->push(QStringLiteral("/plans")), QStringLiteral("test"));
+             testenv::pumpFrames(*vt, {}, 10);
+         }},
+        {"account switch",
+         [this, account] {
+             testenv::await(account->clear());
+             testenv::restoreAccount(7, QStringLiteral("token-7"));
+             fake.notify();
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(pet->shown());
+        origin = pet->mapToGlobal(inside);
+        const int saves = fake.overlaySaves;
+        mouse(QEvent::MouseButtonPress, {});
+        mouse(QEvent::MouseMove, {-20, -10});
+        ASSERT_TRUE(pet->dragging());
+        row.abandon();
+        EXPECT_FALSE(pet->dragging());
+        mouse(QEvent::MouseMove, {-60, -30});
+        EXPECT_FALSE(pet->dragging());
+        mouse(QEvent::MouseButtonRelease, {-60, -30});
+        vt->runPending();
+        EXPECT_EQ(fake.overlaySaves, saves);
+        EXPECT_FALSE(DialogLayer::find(QStringLiteral("pet.quick-actions")).isOpen());
+    }
+    // A new press drags again.
+    origin = pet->mapToGlobal(inside);
+    const int saves = fake.overlaySaves;
+    mouse(QEvent::MouseButtonPress, {});
+    mouse(QEvent::MouseMove, {-20, -10});
+    EXPECT_TRUE(pet->dragging());
+    mouse(QEvent::MouseButtonRelease, {-20, -10});
+    vt->runPending();
+    EXPECT_EQ(fake.overlaySaves, saves + 1);
+    petRouteObserver().detach();
+}
+
+TEST_F(PetDialogTest, AStrokeWhoseFloatingPetIsGoneSaysNothing)
+{
+    testenv::restoreAccount(7, QStringLiteral("token-7"));
+    fake.homeValue = dialogHome();
+    auto *scope = new PetOverlayScope(new QWidget, window.get(), &fake);
+    scope->setGeometry(0, 0, 800, 600);
+    scope->show();
+    PetFloatingEntry *pet = scope->entry();
+    pet->setWindowFacts({[] { return true; }, [] { return true; }});
+    testenv::pumpFrames(*vt, {}, 100);
+    ASSERT_TRUE(pet->shown());
+    fake.answer = [](const QString &) -> std::optional<PetActionFeedbackEntity> { throw StateError(QStringLiteral("今天已经摸过啦")); };
+    fake.gate = core::Completer<void>();
+    bool done = false;
+    auto stroking = [](PetFloatingEntry *p, bool *finished) -> QCoro::Task<> {
+        QCoro::Task<> s = p->stroke();
+        co_await std::move(s);
+        *finished = true;
+    };
+    core::spawnDetached(stroking(pet, &done), QStringLiteral("test"));
+    ASSERT_EQ(fake.sent.size(), 1);
+    delete scope; // the main window's page went away meanwhile
+    fake.gate->complete();
+    fake.gate.reset();
+    testenv::pumpFrames(*vt, [&] { return done; }, 100);
+    ASSERT_TRUE(done);
+    QString toast;
+    testenv::pumpFrames(*vt, {}, 60, [&] {
+        if (auto *shown = dynamic_cast<AppHudToast *>(DialogLayer::currentToast().content())) toast = shown->message();
+    });
+    EXPECT_TRUE(toast.isEmpty()) << toast.toStdString();
 }
 
 TEST_F(PetDialogTest, TheFloatingPetRepaintsAtItsArtsFrameRateOnly)

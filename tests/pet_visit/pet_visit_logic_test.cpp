@@ -1,7 +1,7 @@
 // A visit against a scripted coordinator: the guards and the boarding rules, the snack's
 // quote and prompt, the gift panel, double presses, an account switch under a prompt,
-// a dropped action, failures and their toasts, refused snapshots, and the reaction, day
-// and boarding timers on virtual time.
+// a dropped action, failures and their toasts, refused reloads that keep the courtyard,
+// and the reaction, day and boarding timers on virtual time.
 
 #include "pet_visit_fixture.h"
 
@@ -209,7 +209,7 @@ TEST_F(Fixture, FailuresReloadAndToastExceptTheQuietVisitRecord)
     EXPECT_EQ(toasts.size(), 2);
 }
 
-TEST_F(Fixture, RefusedSnapshotsLeaveAnErrorAndNoCourtyard)
+TEST_F(Fixture, ARefusedReloadKeepsTheCourtyardWithItsErrorAndHoldsActionsUntilOneSucceeds)
 {
     struct Row {
         const char *name;
@@ -222,21 +222,59 @@ TEST_F(Fixture, RefusedSnapshotsLeaveAnErrorAndNoCourtyard)
         {"refused", [this] { fetchError = QStringLiteral("好友已关闭小院"); }, "好友已关闭小院"},
         {"unreadable", [this] { fetchBroken = true; }, "小院暂未连上"},
     };
-    for (const Row &row : rows) {
-        snapshot = visitSnapshot();
-        fetchError.reset();
-        fetchBroken = false;
-        open();
-        ASSERT_TRUE(logic->visit());
-        row.arrange();
-        testenv::await(logic->refresh());
-        EXPECT_FALSE(logic->visit()) << row.name;
-        EXPECT_EQ(logic->error(), QString::fromUtf8(row.error)) << row.name;
-        EXPECT_FALSE(logic->loading());
-        EXPECT_FALSE(logic->canPlay());
-        EXPECT_FALSE(logic->canGift());
-        logic->dispose();
+    // How the reload comes: the refresh button, the boarding poll, the day change.
+    struct Trigger {
+        const char *name;
+        bool boarding; // the friend's pet boards: polled once a minute
+        std::function<void()> reload;
+    };
+    const Trigger triggers[] = {
+        {"refresh", false, [this] { testenv::await(logic->refresh()); }},
+        {"boarding poll", true, [this] { vt->advance(PetVisitLogic::kBoardingPollMs); }},
+        {"midnight", false, [this] { vt->advance(petvisit::dayRefreshDelay(kVisitNow)); }},
+    };
+    for (const Trigger &trigger : triggers) {
+        for (const Row &row : rows) {
+            SCOPED_TRACE(std::string(trigger.name) + " / " + row.name);
+            snapshot = visitSnapshot();
+            snapshot.friendEntity.boarding = trigger.boarding;
+            fetchError.reset();
+            fetchBroken = false;
+            coordinator.sent.clear();
+            open();
+            ASSERT_TRUE(logic->visit());
+            const PetVisitEntity shown = *logic->visit();
+            row.arrange();
+            trigger.reload();
+            vt->runPending();
+            ASSERT_TRUE(logic->visit());
+            EXPECT_EQ(logic->visit()->friendEntity.userId, shown.friendEntity.userId);
+            EXPECT_EQ(logic->error(), QString::fromUtf8(row.error));
+            EXPECT_FALSE(logic->loading());
+            EXPECT_FALSE(logic->canAct());
+            EXPECT_FALSE(logic->canGift());
+            testenv::await(logic->gift());
+            testenv::await(logic->encourage());
+            EXPECT_TRUE(coordinator.sent.isEmpty());
+
+            // A reload that succeeds clears the error and lets the actions back.
+            snapshot = visitSnapshot();
+            snapshot.friendEntity.boarding = trigger.boarding;
+            fetchError.reset();
+            fetchBroken = false;
+            testenv::await(logic->refresh());
+            vt->runPending();
+            EXPECT_TRUE(logic->error().isEmpty());
+            EXPECT_TRUE(logic->canGift());
+            logic->dispose();
+        }
     }
+    // A first load that fails has nothing to keep: the error card.
+    fetchError = QStringLiteral("好友已关闭小院");
+    open();
+    EXPECT_FALSE(logic->visit());
+    EXPECT_EQ(logic->error(), QStringLiteral("好友已关闭小院"));
+    EXPECT_FALSE(logic->canAct());
 }
 
 TEST_F(Fixture, AReactionEndsAfterFourSecondsOrWithItsClip)

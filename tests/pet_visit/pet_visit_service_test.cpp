@@ -1,11 +1,16 @@
 // A visit against the fake service through the real pet coordinator: the request bodies
 // of every social action key by key, the day's visit record once per server day (again
-// after the day refresh), and the snapshots the logic refuses.
+// after the day refresh), the snapshots the logic refuses, and a gift whose answer was
+// lost while the friend's courtyard could not load either.
 
 #include "pet_coordinator/pet_coordinator_fixture.h"
 
 #include "entity/pet/pet_home_entity.h"
 #include "pages/pet/logics/pet_visit_logic.h"
+#include "pages/pet/widgets/pet_kit_controls.h"
+#include "pages/pet/widgets/pet_visit_courtyard.h"
+
+#include <QLabel>
 
 namespace pettest {
 
@@ -198,6 +203,61 @@ TEST_F(PetVisitServiceTest, SnapshotsOfAnotherUserWithoutTimeOrRefusedGiveTheirT
         pet->visitData.reset();
     }
     EXPECT_TRUE(toasts.isEmpty());
+}
+
+TEST_F(PetVisitServiceTest, AGiftWhoseAnswerWasLostIsFollowedUpAndGivenOnce)
+{
+    open();
+    show();
+    const auto ledgerOf = [this](const char *action) {
+        int n = 0;
+        for (const Json &data : pet->actionLedger)
+            if (data["actionFeedback"].value("action", std::string()) == action) ++n;
+        return n;
+    };
+    PetVisitCourtyard page(logic, [] {});
+    page.resize(440, 688);
+    page.show();
+    // The service takes the gift and the connection closes before its answer; the
+    // friend's courtyard does not load either.
+    pet->applyThenDrop = true;
+    pet->visitStatus = 503;
+    pet->visitMessage = QStringLiteral("服务繁忙");
+    testenv::await(logic->gift());
+    ASSERT_TRUE(idle());
+    pet->applyThenDrop = false;
+    EXPECT_EQ(ledgerOf("social_gift"), 1);
+    EXPECT_TRUE(pet_().hasPendingAction());
+    EXPECT_TRUE(pet_().stale());
+    EXPECT_EQ(toasts, QStringList({QStringLiteral("上次操作待确认，请刷新")}));
+    EXPECT_FALSE(logic->message().has_value());
+    // The courtyard stays, telling the author the gift waits to be confirmed.
+    ASSERT_TRUE(logic->visit().has_value());
+    EXPECT_EQ(logic->error(), QStringLiteral("服务繁忙"));
+    EXPECT_FALSE(logic->canGift());
+    EXPECT_TRUE(page.noticeLine()->isVisibleTo(&page));
+    EXPECT_EQ(page.noticeLine()->text(), QStringLiteral("上次互动待确认，请刷新"));
+    EXPECT_FALSE(page.placeholderText()->isVisibleTo(&page));
+    EXPECT_FALSE(page.giftButton()->pressable()->enabledForTap());
+
+    // The courtyard's refresh settles the same request: given once, nothing more asked.
+    pet->visitStatus = 200;
+    testenv::await(logic->refresh());
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(page.noticeLine()->isVisibleTo(&page));
+    EXPECT_FALSE(pet_().hasPendingAction());
+    EXPECT_FALSE(pet_().stale());
+    EXPECT_EQ(ledgerOf("social_gift"), 1);
+    const QStringList gifts = [this] {
+        QStringList ids;
+        for (const fake::Request &request : pet->requestsTo(fake::PetService::kSocialActionPath))
+            if (request.json().value("action", std::string()) == "social_gift")
+                ids << QString::fromStdString(request.json()["requestId"].get<std::string>());
+        return ids;
+    }();
+    ASSERT_GE(gifts.size(), 2);
+    EXPECT_EQ(gifts.count(gifts.first()), gifts.size()); // one request id throughout
+    EXPECT_TRUE(logic->error().isEmpty());
 }
 
 } // namespace pettest

@@ -182,13 +182,35 @@ TEST_F(PetVisitViewsTest, StatusCardNoticesAndPlaceholders)
     EXPECT_TRUE(view->refreshAction()->pressable()->enabledForTap());
     coordinator.isStale = false;
 
-    // A failed load: the reason and a retry, which loads again.
+    // A failed reload: the courtyard stays with the reason, its actions wait for a reload.
     fetchError = QStringLiteral("好友已关闭小院");
     testenv::await(logic->refresh());
+    EXPECT_FALSE(shown(view->placeholderText()));
+    EXPECT_TRUE(shown(view->stage()));
+    EXPECT_EQ(view->title()->text(), QStringLiteral("<b>远山</b>的小院"));
+    EXPECT_EQ(view->noticeLine()->text(), QStringLiteral("好友已关闭小院"));
+    EXPECT_TRUE(shown(view->noticeLine()));
+    EXPECT_FALSE(enabled(view->giftButton()));
+    fetchError.reset();
+    fetchGate = core::Completer<void>();
+    view->refreshAction()->pressable()->tap();
+    EXPECT_FALSE(view->refreshAction()->pressable()->enabledForTap());
+    fetchGate->complete();
+    fetchGate.reset();
+    vt->runPending();
+    EXPECT_FALSE(shown(view->noticeLine()));
+    EXPECT_TRUE(enabled(view->giftButton()));
+
+    // A first load that fails: the reason and a retry, which loads again.
+    delete page;
+    logic->dispose();
+    fetchError = QStringLiteral("好友已关闭小院");
+    open();
+    view = build();
     EXPECT_TRUE(shown(view->placeholderText()));
     EXPECT_EQ(view->placeholderText()->text(), QStringLiteral("好友已关闭小院"));
     EXPECT_EQ(view->title()->text(), QStringLiteral("好友小院"));
-    EXPECT_FALSE(shown(view->stage()));
+    EXPECT_TRUE(!view->stage() || !shown(view->stage()));
     fetchError.reset();
     fetchGate = core::Completer<void>();
     view->retryButton()->pressable()->tap();
@@ -198,6 +220,8 @@ TEST_F(PetVisitViewsTest, StatusCardNoticesAndPlaceholders)
     fetchGate->complete();
     fetchGate.reset();
     vt->runPending();
+    QCoreApplication::processEvents(); // a stage added to the shown page shows from the event loop
+    ASSERT_NE(view->stage(), nullptr);
     EXPECT_TRUE(shown(view->stage()));
 
     // Another account: back to signing in.

@@ -4,6 +4,7 @@
 
 #include "preferences_fixture.h"
 
+#include "core/worker_task.h"
 #include "data/app_lock/app_lock_screen.h"
 #include "data/app_lock/app_lock_util.h"
 #include "data/sync/sync_engine_neighbours.h"
@@ -18,6 +19,8 @@
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QLabel>
+#include <QMutex>
+#include <QThread>
 #include <QLineEdit>
 
 using namespace preferences;
@@ -50,6 +53,8 @@ protected:
         ASSERT_NE(panel, nullptr);
         for (QChar c : digits) QTest::keyClick(panel->input(), c.toLatin1());
         settle(3);
+        // A sixth digit is checked on a worker: wait for its answer.
+        pumpUntil([this] { return !digitPanel() || digitPanel()->message() != QString::fromUtf8(DigitPasswordPanel::kVerifying); });
     }
     // Presses on the first point, moves through the others and releases on the last.
     void drag(GestureView *pad, const QList<QPoint> &path)
@@ -59,6 +64,7 @@ protected:
         for (const QPoint &p : path.mid(1)) QTest::mouseMove(pad, p);
         QTest::mouseRelease(pad, Qt::LeftButton, {}, path.last());
         settle(3);
+        pumpUntil([this] { return !gesturePanel() || !gesturePanel()->isVerifying(); });
     }
     static QPoint centre(int index)
     {
@@ -232,6 +238,33 @@ TEST_F(AppLockTest, TheDigitDialogChecksTheSixthDigitAndQuitsAfterFiveWrongAnswe
     EXPECT_TRUE(AppExitUtil::isDestroying());
     EXPECT_NE(digitPanel(), nullptr) << "the dialog stays while the application quits";
     EXPECT_EQ(verified, 0);
+}
+
+TEST_F(AppLockTest, TheSlowChecksRunOnAWorkerWhileTheDialogIgnoresFurtherInput)
+{
+    QMutex mutex;
+    QStringList offThread;
+    QStringList onUiThread;
+    QThread *const ui = QThread::currentThread();
+    core::setWorkerProbe([&](const char *what) {
+        const QMutexLocker lock(&mutex);
+        (QThread::currentThread() == ui ? onUiThread : offThread) << QString::fromLatin1(what ? what : "");
+    });
+    testenv::await(AppLockUtil::setDigitPassword(kDigits));
+    int verified = 0;
+    DigitPasswordDialog{{.verifyMode = true, .onVerified = [&] { ++verified; }}}.show();
+    advance(300);
+    DigitPasswordPanel *panel = digitPanel();
+    ASSERT_NE(panel, nullptr);
+    for (QChar c : QStringLiteral("123456")) QTest::keyClick(panel->input(), c.toLatin1());
+    EXPECT_EQ(panel->message(), QString::fromUtf8(DigitPasswordPanel::kVerifying)) << "busy at once";
+    QTest::keyClick(panel->input(), '9');
+    pumpUntil([&] { return verified == 1; });
+    core::setWorkerProbe(nullptr);
+    EXPECT_EQ(verified, 1) << "the keys typed while checking changed nothing";
+    EXPECT_TRUE(onUiThread.isEmpty());
+    EXPECT_TRUE(offThread.contains(QStringLiteral("AppLockUtil.makeRecord"))) << "setting derives on a worker";
+    EXPECT_TRUE(offThread.contains(QStringLiteral("AppLockUtil.verify"))) << "unlocking derives on a worker";
 }
 
 TEST_F(AppLockTest, SettingADigitPasswordAsksTwiceAndAMismatchStartsOver)

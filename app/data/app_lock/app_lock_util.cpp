@@ -1,6 +1,7 @@
 #include "data/app_lock/app_lock_util.h"
 
 #include "core/async.h"
+#include "core/worker_task.h"
 #include "utils/hive_util.h"
 
 #include <QCryptographicHash>
@@ -93,6 +94,36 @@ QString appLockStoredRecord(const char *key)
     return record;
 }
 
+// A new record of `sequence`, derived on a worker.
+QCoro::Task<QString> appLockRecordInWorker(QList<int> sequence)
+{
+    QString record;
+    QCoro::Task<void> deriving =
+        core::runInWorker([&record, sequence] { record = AppLockUtil::makeRecord(sequence); }, "AppLockUtil.makeRecord");
+    co_await std::move(deriving);
+    co_return record;
+}
+
+// Whether `sequence` opens the stored record of `key`; a record of an earlier release
+// that it opens is stored again in the slow form. Both derivations run on a worker.
+QCoro::Task<bool> appLockVerifyInWorker(const char *key, QList<int> sequence)
+{
+    const QString record = appLockStoredRecord(key);
+    if (record.isEmpty()) co_return false;
+    bool matches = false;
+    QString upgraded;
+    QCoro::Task<void> checking = core::runInWorker(
+        [&matches, &upgraded, record, sequence] {
+            matches = AppLockUtil::recordMatches(record, sequence);
+            if (matches && AppLockUtil::isFastRecord(record)) upgraded = AppLockUtil::makeRecord(sequence);
+        },
+        "AppLockUtil.verify");
+    co_await std::move(checking);
+    if (matches && !upgraded.isEmpty() && HiveUtil::isOpen())
+        core::spawnDetached(HiveUtil().setString(appLockKey(key), upgraded), QStringLiteral("AppLockUtil.upgradeRecord"));
+    co_return matches;
+}
+
 QCoro::Task<> appLockStoreAll(QList<QPair<QString, QString>> writes)
 {
     const HiveUtil hive;
@@ -153,7 +184,9 @@ QString AppLockUtil::gesturePassword()
 
 QCoro::Task<> AppLockUtil::setDigitPassword(QList<int> sequence)
 {
-    QCoro::Task<> storing = appLockStoreAll({{appLockKey(kDigitKey), makeRecord(sequence)},
+    QCoro::Task<QString> deriving = appLockRecordInWorker(sequence);
+    const QString record = co_await std::move(deriving);
+    QCoro::Task<> storing = appLockStoreAll({{appLockKey(kDigitKey), record},
                                              {appLockKey(kGestureKey), QString()},
                                              {appLockKey(kTypeKey), QStringLiteral("digit")}});
     co_await std::move(storing);
@@ -161,7 +194,9 @@ QCoro::Task<> AppLockUtil::setDigitPassword(QList<int> sequence)
 
 QCoro::Task<> AppLockUtil::setGesturePassword(QList<int> sequence)
 {
-    QCoro::Task<> storing = appLockStoreAll({{appLockKey(kGestureKey), makeRecord(sequence)},
+    QCoro::Task<QString> deriving = appLockRecordInWorker(sequence);
+    const QString record = co_await std::move(deriving);
+    QCoro::Task<> storing = appLockStoreAll({{appLockKey(kGestureKey), record},
                                              {appLockKey(kDigitKey), QString()},
                                              {appLockKey(kTypeKey), QStringLiteral("gesture")}});
     co_await std::move(storing);
@@ -189,6 +224,16 @@ bool AppLockUtil::verifyGesturePassword(const QList<int> &sequence)
     if (record.isEmpty() || !recordMatches(record, sequence)) return false;
     appLockUpgradeRecord(kGestureKey, record, sequence);
     return true;
+}
+
+QCoro::Task<bool> AppLockUtil::verifyDigitPasswordInWorker(QList<int> sequence)
+{
+    return appLockVerifyInWorker(kDigitKey, std::move(sequence));
+}
+
+QCoro::Task<bool> AppLockUtil::verifyGesturePasswordInWorker(QList<int> sequence)
+{
+    return appLockVerifyInWorker(kGestureKey, std::move(sequence));
 }
 
 bool AppLockUtil::isSamePassword(const QList<int> &a, const QList<int> &b)

@@ -48,7 +48,8 @@ public:
     static QString digitPassword();
     static QString gesturePassword();
 
-    // Stores the record of `sequence`, empties the other kind, then stores the kind.
+    // Stores the record of `sequence` (derived on a worker), empties the other kind, then
+    // stores the kind.
     static QCoro::Task<> setDigitPassword(QList<int> sequence);
     static QCoro::Task<> setGesturePassword(QList<int> sequence);
     // Empties both records, then stores "none".
@@ -58,6 +59,10 @@ public:
     // A match of a record in an earlier, fast form stores it again in the slow form.
     static bool verifyDigitPassword(const QList<int> &sequence);
     static bool verifyGesturePassword(const QList<int> &sequence);
+    // The same check with the slow key derivation (and the slow form of an upgraded
+    // record) computed on a worker, so the screen stays live while it runs.
+    static QCoro::Task<bool> verifyDigitPasswordInWorker(QList<int> sequence);
+    static QCoro::Task<bool> verifyGesturePasswordInWorker(QList<int> sequence);
 
     static bool isSamePassword(const QList<int> &a, const QList<int> &b);
     // Each character as a decimal digit, in order.

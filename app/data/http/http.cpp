@@ -226,6 +226,7 @@ QString Http::requestSignature(const HttpHeaders &headers, const nlohmann::order
 
 HttpFailureKind Http::failureKind(const HttpClientException &failure)
 {
+    if (failure.outcomeUnknown()) return HttpFailureKind::outcomeUnknown;
     switch (failure.type()) {
     case HttpClientErrorType::connectionTimeout:
     case HttpClientErrorType::sendTimeout:
@@ -251,8 +252,15 @@ HttpFailureKind Http::failureKind(const HttpClientException &failure)
     return HttpFailureKind::unknown;
 }
 
+bool Http::changesState(const QString &method)
+{
+    const QString lower = method.trimmed().toLower();
+    return lower != QLatin1String("get") && lower != QLatin1String("head");
+}
+
 QString Http::getFailureMessage(const HttpClientException &failure)
 {
+    if (failure.outcomeUnknown()) return QString::fromUtf8(kOutcomeUnknownMessage);
     switch (failure.type()) {
     case HttpClientErrorType::connectionTimeout:
     case HttpClientErrorType::sendTimeout:
@@ -340,6 +348,7 @@ QCoro::Task<ResponseEntity> Http::request(API api, HttpRequest request)
         clientRequest.headers.set(QStringLiteral("Content-Type"), contentType);
         clientRequest.body = encodeBody(api, request.data);
         clientRequest.cancelToken = request.cancelToken;
+        clientRequest.sendOnce = changesState(method);
 
         LogUtil::d(QStringLiteral("HTTP请求 method=%1, route=%2, body=%3, queryKeys=%4")
                        .arg(api.method, route, httpenv::describeForLog(request.data),

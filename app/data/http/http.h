@@ -7,6 +7,14 @@
 // every outcome into one ResponseEntity. It never retries and never throws, except
 // for the one error that tells a caller its account session has gone.
 //
+// A request that changes something (any method but GET and HEAD: the catalogue's
+// GET routes only read) reaches the service at most once: the HTTP stack below may
+// not send it again either. When its answer never comes (the connection dropped after
+// it went out, the reply was cut short, the receive time-out ran out) the envelope's
+// kind is `outcomeUnknown` with kOutcomeUnknownMessage (unless the device reports no
+// network, which overrides every failure): the service may have applied it, so the
+// caller reloads instead of sending it again. Reads keep their kinds and texts.
+//
 // Logging: one line when a request starts and one when it ends, with the route (the
 // URL's path) and a summary of the body; tokens and bodies are never written.
 
@@ -73,6 +81,7 @@ public:
     // The largest reply, as it arrives and once inflated.
     static constexpr qint64 kMaxReplyBytes = 64LL * 1024 * 1024;
     static constexpr const char *kReplyTooLargeMessage = "服务器响应数据过大";
+    static constexpr const char *kOutcomeUnknownMessage = "请求结果未知，请刷新后确认";
     static constexpr const char *kClientCapabilities =
         "circle_rich_comment_v1,circle_paid_post_v1,spelling_running_kick_v1,content_visibility_v1,sync_safety_v1";
 
@@ -104,6 +113,10 @@ public:
 
     // URI-component encoding: everything but letters, digits and - _ . ! ~ * ' ( ).
     static QString percentEncode(const QString &text);
+
+    // Whether a request of this method (any letter case) changes something and so goes
+    // out at most once.
+    static bool changesState(const QString &method);
 
     // Classification of a transport failure: its kind and the user text.
     static HttpFailureKind failureKind(const HttpClientException &failure);

@@ -5,6 +5,7 @@
 #include "entity/http/json_text.h"
 #include "utils/gzip_util.h"
 
+#include <QIODevice>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -13,6 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -209,6 +211,65 @@ HttpClientResponse decodeResponse(int status, QList<QPair<QByteArray, QByteArray
     return response;
 }
 
+// The body of a request that goes out at most once. Qt's HTTP layer sends a request
+// again by itself when its kept-alive connection closes before the reply (the server
+// dropped an idle connection just as the request went out, or after reading it), and
+// rewinds the body to do so; for any other reason (a redirect that keeps the body, an
+// authentication challenge) it rewinds too. This body can never be rewound, so each of
+// those ends the request with ContentReSendError instead of a second delivery. Qt is
+// told not to copy it into a buffer of its own (which it would rewind instead), and
+// reads it on this thread through the reply.
+class SendOnceBody final : public QIODevice {
+public:
+    explicit SendOnceBody(QByteArray bytes) : m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.size(); }
+    bool atEnd() const override { return m_read >= m_bytes.size(); }
+    // Also to the start of a body not yet read, or of an empty one: only a resend asks.
+    bool seek(qint64) override { return false; }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, m_bytes.size() - m_read);
+        if (count <= 0) return 0;
+        std::memcpy(data, m_bytes.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
+
+// Whether a failure of a request sent once leaves open what the service did with it.
+// Only the failures that end a request before anything of it reached the service are
+// clear: no connection, no such host, a refused handshake or proxy, a cancellation.
+// A drop that Qt could not answer with a resend, a connection that closed or broke
+// after the request (also one that cuts the reply short) may have come after the
+// service applied it.
+bool leavesOutcomeOpen(QNetworkReply::NetworkError error, bool sent)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError: return false;
+    case QNetworkReply::TimeoutError: return sent;
+    default: break;
+    }
+    return !(error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError);
+}
+
 HttpClientException networkFailure(QNetworkReply::NetworkError error, bool sawSslErrors, const QString &detail)
 {
     const QString name = networkErrorName(error);
@@ -339,7 +400,14 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
 
     const QByteArray verb = request.method.toUpper().toLatin1();
     QNetworkReply *reply = nullptr;
-    if (request.body) {
+    if (request.sendOnce) {
+        auto *body = new SendOnceBody(request.body.value_or(QByteArray()));
+        networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+        reply = m_manager->sendCustomRequest(networkRequest, verb, body);
+        // Lives as long as Qt may read it.
+        body->setParent(reply);
+    } else if (request.body) {
         reply = m_manager->sendCustomRequest(networkRequest, verb, *request.body);
     } else if (verb == "POST" || verb == "PUT" || verb == "PATCH") {
         reply = m_manager->sendCustomRequest(networkRequest, verb, QByteArray());
@@ -409,8 +477,12 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
         throw HttpClientException(HttpClientErrorType::connectionTimeout, QStringLiteral("连接超时"));
     case AbortReason::sendTimeout:
         throw HttpClientException(HttpClientErrorType::sendTimeout, QStringLiteral("发送超时"));
-    case AbortReason::receiveTimeout:
-        throw HttpClientException(HttpClientErrorType::receiveTimeout, QStringLiteral("接收超时"));
+    case AbortReason::receiveTimeout: {
+        // It runs only once the request went out.
+        HttpClientException failure(HttpClientErrorType::receiveTimeout, QStringLiteral("接收超时"));
+        failure.setOutcomeUnknown(request.sendOnce);
+        throw failure;
+    }
     case AbortReason::cancel:
         throw HttpClientException(HttpClientErrorType::cancel, QStringLiteral("请求已取消"));
     case AbortReason::tooLarge:
@@ -421,12 +493,17 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
     }
 
     const QNetworkReply::NetworkError error = reply->error();
+    const auto connectionFailure = [&] {
+        HttpClientException failure = networkFailure(error, watch->sawSslErrors, reply->errorString());
+        failure.setOutcomeUnknown(request.sendOnce && leavesOutcomeOpen(error, watch->sent));
+        return failure;
+    };
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // A failure of the connection itself (also one that cuts a reply short) outranks
     // the status line that may already have arrived.
     if (error != QNetworkReply::NoError
         && (error < QNetworkReply::ContentAccessDenied || !statusAttribute.isValid()))
-        throw networkFailure(error, watch->sawSslErrors, reply->errorString());
+        throw connectionFailure();
 
     const int status = statusAttribute.toInt();
     const QByteArray raw = reply->readAll();
@@ -435,7 +512,7 @@ QCoro::Task<HttpClientResponse> HttpClient::fetch(HttpClientRequest request)
         throw HttpClientException(HttpClientErrorType::badResponse, QStringLiteral("HTTP %1").arg(status),
                                   HttpUnderlyingError::none, QString(), std::move(response));
     }
-    if (error != QNetworkReply::NoError) throw networkFailure(error, watch->sawSslErrors, reply->errorString());
+    if (error != QNetworkReply::NoError) throw connectionFailure();
     co_return decodeResponse(status, reply->rawHeaderPairs(), raw, true, m_options.maxReplyBytes);
 }
 

@@ -87,6 +87,12 @@ struct HttpClientRequest {
     std::shared_ptr<CancelToken> cancelToken;
     // Told how much of the body has gone out (bytes sent, bytes in all); optional.
     std::function<void(qint64 sent, qint64 total)> sendProgress;
+    // The request changes something on the service and goes out at most once. Qt's
+    // HTTP layer on its own sends a request again, whatever its method, when a kept-alive
+    // connection closes before the reply; such a request cannot be sent again there (its
+    // body, empty or not, can only be read once), and a failure once it may have reached
+    // the service says so (HttpClientException::outcomeUnknown).
+    bool sendOnce = false;
 };
 
 struct HttpClientResponse {
@@ -125,6 +131,11 @@ public:
     const QString &underlyingType() const { return m_underlyingType; }
     // The reply of a badResponse failure.
     const std::optional<HttpClientResponse> &response() const { return m_response; }
+    // A request sent once (HttpClientRequest::sendOnce) that may have reached the
+    // service, whose answer never came: the connection dropped after it went out, the
+    // reply was cut short, or the receive time-out ran out.
+    bool outcomeUnknown() const { return m_outcomeUnknown; }
+    void setOutcomeUnknown(bool unknown) { m_outcomeUnknown = unknown; }
     const QString &detail() const { return m_detail; }
     const char *what() const noexcept override { return m_what.c_str(); }
 
@@ -134,6 +145,7 @@ private:
     HttpUnderlyingError m_underlying;
     QString m_underlyingType;
     std::optional<HttpClientResponse> m_response;
+    bool m_outcomeUnknown = false;
     std::string m_what;
 };
 

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/json/json.h"
 #include "core/sqlite/sqlite_database.h"
+#include "core/worker_task.h"
 #include "data/account/account_hooks.h"
 #include "data/book_io/book_archive_exporter.h"
 #include "data/local/guest_migration/guest_migration_copy.h"
@@ -63,6 +64,35 @@ QString guestBackupDigestOf(const QString &path)
     } catch (const std::exception &) {
         return {};
     }
+}
+
+// Encoding, writing, syncing and checking a book's copy take long for a long book: they
+// run on a worker while the merge's cover shows the progress, never on the UI thread.
+QCoro::Task<QString> guestBackupWriteInWorker(QString file, QString text)
+{
+    QString digest;
+    QCoro::Task<void> writing = core::runInWorker(
+        [&digest, file, text] { digest = GuestBookBackup::_writeAtomically(file, text); }, "GuestBookBackup.write");
+    co_await std::move(writing);
+    co_return digest;
+}
+
+QCoro::Task<QString> guestBackupCommonTextInWorker(BookEntity book)
+{
+    QString text;
+    QCoro::Task<void> encoding = core::runInWorker(
+        [&text, &book] { text = CommonBookTextCodec::encode(book, BookExportScope::all); }, "GuestBookBackup.encode");
+    co_await std::move(encoding);
+    co_return text;
+}
+
+QCoro::Task<QString> guestBackupDigestInWorker(QString path)
+{
+    QString digest;
+    QCoro::Task<void> reading =
+        core::runInWorker([&digest, path] { digest = guestBackupDigestOf(path); }, "GuestBookBackup.digest");
+    co_await std::move(reading);
+    co_return digest;
 }
 
 } // namespace
@@ -197,8 +227,10 @@ QCoro::Task<void> GuestBookBackup::run(GuestMigrationSource source, QString sour
                 bool kept = false;
                 for (const QString &earlier : {name, textName}) {
                     const auto recorded = previous.constFind(earlier);
-                    if (recorded == previous.constEnd() || guestBackupDigestOf(QDir(folder).filePath(earlier)) != *recorded)
-                        continue;
+                    if (recorded == previous.constEnd()) continue;
+                    QCoro::Task<QString> checking = guestBackupDigestInWorker(QDir(folder).filePath(earlier));
+                    const QString digest = co_await std::move(checking);
+                    if (digest != *recorded) continue;
                     files[earlier.toStdString()] = recorded->toStdString();
                     kept = true;
                     break;
@@ -229,20 +261,27 @@ QCoro::Task<void> GuestBookBackup::run(GuestMigrationSource source, QString sour
                     archiveFailure = e.message();
                 }
                 if (archiveFailure.isEmpty()) {
-                    files[name.toStdString()] = _writeAtomically(QDir(folder).filePath(name), archive).toStdString();
+                    QCoro::Task<QString> writing = guestBackupWriteInWorker(QDir(folder).filePath(name), std::move(archive));
+                    const QString digest = co_await std::move(writing);
+                    files[name.toStdString()] = digest.toStdString();
                     continue;
                 }
                 // Its text is kept all the same, in the form every reader takes.
                 LogUtil::w(QStringLiteral("登录前作品备份改用通用格式 book=%1: %2").arg(bookId, archiveFailure));
-                const QString text = CommonBookTextCodec::encode(*book, BookExportScope::all);
-                files[textName.toStdString()] = _writeAtomically(QDir(folder).filePath(textName), text).toStdString();
+                QCoro::Task<QString> encodingText = guestBackupCommonTextInWorker(*book);
+                QString text = co_await std::move(encodingText);
+                QCoro::Task<QString> writing = guestBackupWriteInWorker(QDir(folder).filePath(textName), std::move(text));
+                const QString digest = co_await std::move(writing);
+                files[textName.toStdString()] = digest.toStdString();
             }
             core::Json index = core::Json::object();
             index["userId"] = source.userId;
             index["migrationId"] = source.migrationId.toStdString();
             index["sourceHash"] = sourceHash.toStdString();
             index["files"] = files;
-            _writeAtomically(QDir(folder).filePath(QString::fromUtf8(kIndexName)), QString::fromStdString(index.dump()));
+            QCoro::Task<QString> writingIndex =
+                guestBackupWriteInWorker(QDir(folder).filePath(QString::fromUtf8(kIndexName)), QString::fromStdString(index.dump()));
+            co_await std::move(writingIndex);
             LogUtil::i(QStringLiteral("登录前作品备份完成 migration=%1, books=%2").arg(source.migrationId).arg(books.size()));
         }
     } catch (...) {

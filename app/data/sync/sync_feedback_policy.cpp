@@ -65,7 +65,10 @@ SyncErrorKind SyncFeedbackPolicy::classify(HttpFailureKind failureKind, int stat
     switch (failureKind) {
     case HttpFailureKind::noNetwork:
     case HttpFailureKind::connection:
-    case HttpFailureKind::timeout: return SyncErrorKind::network;
+    case HttpFailureKind::timeout:
+    // A push whose answer never came is reported like a broken connection: the run
+    // ends, and the next one learns from the pull what the service kept.
+    case HttpFailureKind::outcomeUnknown: return SyncErrorKind::network;
     case HttpFailureKind::certificate: return SyncErrorKind::security;
     case HttpFailureKind::serverUnavailable:
     case HttpFailureKind::invalidResponse: return SyncErrorKind::server;

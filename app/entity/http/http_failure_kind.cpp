@@ -12,6 +12,7 @@ QString httpFailureKindName(HttpFailureKind kind)
     case HttpFailureKind::invalidResponse: return QStringLiteral("invalidResponse");
     case HttpFailureKind::canceled: return QStringLiteral("canceled");
     case HttpFailureKind::unknown: return QStringLiteral("unknown");
+    case HttpFailureKind::outcomeUnknown: return QStringLiteral("outcomeUnknown");
     }
     return QStringLiteral("unknown");
 }

@@ -15,6 +15,11 @@ enum class HttpFailureKind {
     invalidResponse,   // the reply was not the expected JSON envelope
     canceled,          // the caller cancelled the request
     unknown,           // any other failure
+    // A request that changes something went out, and its answer never came: the
+    // connection dropped after it was sent, the reply was cut short, or no reply came
+    // in time. The service may or may not have applied it, so it must not be sent
+    // again blindly; the caller reloads to see what happened.
+    outcomeUnknown,
 };
 
 // The value's name alone ("timeout").

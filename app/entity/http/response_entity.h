@@ -28,6 +28,11 @@ public:
 
     bool isSuccess() const { return status == 200; }
 
+    // Whether the reply carries data: "data" is present and not null, and, when it is a
+    // map or a list, not empty. A route that must bring data treats a success without
+    // any (`isSuccess() && !hasData()`) as a malformed reply, not as an empty result.
+    bool hasData() const { return !data.is_null() && (!data.is_structured() || !data.empty()); }
+
     // Reads "status", "message" and "data" of a decoded map; never fails. A status that
     // does not convert to an integer, or is missing, stays -1.
     static ResponseEntity fromJson(const nlohmann::ordered_json &json);

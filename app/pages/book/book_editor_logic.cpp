@@ -283,6 +283,7 @@ void BookEditorLogic::openRecentChapterInActivePane()
 QCoro::Task<> BookEditorLogic::leaveForMissingContent(std::shared_ptr<BookEditorLogic> self)
 {
     if (self->m_closed) co_return;
+    LogUtil::w(QStringLiteral("编辑器的书籍或章节已不存在，返回书架 bookId=") + self->m_book.id.value());
     QCoro::Task<> leave = self->exitEditor(true);
     co_await std::move(leave);
 }

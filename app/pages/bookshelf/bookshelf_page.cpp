@@ -21,6 +21,8 @@
 #include "widget/visibility/content_visibility_menus.h"
 
 #include <QHBoxLayout>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
@@ -78,6 +80,34 @@ BookshelfPage::BookshelfPage(Options options, QWidget *parent)
     m_grid->onCreateBook = [self] {
         if (self) self->showCreateBookDialog();
     };
+    m_unread = new QWidget;
+    m_unread->setObjectName(QStringLiteral("bookshelfUnread"));
+    auto *unreadRow = new QHBoxLayout(m_unread);
+    unreadRow->setContentsMargins(40, 8, 40, 8);
+    unreadRow->setSpacing(12);
+    auto *unreadText = new QLabel(QString::fromUtf8(BookshelfLogic::kShelfUnread));
+    unreadText->setObjectName(QStringLiteral("bookshelfUnreadText"));
+    const QFont unreadFont = ThemeUtil::uiFont(14);
+    unreadText->setFont(unreadFont);
+    unreadRow->addWidget(unreadText);
+    const QString reloadText = QString::fromUtf8(BookshelfLogic::kReloadShelf);
+    m_reload = new BookshelfClickable(
+        [reloadText](QPainter &p, const QRect &rect, bool hovered) {
+            p.setFont(ThemeUtil::uiFont(14));
+            const QColor link = ThemeUtil::themeData().scheme.primary;
+            p.setPen(hovered ? link.darker(115) : link);
+            p.drawText(rect, Qt::AlignCenter, reloadText);
+        },
+        [self] {
+            if (self) self->m_logic->reload();
+        });
+    m_reload->setObjectName(QStringLiteral("bookshelfReload"));
+    m_reload->setFixedSize(QFontMetrics(unreadFont).horizontalAdvance(reloadText) + 16, 24);
+    m_reload->setCursor(Qt::PointingHandCursor);
+    unreadRow->addWidget(m_reload);
+    unreadRow->addStretch(1);
+    m_unread->hide();
+    column->addWidget(m_unread);
     column->addWidget(m_grid, 1);
 
     // Start-up in order: visibility, account and preference events, identity repairs,
@@ -92,6 +122,11 @@ BookshelfPage::BookshelfPage(Options options, QWidget *parent)
         self->m_options.environment->startLoginSync();
     }));
     m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([self](const LogoutSuccessEvent &) {
+        if (self) self->m_logic->reload();
+    }));
+    // Any other change of the database under the desk (a merge that reopened it) is read
+    // anew: a load it cut short showed nothing.
+    m_subscriptions.push_back(eventBus.on<AccountSessionChangedEvent>([self](const AccountSessionChangedEvent &) {
         if (self) self->m_logic->reload();
     }));
     m_subscriptions.push_back(eventBus.on<BookshelfCreateEntryChangedEvent>([self](const BookshelfCreateEntryChangedEvent &) {
@@ -114,6 +149,10 @@ BookshelfPage::~BookshelfPage()
 
 void BookshelfPage::rebuild()
 {
+    m_unread->setVisible(m_logic->loadFailed());
+    if (m_logic->loadFailed())
+        m_unread->findChild<QLabel *>(QStringLiteral("bookshelfUnreadText"))->setStyleSheet(
+            QStringLiteral("color: %1;").arg(ThemeUtil::subtitleColor().name()));
     m_grid->setItems(m_logic->shelfItems(), BookshelfSettingUtil::showCreateBookEntry());
 }
 

@@ -41,6 +41,9 @@ public:
 
     const std::shared_ptr<BookshelfLogic> &logic() const { return m_logic; }
     BookshelfGridView *grid() const { return m_grid; }
+    // The line shown instead of an empty desk when the books could not be read.
+    QWidget *unreadLine() const { return m_unread; }
+    BookshelfClickable *reloadControl() const { return m_reload; }
     WorkspaceTopTabs *tabs() const { return m_tabs; }
     BookshelfClickable *moreButton() const { return m_more; }
     QWidget *syncControls() const { return m_syncControls; }
@@ -78,6 +81,8 @@ private:
     BookshelfBookActions m_actions;
     bool m_active = true;
     BookshelfGridView *m_grid = nullptr;
+    QWidget *m_unread = nullptr;
+    BookshelfClickable *m_reload = nullptr;
     WorkspaceTopTabs *m_tabs = nullptr;
     BookshelfClickable *m_more = nullptr;
     QHBoxLayout *m_topBar = nullptr;

@@ -15,6 +15,7 @@
 #include "platform/audio/keyboard_sound_manager.h"
 #include "platform/hot_key_util.h"
 #include "utils/app_exit_util.h"
+#include "utils/log_util.h"
 #include "utils/pc_screen_util.h"
 #include "utils/pending_save_util.h"
 #include "widget/app_jump_util.h"
@@ -215,6 +216,8 @@ QString MainPageNeighbours::currentRoute() const
 void MainPageNeighbours::returnToMainRoute()
 {
     core::Router *router = mainPageRouter();
+    if (router && router->currentRoute() != QLatin1String(MainPageLogic::kRoute))
+        LogUtil::w(QStringLiteral("登录失效，返回主页，关闭页面：") + router->stack().join(QStringLiteral(" > ")));
     while (router && router->currentRoute() != QLatin1String(MainPageLogic::kRoute) && router->pop()) {
     }
 }

@@ -50,6 +50,21 @@ QCoro::Task<> appLockStorePassword(QList<int> sequence, bool digit, std::functio
     done(!failure);
 }
 
+// Checks an entered password with its slow derivation on a worker; `done` learns the
+// answer on the UI thread (false as well when the check failed to run).
+QCoro::Task<> appLockVerifyPassword(QList<int> sequence, bool digit, std::function<void(bool)> done)
+{
+    bool verified = false;
+    try {
+        QCoro::Task<bool> checking = digit ? AppLockUtil::verifyDigitPasswordInWorker(sequence)
+                                           : AppLockUtil::verifyGesturePasswordInWorker(sequence);
+        verified = co_await std::move(checking);
+    } catch (...) {
+        LogUtil::e(QStringLiteral("验证应用锁失败：") + core::describeException(std::current_exception()));
+    }
+    done(verified);
+}
+
 std::function<void()> &appLockVerifyWithoutMobileSlot()
 {
     static std::function<void()> verify;
@@ -305,7 +320,22 @@ void DigitPasswordPanel::onInputChanged(const QString &text)
 
 void DigitPasswordPanel::verify(const QList<int> &sequence)
 {
-    if (AppLockUtil::verifyDigitPassword(sequence)) {
+    // The input stays busy (further keys are ignored) while the check runs.
+    const QString prompt = m_message;
+    setMessage(QString::fromUtf8(kVerifying));
+    QPointer<DigitPasswordPanel> guard(this);
+    core::spawnDetached(appLockVerifyPassword(sequence, true,
+                                              [guard, prompt](bool verified) {
+                                                  if (!guard) return;
+                                                  guard->setMessage(prompt);
+                                                  guard->verified(verified);
+                                              }),
+                        QStringLiteral("DigitPasswordDialog.verify"));
+}
+
+void DigitPasswordPanel::verified(bool ok)
+{
+    if (ok) {
         m_handle.close();
         if (m_params.onVerified) m_params.onVerified();
         return;
@@ -389,18 +419,32 @@ GesturePasswordPanel::GesturePasswordPanel(AppLockDialogParams params, DialogHan
     }
 }
 
+void GesturePasswordPanel::verified(bool ok)
+{
+    if (ok) {
+        m_handle.close();
+        if (m_params.onVerified) m_params.onVerified();
+        return;
+    }
+    --m_attemptsLeft;
+    appLockToast(QStringLiteral("验证失败"));
+    if (m_attemptsLeft <= 0) appLockQuit();
+}
+
 void GesturePasswordPanel::onPattern(const QList<int> &pattern)
 {
-    if (m_storing || m_attemptsLeft <= 0) return;
+    if (m_storing || m_verifying || m_attemptsLeft <= 0) return;
     if (m_params.verifyMode) {
-        if (AppLockUtil::verifyGesturePassword(pattern)) {
-            m_handle.close();
-            if (m_params.onVerified) m_params.onVerified();
-            return;
-        }
-        --m_attemptsLeft;
-        appLockToast(QStringLiteral("验证失败"));
-        if (m_attemptsLeft <= 0) appLockQuit();
+        // Patterns drawn while the check runs are ignored.
+        m_verifying = true;
+        QPointer<GesturePasswordPanel> guard(this);
+        core::spawnDetached(appLockVerifyPassword(pattern, false,
+                                                  [guard](bool verified) {
+                                                      if (!guard) return;
+                                                      guard->m_verifying = false;
+                                                      guard->verified(verified);
+                                                  }),
+                            QStringLiteral("GesturePasswordDialog.verify"));
         return;
     }
     if (pattern.size() < kMinPoints) {

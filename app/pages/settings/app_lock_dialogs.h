@@ -65,6 +65,8 @@ class DigitPasswordPanel : public DialogCard {
 public:
     static constexpr int kCardWidth = 350;
     static constexpr int kDigits = 6;
+    // Shown while an entered password is checked.
+    static constexpr const char *kVerifying = "正在验证…";
 
     DigitPasswordPanel(AppLockDialogParams params, DialogHandle handle, QWidget *parent = nullptr);
 
@@ -81,6 +83,7 @@ protected:
 private:
     void onInputChanged(const QString &text);
     void verify(const QList<int> &sequence);
+    void verified(bool ok);
     void setPassword(const QList<int> &sequence);
     void resetInput();
     void setMessage(const QString &message);
@@ -110,12 +113,17 @@ public:
 
     // What the pad reports when the pointer is released.
     void onPattern(const QList<int> &pattern);
+    // A pattern is being checked: further patterns are ignored.
+    bool isVerifying() const { return m_verifying; }
 
 private:
+    void verified(bool ok);
+
     AppLockDialogParams m_params;
     DialogHandle m_handle;
     gesture_recognition_v2::GestureView *m_pad = nullptr;
     QList<int> m_firstPattern;
     int m_attemptsLeft = 5;
     bool m_storing = false;
+    bool m_verifying = false;
 };

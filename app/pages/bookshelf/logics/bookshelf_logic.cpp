@@ -177,6 +177,8 @@ QCoro::Task<> BookshelfLogic::load()
         if (m_closed || generation != m_loadGeneration || m_environment->sessionGeneration() != sessionGeneration)
             co_return;
         reportError(QStringLiteral("load"), bookshelfErrorText(e));
+        m_loadFailed = true;
+        notifyChanged();
         if (onError) onError(QString::fromUtf8(kLoadFailed)); // the cards shown stay
         co_return;
     }
@@ -184,6 +186,7 @@ QCoro::Task<> BookshelfLogic::load()
         co_return;
     applyShelf(std::move(shelf));
     m_loaded = true;
+    m_loadFailed = false;
     m_shownGeneration = generation;
     notifyChanged();
 }

@@ -31,6 +31,10 @@ class BookshelfLogic : public std::enable_shared_from_this<BookshelfLogic> {
 public:
     static constexpr const char *kLoadFailed = "书架加载失败，请稍后重试";
     static constexpr const char *kSaveFailed = "保存失败，请稍后重试";
+    // The desk's own line when its books could not be read and none are shown yet: an
+    // unread shelf is never drawn as an empty one.
+    static constexpr const char *kShelfUnread = "书架加载失败";
+    static constexpr const char *kReloadShelf = "重新加载";
 
     static std::shared_ptr<BookshelfLogic> create(std::shared_ptr<BookshelfEnvironment> environment);
     virtual ~BookshelfLogic() = default;
@@ -44,6 +48,8 @@ public:
     const QList<BookEntityPtr> &bookList() const { return m_books; }
     const QList<GroupEntityPtr> &groupList() const { return m_groups; }
     bool hasLoaded() const { return m_loaded; }
+    // The last load failed while nothing read before is shown.
+    bool loadFailed() const { return m_loadFailed && !m_loaded; }
     quint64 loadGeneration() const { return m_loadGeneration; }
     // The generation of the load shown last.
     quint64 shownGeneration() const { return m_shownGeneration; }
@@ -106,6 +112,7 @@ private:
     quint64 m_loadGeneration = 0;
     quint64 m_shownGeneration = 0;
     bool m_loaded = false;
+    bool m_loadFailed = false;
     bool m_closed = false;
     bool m_openingSearch = false;
 };

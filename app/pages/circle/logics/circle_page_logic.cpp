@@ -9,6 +9,7 @@
 #include "event/event_bus.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/logics/circle_feed_preferences.h"
+#include "pages/circle/logics/circle_messages_request.h"
 #include "pages/circle/logics/circle_promotion_controller.h"
 #include "pages/circle/utils/circle_overlay_menu.h"
 #include "pages/circle/utils/circle_send.h"
@@ -125,12 +126,6 @@ void CirclePageLogic::start()
                                        if (auto self = weak.lock()) self->changed();
                                    });
     m_subscriptions.append(std::make_shared<EventSubscription>(
-        eventBus.on<CircleMessagesRequestedEvent>([weak](const CircleMessagesRequestedEvent &event) {
-            auto self = weak.lock();
-            if (!self || !self->isMounted()) return;
-            if (PersonalReminderController::instance().isCurrentSession(event.generation)) self->showMessageDialog();
-        })));
-    m_subscriptions.append(std::make_shared<EventSubscription>(
         eventBus.on<CircleCheckInChangedEvent>([weak](const CircleCheckInChangedEvent &event) {
             auto self = weak.lock();
             if (!self || !self->isMounted()) return;
@@ -146,6 +141,7 @@ void CirclePageLogic::start()
         eventBus.on<MainPageTabSwitchEvent>([weak](const MainPageTabSwitchEvent &event) {
             auto self = weak.lock();
             if (!self || !self->isMounted() || !self->m_binding) return;
+            if (event.index == kCirclePageTabIndex) self->answerMessagesRequest();
             if (self->m_binding->accountRefreshPending() || event.index != kCirclePageTabIndex) return;
             if (!self->m_posts.isEmpty() || self->m_loader.loading()) return;
             self->refreshAll();
@@ -157,6 +153,14 @@ void CirclePageLogic::start()
         if (auto self = weak.lock()) self->handleFeedPreferenceChanged();
     });
     refreshAll();
+    // "我的消息" asked before this page was built: the switch that built it carried it.
+    answerMessagesRequest();
+}
+
+void CirclePageLogic::answerMessagesRequest()
+{
+    const std::optional<qint64> generation = CircleMessagesRequest::take();
+    if (generation && PersonalReminderController::instance().isCurrentSession(*generation)) showMessageDialog();
 }
 
 void CirclePageLogic::dispose()

@@ -128,6 +128,8 @@ public:
     void showFilterMenu(QWidget *anchor);
     void onFilterMenuSelected(const QString &value);
     void showMessageDialog();
+    // Opens the messages when "我的消息" asked for them and the request is still waiting.
+    void answerMessagesRequest();
     void handleCheckInAction();
     void doCheckIn();
     void showPublishDialog();

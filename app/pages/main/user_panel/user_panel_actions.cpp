@@ -55,7 +55,7 @@ QCoro::Task<> UserPanelActions::closeThen(qint64 generation, std::function<void(
 void UserPanelActions::messages()
 {
     const qint64 generation = Account::instance().sessionGeneration();
-    // The community page, built with the main page, answers it by opening its messages.
+    // Answered at start-up's listener: the community tab, then its messages.
     act([generation] { eventBus.fire(CircleMessagesRequestedEvent(generation)); });
 }
 

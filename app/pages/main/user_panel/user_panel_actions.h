@@ -11,8 +11,8 @@
 
 // The screens of other areas the panel leads to; their owners register them at
 // start-up. The pet courtyard is not built yet: until it registers, its row shows as
-// unavailable. The messages row asks with CircleMessagesRequestedEvent, which the
-// community page answers.
+// unavailable. The messages row asks with CircleMessagesRequestedEvent, which a
+// listener installed at start-up answers by showing the community tab and its messages.
 struct UserPanelHooks {
     // The pet courtyard.
     std::function<void()> openPet;

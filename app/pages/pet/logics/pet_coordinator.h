@@ -131,11 +131,16 @@ private:
     void readStoredSession(qint64 userId);
     void notify() { m_changes.notify(); }
     Check sessionCheck() const;
+    // The coordinator still holds the session of this user and generation (its readiness
+    // may have dipped meanwhile).
+    bool ownsSession(qint64 userId, qint64 generation) const;
     void scheduleBoardingRefresh();
     void flushReadQueues();
     void startObservations(qint64 userId, qint64 generation);
 
     QCoro::Task<bool> runRefresh();
+    // Steps 2 to 7 of a refresh: false when the check failed on the way; throws on errors.
+    QCoro::Task<bool> refreshSteps(Check check, qint64 userId);
     // Flush, synchronize, notice and pending words; false when the check failed on the
     // way; throws "写作结果待确认，请联网后刷新" when the synchronization failed.
     QCoro::Task<bool> syncWriting(Check check, qint64 userId);
@@ -158,6 +163,9 @@ private:
     bool m_loading = false;
     bool m_acting = false;
     bool m_stale = true;
+    // The running action was settled but its snapshot could not be taken over: a refresh
+    // follows once it ends.
+    bool m_snapshotBehind = false;
     QString m_mode = QStringLiteral("shown");
     bool m_right = true;
     double m_x = 1.0;

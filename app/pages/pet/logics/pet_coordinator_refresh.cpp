@@ -96,47 +96,15 @@ QCoro::Task<bool> PetCoordinator::runRefresh()
 {
     const Check check = sessionCheck();
     const qint64 userId = *m_userId;
+    const qint64 generation = m_generation;
     m_loading = true;
     m_error.clear();
     notify();
     bool result = false;
     std::exception_ptr failure;
     try {
-        QCoro::Task<bool> writing = syncWriting(check, userId);
-        const bool writingHeld = co_await writing;
-        if (!writingHeld) co_return false;
-        QCoro::Task<std::optional<PetActionFeedbackEntity>> resolving = instance().resolvePending(check);
-        co_await resolving;
-        if (!check()) co_return false;
-        PetCoordinator &self = instance();
-        const qint64 revision = Account::instance().userRevision();
-        const core::Json query = self.m_presence.query(self.m_foreground);
-        const bool catalogRead = self.m_catalogVisible;
-        QCoro::Task<ResponseEntity> asking =
-            self.send(catalogRead ? API::petCatalog() : API::petHome(), core::Json(), query);
-        const ResponseEntity reply = co_await asking;
-        if (!check()) co_return false;
-        requireSuccess(reply);
-        if (!reply.data.is_object()) throw std::runtime_error("pet home reply is not an object");
-        QCoro::Task<> accepting = instance()._accept(reply.data, revision, check);
-        co_await accepting;
-        if (!check()) co_return false;
-        instance().m_stale = false;
-        // The courtyard opened, or a catalogue panel did, while the request was out.
-        const bool courtyardNow = instance().m_presence.needsFollowUp(query, instance().m_foreground);
-        if (courtyardNow || (instance().m_catalogVisible && !catalogRead)) {
-            const qint64 again = Account::instance().userRevision();
-            const core::Json query2 = instance().m_presence.query(instance().m_foreground);
-            QCoro::Task<ResponseEntity> following =
-                instance().send(instance().m_catalogVisible ? API::petCatalog() : API::petHome(), core::Json(), query2);
-            const ResponseEntity second = co_await following;
-            if (!check()) co_return false;
-            requireSuccess(second);
-            if (!second.data.is_object()) throw std::runtime_error("pet home reply is not an object");
-            QCoro::Task<> acceptingAgain = instance()._accept(second.data, again, check);
-            co_await acceptingAgain;
-        }
-        result = true;
+        QCoro::Task<bool> steps = refreshSteps(check, userId);
+        result = co_await steps;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -147,16 +115,61 @@ QCoro::Task<bool> PetCoordinator::runRefresh()
         LogUtil::e(QStringLiteral("宠物刷新失败: ") + core::describeException(failure), QStringLiteral("PetCoordinator.refresh"),
                    false);
     }
-    if (check()) {
+    // `loading` belongs to this session: it ends with the refresh even when the check
+    // failed for a moment (a readiness dip inside the session, a retried guest merge).
+    if (self.ownsSession(userId, generation)) {
         self.m_loading = false;
         self.scheduleBoardingRefresh();
         self.notify();
         self.flushReadQueues();
-        self.observe(QStringLiteral("mode"));
-        if (self.m_observations)
-            core::spawnDetached(self.m_observations->flush(), QStringLiteral("PetCoordinator.observations"));
+        if (check()) {
+            self.observe(QStringLiteral("mode"));
+            if (self.m_observations)
+                core::spawnDetached(self.m_observations->flush(), QStringLiteral("PetCoordinator.observations"));
+        }
     }
     co_return result;
+}
+
+QCoro::Task<bool> PetCoordinator::refreshSteps(Check check, qint64 userId)
+{
+    QCoro::Task<bool> writing = syncWriting(check, userId);
+    const bool writingHeld = co_await writing;
+    if (!writingHeld) co_return false;
+    QCoro::Task<std::optional<PetActionFeedbackEntity>> resolving = instance().resolvePending(check);
+    co_await resolving;
+    if (!check()) co_return false;
+    PetCoordinator &self = instance();
+    const qint64 revision = Account::instance().userRevision();
+    const core::Json query = self.m_presence.query(self.m_foreground);
+    const bool catalogRead = self.m_catalogVisible;
+    QCoro::Task<ResponseEntity> asking = self.send(catalogRead ? API::petCatalog() : API::petHome(), core::Json(), query);
+    const ResponseEntity reply = co_await asking;
+    if (!check()) co_return false;
+    requireSuccess(reply);
+    if (!reply.data.is_object()) throw std::runtime_error("pet home reply is not an object");
+    QCoro::Task<> accepting = instance()._accept(reply.data, revision, check);
+    co_await accepting;
+    if (!check()) co_return false;
+    // Confirmed by the service: whatever an action's snapshot left behind is caught up.
+    instance().m_stale = false;
+    instance().m_error.clear();
+    instance().m_snapshotBehind = false;
+    // The courtyard opened, or a catalogue panel did, while the request was out.
+    const bool courtyardNow = instance().m_presence.needsFollowUp(query, instance().m_foreground);
+    if (courtyardNow || (instance().m_catalogVisible && !catalogRead)) {
+        const qint64 again = Account::instance().userRevision();
+        const core::Json query2 = instance().m_presence.query(instance().m_foreground);
+        QCoro::Task<ResponseEntity> following =
+            instance().send(instance().m_catalogVisible ? API::petCatalog() : API::petHome(), core::Json(), query2);
+        const ResponseEntity second = co_await following;
+        if (!check()) co_return false;
+        requireSuccess(second);
+        if (!second.data.is_object()) throw std::runtime_error("pet home reply is not an object");
+        QCoro::Task<> acceptingAgain = instance()._accept(second.data, again, check);
+        co_await acceptingAgain;
+    }
+    co_return true;
 }
 
 QCoro::Task<> PetCoordinator::_accept(core::Json reply, qint64 revision, Check check)
@@ -166,7 +179,26 @@ QCoro::Task<> PetCoordinator::_accept(core::Json reply, qint64 revision, Check c
     const qint64 userId = *self.m_userId;
     // An unreadable reply raises here, before anything held changes.
     PetHomeEntity home = mergePetHome(reply, self.m_home);
-    if (self.m_home && home.stateVersion < self.m_home->stateVersion) co_return; // older than what is shown
+    if (self.m_home && home.stateVersion < self.m_home->stateVersion) {
+        // Older than what is shown: the pet's state stays. The catalogue it carries is the
+        // service's offer, not the pet's state, so it is taken over, or a catalogue panel
+        // would wait for it for as long as the service's state stays behind the cache.
+        if (!reply.contains("outfits")) co_return;
+        PetHomeEntity kept = *self.m_home;
+        kept.goods = home.goods;
+        kept.outfits = home.outfits;
+        kept.nests = home.nests;
+        kept.boardingPlans = home.boardingPlans;
+        kept.keepsakeRewards = home.keepsakeRewards;
+        kept.storyChapters = home.storyChapters;
+        self.m_home = kept;
+        self.m_catalogLoaded = true;
+        QCoro::Task<> keeping = HiveUtil().setString(homeKey(userId), QString::fromStdString(kept.toJson().dump()));
+        co_await keeping;
+        if (!check()) co_return;
+        instance().notify();
+        co_return;
+    }
     self.m_readId = std::max(self.m_readId, home.progress.readId);
     home.progress.readId = self.m_readId;
     if (self.m_readId >= home.progress.latestId) home.progress.unreadCount = 0;
@@ -194,6 +226,8 @@ QCoro::Task<> PetCoordinator::updateSocialSettings(PetSocialSettings settings)
     m_acting = true;
     notify();
     const Check check = sessionCheck();
+    const qint64 userId = *m_userId;
+    const qint64 generation = m_generation;
     std::exception_ptr failure;
     try {
         if (const std::optional<core::Completer<bool>> running = m_refreshInFlight) co_await *running;
@@ -213,8 +247,8 @@ QCoro::Task<> PetCoordinator::updateSocialSettings(PetSocialSettings settings)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (check()) {
-        PetCoordinator &self = instance();
+    PetCoordinator &self = instance();
+    if (self.ownsSession(userId, generation)) {
         self.m_acting = false;
         self.notify();
         self.flushReadQueues();

@@ -110,7 +110,7 @@ bool PetVisitLogic::active() const
 
 bool PetVisitLogic::canAct() const
 {
-    if (!active() || m_refreshing || m_dayDue || m_boardingDue || m_busy || m_loading) return false;
+    if (!active() || m_refreshing || m_dayDue || m_boardingDue || m_busy || m_loading || !m_error.isEmpty()) return false;
     const PetCoordinatorApi &c = *m_coordinator;
     return !c.loading() && !c.acting() && !c.stale() && !c.hasPendingAction() && c.home().has_value();
 }
@@ -181,7 +181,8 @@ QCoro::Task<> PetVisitLogic::load(bool recordVisit)
     if (!failure && (reply->friendEntity.userId != m_targetUserId || reply->serverTime <= 0))
         failure = QString::fromUtf8(kStale);
     if (failure) {
-        m_visit.reset();
+        // The last snapshot stays on screen with the error beside it; `canAct` holds back
+        // every action until a reload succeeds. Only a visit never loaded shows the card.
         m_visitPending = false;
         clear();
         m_error = *failure;

@@ -109,6 +109,7 @@ public:
     bool boardingRefreshDue() const { return m_boardingDue; }
     bool visitPending() const { return m_visitPending; }
     bool boardingPollRunning() const { return m_boardingTimer.isActive(); }
+    // Why the last load failed; the snapshot before it, when there was one, stays.
     const QString &error() const { return m_error; }
     const std::optional<QString> &message() const { return m_message; }
     const std::optional<QString> &animation() const { return m_animation; }

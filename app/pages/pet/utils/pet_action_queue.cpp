@@ -167,12 +167,18 @@ QCoro::Task<std::optional<PetActionReceipt>> PetActionQueue::run(std::shared_ptr
 
     if (reply.status == 200 && reply.data.is_object() && reply.data.contains("actionFeedback")
         && echoMatches(reply.data["actionFeedback"], request)) {
+        // The service took this very request: it is settled whatever else the reply holds.
+        // Sending it again would only bring back the same answer, so a feedback that does
+        // not read is replaced by the bare echo, and the snapshot is the caller's to take.
         std::optional<PetActionReceipt> receipt;
         try {
             receipt = PetActionReceipt{reply.data, PetActionFeedbackEntity::fromJson(reply.data["actionFeedback"])};
-        } catch (const std::exception &) {
-            // A result that cannot be read settles nothing: the same request goes again.
-            throw StateError(QString::fromUtf8(PetActionStorage::kPendingUnconfirmed));
+        } catch (const std::exception &e) {
+            LogUtil::w(QStringLiteral("宠物操作结果无法读取，按已完成处理: ") + QString::fromUtf8(e.what()));
+            PetActionFeedbackEntity bare;
+            bare.requestId = QString::fromStdString(request["requestId"].get<std::string>());
+            bare.action = QString::fromStdString(request["action"].get<std::string>());
+            receipt = PetActionReceipt{reply.data, bare};
         }
         QCoro::Task<> clearing = storage->clear(text);
         co_await clearing;

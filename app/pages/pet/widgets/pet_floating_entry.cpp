@@ -144,9 +144,7 @@ void PetFloatingEntry::rebuild()
     const qint64 generation = Account::instance().sessionGeneration();
     if (generation != m_sessionGeneration) {
         m_sessionGeneration = generation;
-        m_dragPosition.reset();
-        m_dragging = false;
-        m_requested.reset();
+        clearDrag(true);
         ++m_animationVersion;
         scheduleCloseQuickActions();
     }
@@ -156,9 +154,7 @@ void PetFloatingEntry::rebuild()
               && home->pet.hatchedAt >= 1 && m_coordinator->overlayMode() != QLatin1String("hidden");
     updatePoll();
     if (!m_shown) {
-        m_dragPosition.reset();
-        m_dragging = false;
-        m_requested.reset();
+        clearDrag(true);
         scheduleCloseQuickActions();
         hide();
         return;
@@ -281,6 +277,10 @@ void PetFloatingEntry::clearDrag(bool animation)
     m_dragPosition.reset();
     m_dragging = false;
     if (animation) m_requested.reset();
+    // The press that began it is over too: a later move starts no new drag and the
+    // release neither saves nor clicks.
+    m_pressGlobal.reset();
+    m_pressButton = Qt::NoButton;
 }
 
 void PetFloatingEntry::mousePressEvent(QMouseEvent *event)
@@ -378,7 +378,8 @@ QCoro::Task<> PetFloatingEntry::stroke()
     } catch (...) {
         failure = QStringLiteral("请稍后重试");
     }
-    if (Account::instance().sessionGeneration() != generation) co_return;
+    // The widget may have gone while the stroke ran.
+    if (alive.expired() || Account::instance().sessionGeneration() != generation) co_return;
     if (!failure.isEmpty()) {
         toast(failure);
         co_return;
@@ -453,8 +454,7 @@ void PetFloatingEntry::onWindow()
     if (!windowFocused()) {
         closeQuickActions();
         if (m_dragging || !windowVisible()) m_requested.reset();
-        m_dragPosition.reset();
-        m_dragging = false;
+        clearDrag(false);
         if (!windowVisible() && !PetDialogSession::current()) PetAssets::release();
     }
     rebuild();

@@ -497,6 +497,7 @@ void PetVisitCourtyard::refresh()
     const PetCoordinatorApi &coordinator = logic.coordinator();
     const QString notice = coordinator.hasPendingAction() ? QStringLiteral("上次互动待确认，请刷新")
                            : coordinator.stale()          ? QStringLiteral("状态未更新，请刷新")
+                           : !logic.error().isEmpty()     ? logic.error()
                                                           : QString();
     m_notice->setText(notice);
     m_notice->setVisible(!notice.isEmpty());
