@@ -797,7 +797,7 @@ QCoro::Task<> CirclePageLogic::runLike(AccountRequestGuard::Check check, PostPtr
             if (item.post) follow(*item.post);
     };
     const bool unclear = circleOutcomeUnknown(*reply);
-    const bool malformed = reply->status == 200 && circleDataMissing(reply->data);
+    const bool malformed = reply->status == 200 && !reply->hasData();
     if (unclear || malformed) {
         // Whether the post is liked now is not known: it is read again before another
         // like of it can go out.

@@ -447,7 +447,7 @@ QCoro::Task<> CirclePostDetailLogic::runToggle(AccountRequestGuard::Check check,
     // After an account change the flags were cleared with the rest of the state.
     if (!reply || !self->isMounted() || !check()) co_return;
     const bool unclear = circleOutcomeUnknown(*reply);
-    const bool malformed = reply->status == 200 && circleDataMissing(reply->data);
+    const bool malformed = reply->status == 200 && !reply->hasData();
     if (unclear || malformed) {
         // Whether the post is liked now is not known here: the post is read again before
         // another toggle can go out.

@@ -172,7 +172,7 @@ QCoro::Task<> runBlockAuthor(qint64 authorId, std::function<void()> onPostRemove
         actionToast(reply->message);
         co_return;
     }
-    if (circleDataMissing(reply->data)) {
+    if (!reply->hasData()) {
         actionToast(QString::fromUtf8(kActionMalformedReply));
         co_return;
     }
@@ -190,7 +190,7 @@ QCoro::Task<> runFollowAuthor(qint64 authorId, CirclePostPtr post, std::function
         actionToast(reply->message);
         co_return;
     }
-    if (circleDataMissing(reply->data)) {
+    if (!reply->hasData()) {
         actionToast(QString::fromUtf8(kActionMalformedReply));
         co_return;
     }

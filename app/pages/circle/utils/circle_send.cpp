@@ -18,11 +18,7 @@ QCoro::Task<std::optional<ResponseEntity>> circleSend(API api, core::Json queryP
 
 bool circleOutcomeUnknown(const ResponseEntity &reply)
 {
-    switch (reply.failureKind) {
-    case HttpFailureKind::timeout:
-    case HttpFailureKind::connection: return true;
-    default: return false;
-    }
+    return reply.failureKind == HttpFailureKind::outcomeUnknown;
 }
 
 bool circleOutcomeUncertain(const ResponseEntity &reply)
@@ -30,16 +26,10 @@ bool circleOutcomeUncertain(const ResponseEntity &reply)
     if (circleOutcomeUnknown(reply)) return true;
     switch (reply.failureKind) {
     case HttpFailureKind::noNetwork:
+    case HttpFailureKind::connection:
+    case HttpFailureKind::timeout:
     case HttpFailureKind::certificate:
     case HttpFailureKind::canceled: return false;
     default: return reply.status >= 500;
     }
-}
-
-bool circleDataMissing(const core::Json &data)
-{
-    if (data.is_null()) return true;
-    if (data.is_object() || data.is_array()) return data.empty();
-    if (data.is_string()) return data.get_ref<const std::string &>().empty();
-    return false;
 }

@@ -15,16 +15,11 @@
 
 QCoro::Task<std::optional<ResponseEntity>> circleSend(API api, core::Json queryParameters = nullptr);
 
-// The request may have reached the service, and may have been carried out, but its
-// answer never came (the time ran out or the connection was lost on the way): a
-// changing request's outcome is unknown, not refused. A request the device could not
-// send at all (no network, a rejected certificate) is no such case.
+// A changing request went out and its answer never came (the client reports it as
+// outcomeUnknown): the service may have carried it out, so it is not refused either.
 bool circleOutcomeUnknown(const ResponseEntity &reply);
 
 // As circleOutcomeUnknown, and also a server failure (a status of 500 or more) that
-// may have come after the change was made.
+// may have come after the change was made. A request that never went out (no
+// network, no connection, a rejected certificate) is no such case.
 bool circleOutcomeUncertain(const ResponseEntity &reply);
-
-// The reply carries no data where its route must: none at all, or an empty object,
-// list or text. Such a reply is malformed, never a success with nothing in it.
-bool circleDataMissing(const core::Json &data);
