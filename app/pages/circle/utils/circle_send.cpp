@@ -33,3 +33,17 @@ bool circleOutcomeUncertain(const ResponseEntity &reply)
     default: return reply.status >= 500;
     }
 }
+
+QCoro::Task<std::optional<CirclePostEntity>> circleReadPost(qint64 postId)
+{
+    QCoro::Task<std::optional<ResponseEntity>> sending = circleSend(API::getCirclePostDetail(postId));
+    const std::optional<ResponseEntity> reply = co_await std::move(sending);
+    if (!reply || reply->status != 200 || !reply->data.is_object()) co_return std::nullopt;
+    try {
+        CirclePostEntity post = CirclePostEntity::fromJson(reply->data);
+        if (post.id != postId) co_return std::nullopt;
+        co_return post;
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}

@@ -5,6 +5,7 @@
 // on screen any more).
 
 #include "data/http/api.h"
+#include "entity/circle/circle_post_entity.h"
 #include "entity/http/response_entity.h"
 
 #include <QCoro/QCoroTask>
@@ -23,3 +24,14 @@ bool circleOutcomeUnknown(const ResponseEntity &reply);
 // may have come after the change was made. A request that never went out (no
 // network, no connection, a rejected certificate) is no such case.
 bool circleOutcomeUncertain(const ResponseEntity &reply);
+
+// The post as the service holds it now (GET /app/circle/post/<id>), for the state of a
+// change whose answer never came; none when it cannot be read.
+QCoro::Task<std::optional<CirclePostEntity>> circleReadPost(qint64 postId);
+
+// The toast of a like whose answer never came.
+inline constexpr const char *kCircleLikeUnknown = "点赞结果未知，正在刷新";
+// A reply that lacks what its route must answer with.
+inline constexpr const char *kCircleMalformedReply = "返回数据异常，请稍后重试";
+// A refusal without a message of its own.
+inline constexpr const char *kCircleActionFailed = "操作失败，请稍后重试";
