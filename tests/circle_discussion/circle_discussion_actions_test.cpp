@@ -7,6 +7,7 @@
 
 #include "pages/circle/utils/circle_post_action_util.h"
 #include "pages/circle/utils/circle_post_copy_util.h"
+#include "pages/circle/utils/circle_send.h"
 #include "pages/circle/widgets/circle_promotion_reason_dialog.h"
 #include "pages/circle/widgets/circle_report_dialog.h"
 
@@ -246,6 +247,29 @@ TEST_F(CircleDiscussionActionsTest, AConfirmationRunsItsActionOnceAndARunningAct
     for (const auto &held : service->heldReplies())
         if (held->isPending()) held->release(fake::Reply::envelope(200, QStringLiteral("ok"), true));
     settle();
+}
+
+TEST_F(CircleDiscussionActionsTest, ARefusalWithoutAMessageSaysTheActionFailed)
+{
+    addDiscussedPost(735, 0, [](Json &p) { p["author"] = fake::CircleWorld::author(7, QStringLiteral("青山")); });
+    addDiscussedPost(736, 0);
+    const qint64 otherAuthor = world->postById(736)["author"]["id"].get<qint64>();
+    // Every list action is refused with an empty message.
+    service->route("POST", QStringLiteral("/app/circle/user/%1/follow").arg(otherAuthor),
+                   fake::Reply::envelope(429, QString()));
+    service->route("POST", QStringLiteral("/app/circle/post/comment-status"), fake::Reply::envelope(500, QStringLiteral(" ")));
+    toasts.clear();
+    const auto other = std::make_shared<CirclePostEntity>(CirclePostEntity::fromJson(world->postById(736)));
+    CirclePostActionUtil::handlePostMoreAction(A::toggleFollow, other, {}, {}, {});
+    const auto own = std::make_shared<CirclePostEntity>(CirclePostEntity::fromJson(world->postById(735)));
+    CirclePostActionUtil::handlePostMoreAction(A::toggleComment, own, {}, {}, {});
+    advance(0);
+    QWidget *card = DialogLayer::find(QString::fromLatin1(CirclePostActionUtil::kConfirmTag)).content();
+    ASSERT_TRUE(card);
+    QTest::keyClick(card, Qt::Key_Return);
+    const QStringList shown = shownToasts();
+    EXPECT_EQ(shown.count(QString::fromUtf8(kCircleActionFailed)), 2) << shown.join(QLatin1Char('|')).toStdString();
+    for (const QString &toast : shown) EXPECT_FALSE(toast.trimmed().isEmpty()) << "no empty toast";
 }
 
 TEST_F(CircleDiscussionActionsTest, AManagerDeletesAnothersPostWithAReasonAndTheDetailCloses)

@@ -453,7 +453,7 @@ QCoro::Task<> CirclePageLogic::runTopicDetail(AccountRequestGuard::Check check, 
     if (!m_activeTopic || m_activeTopic->id != topicId) co_return;
     m_topicDetailLoading = false;
     if (reply->status == 200 && reply->data.is_object()) m_activeTopic = CircleTopicEntity::fromJson(reply->data);
-    else circlePageToast(reply->message);
+    else circlePageToast(circleReplyText(*reply));
     changed();
 }
 

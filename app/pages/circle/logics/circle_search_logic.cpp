@@ -245,7 +245,7 @@ QCoro::Task<> CircleSearchLogic::runTopics(qint64 generation, QString keyword)
                 }
             }
     } else {
-        circleSearchToast(reply->message);
+        circleSearchToast(circleReplyText(*reply));
     }
     m_loading = false;
     changed();
@@ -437,7 +437,7 @@ QCoro::Task<> CircleSearchLogic::runFollow(AccountRequestGuard::Check check, Use
             user->friend_ = *user->followedByMe && user->followsMe.value_or(false);
             if (m_callbacks.onRefreshAll) m_callbacks.onRefreshAll();
         } else {
-            circleSearchToast(reply->message);
+            circleSearchToast(circleReplyText(*reply));
         }
     }
     changed();

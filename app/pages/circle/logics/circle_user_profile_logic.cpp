@@ -181,7 +181,7 @@ QCoro::Task<> CircleUserProfileLogic::runProfile(AccountRequestGuard::Check chec
             circleProfileToast(QString::fromUtf8(kUnreadableProfile));
         }
     } else {
-        circleProfileToast(reply->message);
+        circleProfileToast(circleReplyText(*reply));
     }
     if (loaded) {
         m_profile = std::move(loaded);
@@ -495,7 +495,7 @@ QCoro::Task<> CircleUserProfileLogic::runRelation(AccountRequestGuard::Check che
         if (m_onChanged) m_onChanged();
         _loadProfile();
     } else {
-        circleProfileToast(reply->message);
+        circleProfileToast(circleReplyText(*reply));
     }
     changed();
 }

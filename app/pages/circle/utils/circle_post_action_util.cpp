@@ -169,7 +169,7 @@ QCoro::Task<> runBlockAuthor(qint64 authorId, std::function<void()> onPostRemove
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply) co_return;
     if (reply->status != 200) {
-        actionToast(reply->message);
+        actionToast(circleReplyText(*reply));
         co_return;
     }
     if (!reply->hasData()) {
@@ -187,7 +187,7 @@ QCoro::Task<> runFollowAuthor(qint64 authorId, CirclePostPtr post, std::function
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply) co_return;
     if (reply->status != 200) {
-        actionToast(reply->message);
+        actionToast(circleReplyText(*reply));
         co_return;
     }
     if (!reply->hasData()) {
@@ -207,7 +207,7 @@ QCoro::Task<> runDeletePost(qint64 postId, std::function<void()> onPostRemoved)
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply) co_return;
     if (reply->status != 200) {
-        actionToast(reply->message);
+        actionToast(circleReplyText(*reply));
         co_return;
     }
     actionToast(QStringLiteral("帖子已删除"));
@@ -222,7 +222,7 @@ QCoro::Task<> runCommentClosed(qint64 postId, bool closed, CirclePostPtr post, s
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply) co_return;
     if (reply->status != 200) {
-        actionToast(reply->message);
+        actionToast(circleReplyText(*reply));
         co_return;
     }
     post->commentClosed = closed;

@@ -47,3 +47,8 @@ QCoro::Task<std::optional<CirclePostEntity>> circleReadPost(qint64 postId)
         co_return std::nullopt;
     }
 }
+
+QString circleReplyText(const ResponseEntity &reply)
+{
+    return reply.message.trimmed().isEmpty() ? QString::fromUtf8(kCircleActionFailed) : reply.message;
+}

@@ -35,3 +35,7 @@ inline constexpr const char *kCircleLikeUnknown = "点赞结果未知，正在�
 inline constexpr const char *kCircleMalformedReply = "返回数据异常，请稍后重试";
 // A refusal without a message of its own.
 inline constexpr const char *kCircleActionFailed = "操作失败，请稍后重试";
+
+// What a refusal says: its message, or kCircleActionFailed when it came without one
+// (never an empty toast).
+QString circleReplyText(const ResponseEntity &reply);
