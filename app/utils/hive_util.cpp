@@ -67,6 +67,13 @@ struct WriteOp {
 struct Finished {
     core::Completer<void> done;
     std::exception_ptr error;
+    // The changes reached the disk (a failed compaction after them still fails the Task).
+    bool committed = false;
+};
+
+// A write the UI thread has put in the mirror and the writer has not finished yet.
+struct InFlight {
+    std::vector<Change> changes;
 };
 
 class Statement {
@@ -203,7 +210,10 @@ public:
     const QString &path() const { return m_path; }
     const QMap<QString, HiveValue> &mirror() const { return m_mirror; }
 
-    // Applies the changes to the mirror now and commits them on the writer thread.
+    // Applies the changes to the mirror now and commits them on the writer thread. When
+    // the commit fails, the mirror goes back to what is on disk (or to what a later write
+    // still waiting has put there) before the Task fails, so a reader never sees a value
+    // the store does not hold.
     core::Completer<void> write(std::vector<Change> changes, bool compact = false);
 
 private:
@@ -215,12 +225,16 @@ private:
     // Completes the finished writes; a failed commit is also logged (and reported) once,
     // since a caller may have dropped its Task.
     void deliver(bool logFailures);
+    // The mirror's value of `key` again from the disk's and the writes still in flight.
+    void restoreMirror(const QString &key);
 
     QString m_path;
     sqlite3 *m_db = nullptr;
     Statement m_upsert;
     Statement m_delete;
-    QMap<QString, HiveValue> m_mirror; // UI thread
+    QMap<QString, HiveValue> m_mirror;    // UI thread: the disk and every write in flight
+    QMap<QString, HiveValue> m_committed; // UI thread: what the disk holds
+    std::deque<InFlight> m_inFlight;      // UI thread, in the order written
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -228,8 +242,6 @@ private:
     std::vector<Finished> m_finished;     // guarded
     bool m_deliveryPosted = false;        // guarded
     bool m_stopping = false;              // guarded
-    // Changes whose commit failed; written again before the next batch (writer thread).
-    std::map<QString, std::optional<HiveValue>> m_unsaved;
     std::unique_ptr<QObject> m_receiver;
     std::thread m_writer;
 };
@@ -378,6 +390,7 @@ void HiveStore::loadMirror()
         }
         m_mirror.insert(key, *value);
     }
+    m_committed = m_mirror;
     if (rc != SQLITE_DONE) {
         const QString text = sqliteText(m_db);
         throw HiveError((isCorruption(rc) ? QStringLiteral("设置存储已损坏，未作任何改动：%1（%2）")
@@ -392,6 +405,7 @@ core::Completer<void> HiveStore::write(std::vector<Change> changes, bool compact
         if (change.value) m_mirror.insert(change.key, *change.value);
         else m_mirror.remove(change.key);
     }
+    m_inFlight.push_back(InFlight{changes});
     WriteOp op{std::move(changes), {}, compact};
     core::Completer<void> done = op.done;
     {
@@ -413,11 +427,7 @@ void HiveStore::run()
             batch.swap(m_queue);
             stopping = m_stopping;
         }
-        if (batch.empty()) {
-            // Closing: one last try for changes whose commit failed earlier.
-            if (!m_unsaved.empty()) commit({});
-            return;
-        }
+        if (batch.empty()) return; // closing, nothing left
         // Everything queued meanwhile goes into one transaction.
         std::vector<Change> changes;
         for (const WriteOp &op : batch)
@@ -429,7 +439,8 @@ void HiveStore::run()
         bool post = false;
         {
             std::lock_guard lock(m_mutex);
-            for (WriteOp &op : batch) m_finished.push_back(Finished{op.done, op.compact && !error ? compactError : error});
+            for (WriteOp &op : batch)
+                m_finished.push_back(Finished{op.done, op.compact && !error ? compactError : error, !error});
             if (!m_deliveryPosted && !stopping) {
                 m_deliveryPosted = true;
                 post = true;
@@ -443,7 +454,7 @@ void HiveStore::run()
 
 std::exception_ptr HiveStore::commit(const std::vector<Change> &changes)
 {
-    if (changes.empty() && m_unsaved.empty()) return nullptr;
+    if (changes.empty()) return nullptr;
     auto writeOne = [this](const QString &key, const std::optional<HiveValue> &value) {
         sqlite3_stmt *stmt = value ? m_upsert.get() : m_delete.get();
         sqlite3_reset(stmt);
@@ -459,25 +470,17 @@ std::exception_ptr HiveStore::commit(const std::vector<Change> &changes)
 
     bool ok = exec(m_db, "BEGIN IMMEDIATE") == SQLITE_OK;
     if (ok) {
-        for (const auto &[key, value] : m_unsaved) {
-            if (!(ok = writeOne(key, value))) break;
-        }
-    }
-    if (ok) {
         for (const Change &change : changes) {
             if (!(ok = writeOne(change.key, change.value))) break;
         }
     }
     if (ok) ok = exec(m_db, "COMMIT") == SQLITE_OK;
-    if (ok) {
-        m_unsaved.clear();
-        return nullptr;
-    }
+    if (ok) return nullptr;
     const QString text = sqliteText(m_db);
+    // Nothing of this batch reached the disk; its writers are told, and the mirror goes
+    // back to the disk's values when they are (a failed value is never written later
+    // behind a caller that was told it failed).
     if (!sqlite3_get_autocommit(m_db)) exec(m_db, "ROLLBACK");
-    // Nothing of this batch reached the disk: keep it for the next commit, so a passing
-    // failure (a busy file, a full disk that was cleared) loses no setting.
-    for (const Change &change : changes) m_unsaved[change.key] = change.value;
     return std::make_exception_ptr(HiveError(QStringLiteral("设置写入失败：%1").arg(text)));
 }
 
@@ -507,10 +510,38 @@ void HiveStore::deliver(bool logFailures)
             logged = f.error; // one line per failed batch
         }
     }
+    // The writer finishes writes in the order they were made, one Finished each.
+    for (const Finished &f : finished) {
+        if (m_inFlight.empty()) break;
+        const InFlight op = std::move(m_inFlight.front());
+        m_inFlight.pop_front();
+        for (const Change &change : op.changes) {
+            if (!f.committed) continue;
+            if (change.value) m_committed.insert(change.key, *change.value);
+            else m_committed.remove(change.key);
+        }
+        if (!f.committed)
+            for (const Change &change : op.changes) restoreMirror(change.key);
+    }
     for (Finished &f : finished) {
         if (f.error) f.done.fail(f.error);
         else f.done.complete();
     }
+}
+
+void HiveStore::restoreMirror(const QString &key)
+{
+    for (auto op = m_inFlight.rbegin(); op != m_inFlight.rend(); ++op) {
+        for (auto change = op->changes.rbegin(); change != op->changes.rend(); ++change) {
+            if (change->key != key) continue;
+            if (change->value) m_mirror.insert(key, *change->value);
+            else m_mirror.remove(key);
+            return;
+        }
+    }
+    auto disk = m_committed.constFind(key);
+    if (disk != m_committed.constEnd()) m_mirror.insert(key, *disk);
+    else m_mirror.remove(key);
 }
 
 core::Completer<void> writeChanges(std::vector<Change> changes, bool compact = false)

@@ -7,7 +7,9 @@
 // texts, list of integers. Structured data is stored as JSON text under one key. The
 // collection is mirrored in memory: getters are synchronous and never touch the disk;
 // setters change the mirror at once (a read right after a write sees it) and their
-// Task completes once the value is committed to disk. A getter on a value of another
+// Task completes once the value is committed to disk. A commit that fails puts the
+// previous value back in the mirror before its Task fails, and is not tried again: what
+// the store reads is what it holds, or what a write still in flight is putting there. A getter on a value of another
 // type throws HiveTypeError; nothing is converted silently.
 //
 // HiveUtil objects carry no state; all of them work on the one process-wide

@@ -28,3 +28,17 @@ std::optional<qint64> lenientInt(const core::Json &value)
     if (!ok) return std::nullopt;
     return parsed;
 }
+
+std::optional<bool> lenientBool(const core::Json &value)
+{
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_string()) {
+        const QString text = QString::fromStdString(value.get<std::string>()).trimmed();
+        if (text == QLatin1String("true")) return true;
+        if (text == QLatin1String("false")) return false;
+    }
+    const std::optional<qint64> number = lenientInt(value);
+    if (number == 1) return true;
+    if (number == 0) return false;
+    return std::nullopt;
+}

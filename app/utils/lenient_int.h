@@ -13,3 +13,7 @@
 #include <optional>
 
 std::optional<qint64> lenientInt(const core::Json &value);
+
+// A flag written loosely: true and false, the integers 1 and 0 and the texts "1", "0",
+// "true" and "false"; anything else (another number, other text, null) gives none.
+std::optional<bool> lenientBool(const core::Json &value);

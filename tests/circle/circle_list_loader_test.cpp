@@ -284,6 +284,23 @@ TEST_F(CircleListLoaderTest, ReloadLoadedGathersTheLoadedPagesAndAsksWhetherThat
     EXPECT_TRUE(asked.isEmpty());
 }
 
+TEST_F(CircleListLoaderTest, ASuccessWithoutAPageIsABrokenReplyNotAnEmptyList)
+{
+    CircleListLoader loader;
+    ASSERT_TRUE(loadFeed(loader, true));
+    ASSERT_EQ(loader.currentPage(), 1);
+    for (const Json &data : {Json::object(), Json(nullptr), Json{{"currentPage", 2}, {"totalPage", 3}}}) {
+        SCOPED_TRACE(data.dump());
+        service->route("POST", QStringLiteral("/app/circle/post/list"), fake::Reply::envelope(200, QStringLiteral("ok"), data));
+        const Reply more = loadFeed(loader, false);
+        ASSERT_TRUE(more);
+        EXPECT_EQ(more->status, -1);
+        EXPECT_EQ(more->message, QString::fromUtf8(CircleListLoader::kInvalidPageMessage));
+        EXPECT_EQ(loader.currentPage(), 1) << "the paging state stays";
+        EXPECT_FALSE(loader.loading());
+    }
+}
+
 TEST_F(CircleListLoaderTest, ReloadLoadedReportsABrokenPage)
 {
     addComments(45);

@@ -279,6 +279,102 @@ TEST_F(CirclePageTest, AFeedThatCannotLoadSaysWhyAndOffersToTryAgain)
     EXPECT_EQ(circle->loadErrorState(), nullptr);
 }
 
+TEST_F(CirclePageTest, OfflineTheTopicsSayTheyFailedAndAnEmptyReplyIsNoEmptyFeed)
+{
+    addPosts(3);
+    world->topics << CircleWorld::topic(1, QStringLiteral("话题1")) << CircleWorld::topic(2, QStringLiteral("话题2"));
+    const QString rank = QStringLiteral("/app/circle/topic/rank");
+    const QString feed = QStringLiteral("/app/circle/post/list");
+    service->route("GET", rank, fake::Reply::resetConnection());
+    // The feed route answers 200 with an empty object where its page belongs.
+    service->route("POST", feed, fake::Reply::envelope(200, QStringLiteral("ok"), nlohmann::ordered_json::object()));
+    openPage();
+    const auto sideTexts = [&] {
+        QStringList texts;
+        for (auto *label : circle->sidePanel()->findChildren<QLabel *>())
+            if (label->isVisibleTo(window.get())) texts << label->text();
+        return texts;
+    };
+    EXPECT_TRUE(sideTexts().contains(QStringLiteral("话题加载失败")));
+    EXPECT_FALSE(sideTexts().contains(QStringLiteral("暂无话题"))) << "a failed load is no empty list";
+    // The feed's empty object is a broken reply, not an empty community.
+    EXPECT_EQ(circle->logic().loadError(), QString::fromUtf8(CircleListLoader::kInvalidPageMessage));
+    EXPECT_NE(circle->loadErrorState(), nullptr);
+    EXPECT_FALSE(circle->subtitleLabel()->text().contains(QStringLiteral("0 条帖子"))) << circle->subtitleLabel()->text().toStdString();
+
+    service->route("GET", rank, [this](const fake::Request &request) { return world->answerNow(request); });
+    auto *retry = circle->sidePanel()->findChild<QAbstractButton *>(QStringLiteral("CircleTopicRetry"));
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->text(), QString::fromUtf8(CirclePage::kRetryLabel));
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    settlePage();
+    EXPECT_EQ(topicRows(), 2);
+    EXPECT_FALSE(sideTexts().contains(QStringLiteral("话题加载失败")));
+
+    // A reply that really is empty says so.
+    service->route("GET", rank, fake::Reply::envelope(200, QStringLiteral("ok"), nlohmann::ordered_json::array()));
+    circle->logic().loadTopicRank();
+    settlePage();
+    EXPECT_EQ(topicRows(), 0);
+    EXPECT_TRUE(sideTexts().contains(QStringLiteral("暂无话题")));
+}
+
+TEST_F(CirclePageTest, AFeedLikeWhoseAnswerNeverCameOrCameEmptyReadsThePostAgain)
+{
+    struct Case {
+        const char *name;
+        fake::Reply reply; // after the service counted the like
+        QString toast;
+    };
+    const std::vector<Case> cases = {
+        {"the connection lost", fake::Reply::closeConnection(), QString::fromUtf8(CirclePageLogic::kLikeUnknown)},
+        {"no data", fake::Reply::envelope(200, QStringLiteral("ok")), QString::fromUtf8(CirclePageLogic::kMalformedReply)},
+    };
+    QStringList toasts;
+    DialogLayerDefaults defaults = DialogLayer::defaults();
+    const auto toastBuilder = defaults.toastBuilder;
+    defaults.toastBuilder = [&toasts, toastBuilder](const QString &message) {
+        toasts << message;
+        return toastBuilder(message);
+    };
+    DialogLayer::setDefaults(std::move(defaults));
+    // The post as the service holds it, with the asking user's like.
+    service->route("GET", QStringLiteral("/app/circle/post/1"), [this](const fake::Request &request) {
+        CircleWorld::Json post = world->postById(1);
+        const auto user = accounts->userOf(request);
+        post["liked"] = user && world->likedPostIds(*user).contains(1);
+        return fake::Reply::envelope(200, QStringLiteral("ok"), post);
+    });
+    addPosts(3);
+    world->postById(1)["likeCount"] = 2;
+    openPage();
+    CirclePageLogic &logic = circle->logic();
+    CirclePage::PostPtr p;
+    for (const auto &candidate : logic.posts())
+        if (candidate->id == 1) p = candidate;
+    ASSERT_TRUE(p);
+    bool expectLiked = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        int sent = 0;
+        service->route("POST", QStringLiteral("/app/circle/post/1/like"), [&](const fake::Request &request) {
+            ++sent;
+            world->answerNow(request);
+            return c.reply;
+        });
+        expectLiked = !expectLiked;
+        logic.togglePostLike(p);
+        ASSERT_TRUE(until([&] { return sent >= 1 && logic.pendingLikeIds().isEmpty(); }));
+        settlePage();
+        advance(3000);
+        EXPECT_EQ(sent, 1) << "one request for one tap";
+        EXPECT_TRUE(toasts.contains(c.toast)) << toasts.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(p->liked, expectLiked) << "the state the service holds";
+        EXPECT_EQ(p->likeCount, expectLiked ? 3 : 2);
+    }
+}
+
 TEST_F(CirclePageTest, ToolbarButtonsOpenTheirDialogsAndAGuestIsAskedToLogIn)
 {
     addPosts(2);

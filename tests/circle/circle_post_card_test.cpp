@@ -5,6 +5,8 @@
 
 #include "circle_ui_fixture.h"
 
+#include "pages/circle/utils/circle_overlay_menu.h"
+#include "pages/circle/utils/circle_post_action_util.h"
 #include "pages/circle/utils/circle_post_card_model.h"
 #include "pages/circle/utils/circle_style.h"
 #include "pages/circle/widgets/circle_author_avatar.h"
@@ -250,6 +252,34 @@ TEST_F(CirclePostCardTest, PlainPartsDoNothingAndSpecialCardsHaveNoMenu)
     EXPECT_TRUE(calls.isEmpty()) << "no menu on a special card";
     clickAt(notice, QPoint(20, 20));
     EXPECT_EQ(calls, QStringList{QStringLiteral("tap")});
+}
+
+TEST_F(CirclePostCardTest, TheRightClickMenuOpensAtThePointer)
+{
+    // A window away from the screen's corner, a card away from the page's: screen, window
+    // and card coordinates all differ.
+    window->move(260, 180);
+    advance(0);
+    ASSERT_NE(window->mapToGlobal(QPoint(0, 0)), QPoint(0, 0));
+    auto shared = std::make_shared<CirclePostEntity>(cardPost());
+    CirclePostListItemOptions options;
+    options.post = shared;
+    options.onMore = [shared](QWidget *anchor, QPoint position) {
+        CirclePostActionUtil::showPostMoreMenu(nullptr, anchor, position, shared, {}, {});
+    };
+    auto *item = new CirclePostListItem(std::move(options), page);
+    item->setGeometry(120, 90, 640, item->heightForWidth(640));
+    item->show();
+    advance(0);
+
+    const QPoint at = item->geometryBoxes().title.center().toPoint();
+    QContextMenuEvent right(QContextMenuEvent::Mouse, at, item->mapToGlobal(at));
+    QApplication::sendEvent(item, &right);
+    advance(0);
+    const DialogHandle menu = DialogLayer::find(CircleOverlayUtil::currentTag());
+    QWidget *card = menu.content() ? menu.content()->findChild<QWidget *>(QStringLiteral("circleSmartMenu")) : nullptr;
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->mapTo(host, QPoint(0, 0)), item->mapTo(host, at)) << "the menu's corner is where the pointer is";
 }
 
 TEST(CirclePostCardLayoutTest, MeasuringCountsTheSameLinesAsTheFullLayout)

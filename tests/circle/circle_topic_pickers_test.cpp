@@ -320,6 +320,23 @@ TEST_F(CirclePickerTest, LongNamesEmptyRepliesRefusalsAndClosingWithoutAChoice)
     EXPECT_EQ(chosen, QStringLiteral("untouched"));
 }
 
+TEST_F(CirclePickerTest, ARefusalWithoutAMessageStillSaysTheTopicsFailed)
+{
+    // Both topic routes refuse with an empty (or blank) message.
+    service->route("GET", QStringLiteral("/app/circle/topic/search"),
+                   [](const fake::Request &) { return fake::Reply::envelope(500, QString()); });
+    service->route("GET", QStringLiteral("/app/circle/topic/rank"),
+                   [](const fake::Request &) { return fake::Reply::envelope(500, QStringLiteral("  ")); });
+    CircleTopicSelectDialog{QString(), [](const QString &) {}}.show();
+    settle();
+    closeDialog(CircleTopicSelectDialog::kTag);
+    CircleTopicDialog{{}, [](const CircleTopicEntity &) {}}.show();
+    settle();
+    const QStringList shown = shownToasts();
+    EXPECT_EQ(shown.count(QStringLiteral("话题加载失败，请稍后重试")), 2) << shown.join(QLatin1Char('|')).toStdString();
+    for (const QString &toast : shown) EXPECT_FALSE(toast.trimmed().isEmpty()) << "no empty toast";
+}
+
 // ---- friend picker ---------------------------------------------------------------------
 
 TEST_F(CirclePickerTest, FriendsLoadByPagesAsTheListScrolls)

@@ -197,7 +197,7 @@ TEST_F(CircleDetailInteractionsTest, AVoteThatFailsKeepsTheTicks)
     };
     const std::vector<Case> cases = {
         {"refused", 400, false, QStringLiteral("投票已截止")},
-        {"a 200 without a map", std::nullopt, true, QStringLiteral("投票结果异常")},
+        {"a 200 without a map", std::nullopt, true, QString::fromUtf8(CirclePostDetailLogic::kMalformedReply)},
     };
     qint64 id = 850;
     for (const Case &c : cases) {
@@ -231,6 +231,104 @@ TEST_F(CircleDetailInteractionsTest, AVoteThatFailsKeepsTheTicks)
     EXPECT_FALSE(pollRows(reviewing).at(0)->isEnabled());
     reviewing->logic().submitPollVote();
     EXPECT_TRUE(shownToasts().contains(QStringLiteral("当前帖子暂不可互动")));
+}
+
+TEST_F(CircleDetailInteractionsTest, AVoteAnsweredWithoutAPollIsNoSuccessAndKeepsTheOptions)
+{
+    // The vote route answers 200 with data that carries no poll.
+    for (const Json &data : {Json::object(), Json(nullptr), Json{{"voted", true}}}) {
+        SCOPED_TRACE(data.dump());
+        static qint64 id = 870;
+        ++id;
+        toasts.clear();
+        addPost(id, [&](Json &p) { p["poll"] = CircleDetailWorld::poll(id, {QStringLiteral("甲"), QStringLiteral("乙")}); });
+        service->route("POST", QStringLiteral("/app/circle/post/vote"),
+                       fake::Reply::envelope(200, QStringLiteral("ok"), data));
+        CirclePostDetailDialogContent *detail = open(id);
+        ASSERT_TRUE(loaded(detail));
+        QTest::mouseClick(pollRows(detail).at(0), Qt::LeftButton);
+        detail->logic().submitPollVote();
+        ASSERT_TRUE(until([&] { return !detail->logic().state().votingPoll; }));
+        settle();
+        const QStringList shown = shownToasts();
+        EXPECT_FALSE(shown.contains(QString::fromUtf8(CirclePostDetailLogic::kVoted))) << "never a success";
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(CirclePostDetailLogic::kMalformedReply)));
+        ASSERT_TRUE(detail->logic().state().post->poll);
+        EXPECT_EQ(detail->logic().state().post->poll->optionList.size(), 2) << "the poll keeps its options";
+        EXPECT_EQ(pollRows(detail).size(), 2);
+        EXPECT_EQ(detail->logic().state().selectedPollOptionIds, QList<qint64>{id * 10 + 1}) << "the tick stays for another try";
+        testenv::await(DialogLayer::dismissAll(false));
+        advance(0);
+    }
+}
+
+TEST_F(CircleDetailInteractionsTest, AChangeWhoseAnswerNeverCameIsReadAgainBeforeAnotherCanGo)
+{
+    enum class What { like, favorite, vote };
+    struct Case {
+        const char *name;
+        What what;
+        QString path;
+        QString toast;
+    };
+    const qint64 id = 880;
+    const std::vector<Case> cases = {
+        {"like", What::like, QStringLiteral("/app/circle/post/880/like"), QString::fromUtf8(CirclePostDetailLogic::kLikeUnknown)},
+        {"favourite", What::favorite, QStringLiteral("/app/circle/post/880/favorite"),
+         QString::fromUtf8(CirclePostDetailLogic::kFavoriteUnknown)},
+        {"vote", What::vote, QStringLiteral("/app/circle/post/vote"), QString::fromUtf8(CirclePostDetailLogic::kVoteUnknown)},
+    };
+    addPost(id, [&](Json &p) {
+        p["likeCount"] = 3;
+        p["favoriteCount"] = 5;
+        p["poll"] = CircleDetailWorld::poll(id, {QStringLiteral("甲"), QStringLiteral("乙")});
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        // The service carries the change out, then the connection drops before the answer.
+        int sent = 0;
+        service->route("POST", c.path, [&](const fake::Request &request) {
+            ++sent;
+            detailWorld->answerNow(request);
+            return fake::Reply::closeConnection();
+        });
+        CirclePostDetailDialogContent *detail = open(id);
+        ASSERT_TRUE(loaded(detail));
+        if (c.what == What::like) QTest::mouseClick(detail->likeButton(), Qt::LeftButton);
+        else if (c.what == What::favorite) QTest::mouseClick(detail->favoriteButton(), Qt::LeftButton);
+        else {
+            QTest::mouseClick(pollRows(detail).at(1), Qt::LeftButton);
+            detail->logic().submitPollVote();
+        }
+        ASSERT_TRUE(until([&] {
+            const auto &st = detail->logic().state();
+            return sent >= 1 && !st.likeBusy && !st.favoriteBusy && !st.votingPoll && !st.loadingDetail;
+        }));
+        settle();
+        EXPECT_EQ(sent, 1) << "one request for one click";
+        const QStringList shown = shownToasts();
+        EXPECT_TRUE(shown.contains(c.toast)) << shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("暂时无法连接服务，请稍后再试")));
+        // The screen shows what the service now holds.
+        const CirclePostEntity &post = *detail->logic().state().post;
+        if (c.what == What::like) {
+            EXPECT_TRUE(post.liked.value_or(false));
+            EXPECT_EQ(post.likeCount, 4);
+            EXPECT_TRUE(detail->likeButton()->isActive());
+        } else if (c.what == What::favorite) {
+            EXPECT_TRUE(post.favorited.value_or(false));
+            EXPECT_EQ(post.favoriteCount, 6);
+            EXPECT_EQ(detail->favoriteButton()->text(), QStringLiteral("已收藏"));
+        } else {
+            ASSERT_TRUE(post.poll);
+            EXPECT_TRUE(post.poll->voted.value_or(false));
+            EXPECT_EQ(post.poll->optionList.size(), 2);
+            EXPECT_EQ(post.poll->optionList.at(1).voteCount, 1);
+        }
+        testenv::await(DialogLayer::dismissAll(false));
+        advance(0);
+    }
 }
 
 TEST(CircleDetailPollRulesTest, ResultsBarsAndTheFooter)

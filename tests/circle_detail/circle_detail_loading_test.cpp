@@ -138,6 +138,24 @@ TEST_F(CircleDetailLoadingTest, AFailedOrUnreadableLoadKeepsThePostOnScreen)
     }
 }
 
+TEST_F(CircleDetailLoadingTest, ADetailAnsweredWithoutAPostKeepsTheCardsPost)
+{
+    const Json &stored = addPost(45);
+    // The detail route answers 200 with an object that holds no post.
+    service->route("GET", QStringLiteral("/app/circle/post/45"), fake::Reply::envelope(200, QStringLiteral("ok"), Json::object()));
+    CirclePostDetailOptions options;
+    options.postId = 45;
+    CirclePostEntity initial = entity(stored);
+    initial.title = QStringLiteral("卡片上的标题");
+    options.initialPost = initial;
+    CirclePostDetailDialogContent *detail = open(options);
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(loaded(detail));
+    EXPECT_EQ(shownTitle(detail), QStringLiteral("卡片上的标题")) << "never an empty post";
+    EXPECT_EQ(detail->logic().state().post->id, 45);
+    EXPECT_TRUE(shownToasts().contains(QString::fromUtf8(CirclePostDetailLogic::kUnreadable)));
+}
+
 TEST_F(CircleDetailLoadingTest, OfTwoRefreshesOnlyTheNewerReplyCounts)
 {
     Json &stored = addPost(40, [](Json &p) { p["title"] = "第一版"; });

@@ -7,6 +7,7 @@
 
 #include "pages/circle/utils/circle_post_action_util.h"
 #include "pages/circle/utils/circle_post_copy_util.h"
+#include "pages/circle/utils/circle_send.h"
 #include "pages/circle/widgets/circle_promotion_reason_dialog.h"
 #include "pages/circle/widgets/circle_report_dialog.h"
 
@@ -183,6 +184,92 @@ TEST_F(CircleDiscussionActionsTest, ClosingCommentsFromTheListFlipsOnlyAfterTheS
     EXPECT_EQ(bodiesOf(QStringLiteral("commentStatus")).last().second, (Json{{"postId", 720}, {"commentClosed", true}}));
     EXPECT_EQ(CirclePostActionUtil::label(A::toggleComment, *post, {}), QStringLiteral("开启评论"));
     EXPECT_TRUE(shownToasts().contains(QStringLiteral("已关闭评论")));
+}
+
+TEST_F(CircleDiscussionActionsTest, AConfirmationRunsItsActionOnceAndARunningActionIsNotSentAgain)
+{
+    addDiscussedPost(730, 0, [](Json &p) { p["author"] = fake::CircleWorld::author(7, QStringLiteral("青山")); });
+    addDiscussedPost(731, 0);
+    const qint64 otherAuthor = world->postById(731)["author"]["id"].get<qint64>();
+    interactions->serveUser(otherAuthor);
+    const auto confirmButton = [&](QWidget *card) -> QAbstractButton * {
+        for (auto *b : all<QAbstractButton>(card))
+            if (b->text() != QStringLiteral("取消")) return b;
+        return nullptr;
+    };
+    struct Case {
+        const char *name;
+        A action;
+        qint64 postId;
+        QString kind;
+    };
+    // Delete goes last: it takes the post away.
+    const std::vector<Case> cases = {{"block", A::blockAuthor, 731, QStringLiteral("block")},
+                                     {"comments", A::toggleComment, 730, QStringLiteral("commentStatus")},
+                                     {"delete", A::deletePost, 730, QStringLiteral("delete")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto post = std::make_shared<CirclePostEntity>(CirclePostEntity::fromJson(world->postById(c.postId)));
+        const qsizetype before = bodiesOf(c.kind).size();
+        // Two clicks and Enter on the dialog while it fades out.
+        CirclePostActionUtil::handlePostMoreAction(c.action, post, {}, {}, {});
+        advance(0);
+        QWidget *card = DialogLayer::find(QString::fromLatin1(CirclePostActionUtil::kConfirmTag)).content();
+        ASSERT_TRUE(card);
+        QAbstractButton *confirm = confirmButton(card);
+        ASSERT_TRUE(confirm);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTest::keyClick(card, Qt::Key_Return);
+        ASSERT_TRUE(until([&] { return bodiesOf(c.kind).size() > before; }));
+        settle();
+        advance(400);
+        settle();
+        EXPECT_EQ(bodiesOf(c.kind).size(), before + 1) << "one request for one confirmation";
+    }
+
+    // While a block is on its way, confirming it again sends nothing more.
+    interactions->holdActions = true;
+    const auto post = std::make_shared<CirclePostEntity>(CirclePostEntity::fromJson(world->postById(731)));
+    const qsizetype before = bodiesOf(QStringLiteral("block")).size();
+    for (int round = 0; round < 2; ++round) {
+        CirclePostActionUtil::handlePostMoreAction(A::blockAuthor, post, {}, {}, {});
+        advance(400);
+        QWidget *card = DialogLayer::find(QString::fromLatin1(CirclePostActionUtil::kConfirmTag)).content();
+        ASSERT_TRUE(card);
+        QTest::mouseClick(confirmButton(card), Qt::LeftButton);
+        ASSERT_TRUE(until([&] { return bodiesOf(QStringLiteral("block")).size() > before; }));
+        settle();
+        advance(400);
+    }
+    EXPECT_EQ(bodiesOf(QStringLiteral("block")).size(), before + 1) << "the running block is not sent again";
+    interactions->holdActions = false;
+    for (const auto &held : service->heldReplies())
+        if (held->isPending()) held->release(fake::Reply::envelope(200, QStringLiteral("ok"), true));
+    settle();
+}
+
+TEST_F(CircleDiscussionActionsTest, ARefusalWithoutAMessageSaysTheActionFailed)
+{
+    addDiscussedPost(735, 0, [](Json &p) { p["author"] = fake::CircleWorld::author(7, QStringLiteral("青山")); });
+    addDiscussedPost(736, 0);
+    const qint64 otherAuthor = world->postById(736)["author"]["id"].get<qint64>();
+    // Every list action is refused with an empty message.
+    service->route("POST", QStringLiteral("/app/circle/user/%1/follow").arg(otherAuthor),
+                   fake::Reply::envelope(429, QString()));
+    service->route("POST", QStringLiteral("/app/circle/post/comment-status"), fake::Reply::envelope(500, QStringLiteral(" ")));
+    toasts.clear();
+    const auto other = std::make_shared<CirclePostEntity>(CirclePostEntity::fromJson(world->postById(736)));
+    CirclePostActionUtil::handlePostMoreAction(A::toggleFollow, other, {}, {}, {});
+    const auto own = std::make_shared<CirclePostEntity>(CirclePostEntity::fromJson(world->postById(735)));
+    CirclePostActionUtil::handlePostMoreAction(A::toggleComment, own, {}, {}, {});
+    advance(0);
+    QWidget *card = DialogLayer::find(QString::fromLatin1(CirclePostActionUtil::kConfirmTag)).content();
+    ASSERT_TRUE(card);
+    QTest::keyClick(card, Qt::Key_Return);
+    const QStringList shown = shownToasts();
+    EXPECT_EQ(shown.count(QString::fromUtf8(kCircleActionFailed)), 2) << shown.join(QLatin1Char('|')).toStdString();
+    for (const QString &toast : shown) EXPECT_FALSE(toast.trimmed().isEmpty()) << "no empty toast";
 }
 
 TEST_F(CircleDiscussionActionsTest, AManagerDeletesAnothersPostWithAReasonAndTheDetailCloses)

@@ -79,6 +79,62 @@ TEST_F(CircleDiscussionSupportTest, TheDialogSendsTheChipOrTheTypedAmountAndRefu
     }
 }
 
+TEST_F(CircleDiscussionSupportTest, EnterInTheTypedAmountSendsOneTip)
+{
+    addDiscussedPost(640, 0);
+    CirclePostDetailDialogContent *detail = open(640);
+    ASSERT_TRUE(commentsSettled(detail));
+    CircleSupportAuthorPanel *panel = openSupport(detail);
+    ASSERT_TRUE(panel);
+    panel->field()->setFocus();
+    panel->field()->insert(QStringLiteral("23"));
+    toasts.clear();
+    // Enter reaches the field and then the panel; a second Enter while the panel fades.
+    QTest::keyClick(panel->field(), Qt::Key_Return);
+    QTest::keyClick(panel->field(), Qt::Key_Return);
+    advance(0);
+    ASSERT_TRUE(until([&] { return !detail->logic().state().supportingAuthor; }));
+    settle();
+    EXPECT_EQ(interactions->supportBodies, (QList<Json>{Json{{"gold", 23}}}));
+    const QStringList shown = shownToasts();
+    EXPECT_FALSE(shown.contains(QString::fromUtf8(CirclePostDetailLogic::kNotSupportable))) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(CirclePostDetailLogic::kSupported)));
+}
+
+TEST_F(CircleDiscussionSupportTest, ATipWhoseAnswerNeverCameSaysSoAndReadsThePostAndPointsAgain)
+{
+    addDiscussedPost(650, 0);
+    // The service moves the points, then the connection drops before the answer.
+    int sent = 0;
+    service->route("POST", QStringLiteral("/app/circle/post/650/support"), [&](const fake::Request &request) {
+        ++sent;
+        interactions->answerNow(request);
+        return fake::Reply::closeConnection();
+    });
+    const qint64 before = accounts->gold(7).value_or(0);
+    CirclePostDetailDialogContent *detail = open(650);
+    ASSERT_TRUE(commentsSettled(detail));
+    const int detailLoads = int(service->requests().size());
+    CircleSupportAuthorPanel *panel = openSupport(detail);
+    ASSERT_TRUE(panel);
+    panel->pick(20);
+    QTest::mouseClick(panel->confirmButton(), Qt::LeftButton);
+    advance(0);
+    ASSERT_TRUE(until([&] { return sent >= 1 && !detail->logic().state().supportingAuthor; }));
+    ASSERT_TRUE(commentsSettled(detail));
+    EXPECT_EQ(sent, 1) << "one tip for one confirmation";
+    const QStringList shown = shownToasts();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(CirclePostDetailLogic::kSupportUnknown))) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(shown.contains(QString::fromUtf8(CirclePostDetailLogic::kSupported)));
+    EXPECT_FALSE(shown.contains(QStringLiteral("暂时无法连接服务，请稍后再试")));
+    EXPECT_EQ(accounts->gold(7), before - 20);
+    ASSERT_TRUE(until([&] { return account->user() && account->user()->gold == before - 20; })) << "the balance is read again";
+    bool reloaded = false;
+    for (qsizetype i = detailLoads; i < service->requests().size(); ++i)
+        reloaded = reloaded || service->requests().at(i).path == QLatin1String("/app/circle/post/650");
+    EXPECT_TRUE(reloaded) << "the post is read again";
+}
+
 TEST_F(CircleDiscussionSupportTest, OnlyAReaderOfAPublishedPostWithSupportOnMaySupport)
 {
     struct Case {

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -381,8 +382,15 @@ TEST_F(PostEditorScreen, ThePostButtonPublishesAPostWithImagesAndAPollIntoTheFee
     advance(300);
     EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(CirclePollDialog::kTag)));
 
+    const QPointer<CirclePostEditorContent> fading(content);
     content->primaryButton()->click();
     ASSERT_TRUE(until([&] { return result.has_value(); }));
+    advance(0);
+    if (fading) {
+        // The closing dialog takes no second post.
+        EXPECT_FALSE(fading->primaryButton()->isEnabled());
+        fading->primaryButton()->click();
+    }
     advance(400);
     ASSERT_EQ(posts->submissions.size(), 1);
     EXPECT_EQ(posts->submissions[0]["images"].size(), 2u);

@@ -3,6 +3,12 @@
 
 #include "editor_fixture.h"
 
+#include "utils/hive_util.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
 namespace editortest {
 namespace {
 
@@ -165,7 +171,7 @@ TEST_F(PostEditorSubmit, ARefusedSubmitKeepsEverythingForAnotherTry)
     makeEditor();
     fill();
     pickFiles(pictures(1));
-    posts->submitFailStatus = 500;
+    posts->submitFailStatus = 400;
     finishVoid(editor->_submitPost());
     EXPECT_EQ(toasts.last(), QStringLiteral("发布服务繁忙"));
     EXPECT_FALSE(editor->submitting());
@@ -178,6 +184,129 @@ TEST_F(PostEditorSubmit, ARefusedSubmitKeepsEverythingForAnotherTry)
     posts->submitFailStatus.reset();
     finishVoid(editor->_submitPost());
     EXPECT_EQ(results.size(), 1);
+}
+
+// Holds the settings file's write lock from another connection while it lives, so the
+// account's user record cannot be stored.
+class EditorSettingsWriteBlocker {
+public:
+    EditorSettingsWriteBlocker()
+    {
+        sqlite3_open(QFile::encodeName(HiveUtil::filePath()).constData(), &m_db);
+        sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    }
+    ~EditorSettingsWriteBlocker()
+    {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+class PostEditorFollowUp : public PostEditorSubmit {
+protected:
+    void SetUp() override
+    {
+        // A blocked settings write gives up soon.
+        HiveUtil::setBusyTimeoutMs(20);
+        PostEditorSubmit::SetUp();
+        HiveUtil::setBusyTimeoutMs(2000);
+    }
+};
+
+TEST_F(PostEditorFollowUp, AFailedStepAfterThePostWentOutClosesTheEditorAndASecondPressSendsNothing)
+{
+    makeEditor();
+    fill();
+    editor->setRedPacketData(core::Json{{"totalGold", 100}, {"totalCount", 3}, {"expireDays", 7}});
+    {
+        // The user record update after the red packet fails.
+        const EditorSettingsWriteBlocker blocked;
+        finishVoid(editor->_submitPost());
+    }
+    ASSERT_EQ(posts->submissions.size(), 1);
+    EXPECT_TRUE(editor->submitted());
+    EXPECT_FALSE(editor->submitting());
+    EXPECT_EQ(closedTags, QStringList{QString::fromLatin1(CirclePostEditorLogic::kTag)}) << "the post is out: the dialog closes";
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_TRUE(results[0].success);
+
+    // A second press (the dialog still fading) publishes nothing and spends nothing.
+    finishVoid(editor->_submitPost());
+    EXPECT_EQ(posts->submissions.size(), 1);
+    EXPECT_EQ(results.size(), 1);
+    EXPECT_EQ(accounts->gold(7), 400) << "the packet's points were spent once";
+}
+
+TEST_F(PostEditorSubmit, AnUnansweredSubmitKeepsTheDraftAndLooksForThePostBeforeSendingAgain)
+{
+    struct Case {
+        const char *name;
+        bool applied;      // the service made the post before the answer was lost
+        fake::Reply reply; // what the author's client gets back
+    };
+    const std::vector<Case> cases = {
+        {"made, connection closed", true, fake::Reply::closeConnection()},
+        {"made, server failure", true, fake::Reply::json(500, fake::CircleWorld::Json::object())},
+        {"not made, business 500", false, fake::Reply::envelope(500, QStringLiteral("发布服务繁忙"))},
+    };
+    qint64 nextId = 9500;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int submitted = 0;
+        int lookups = 0;
+        fake::CircleWorld::Json newest = nullptr;
+        bool answerNext = false;
+        const qint64 id = ++nextId;
+        service->route("POST", QStringLiteral("/app/circle/post/submit"), [&, c, id](const fake::Request &r) {
+            ++submitted;
+            const fake::CircleWorld::Json body = r.json();
+            fake::CircleWorld::Json post = fake::CircleWorld::post(id, QString::fromStdString(body.value("title", std::string())), 7);
+            post["content"] = body.value("content", std::string());
+            post["status"] = "2";
+            if (answerNext) {
+                newest = post;
+                return fake::Reply::envelope(200, QStringLiteral("ok"), post);
+            }
+            if (c.applied) newest = post;
+            return c.reply;
+        });
+        service->route("POST", QStringLiteral("/app/circle/user/7/posts"), [&](const fake::Request &) {
+            ++lookups;
+            fake::CircleWorld::Json list = fake::CircleWorld::Json::array();
+            if (newest.is_object()) list.push_back(newest);
+            return fake::Reply::envelope(200, QStringLiteral("ok"),
+                                         fake::CircleWorld::Json{{"currentPage", 1}, {"pageSize", 1}, {"totalPage", 1},
+                                                                 {"totalCount", list.size()}, {"list", list}});
+        });
+        results.clear();
+        closedTags.clear();
+        toasts.clear();
+        makeEditor();
+        fill(QStringLiteral("心得"), QStringLiteral("日更四千"));
+
+        finishVoid(editor->_submitPost());
+        EXPECT_EQ(submitted, 1) << "one request for one press";
+        EXPECT_EQ(toasts.last(), QStringLiteral("发布结果未知，请在个人主页确认"));
+        EXPECT_TRUE(editor->outcomeUnknown());
+        EXPECT_FALSE(editor->submitting());
+        EXPECT_TRUE(closedTags.isEmpty()) << "the draft stays";
+        EXPECT_EQ(editor->title(), QStringLiteral("心得"));
+        EXPECT_TRUE(results.isEmpty());
+
+        // The next press looks first; a post that was made is taken as published.
+        answerNext = true;
+        finishVoid(editor->_submitPost());
+        EXPECT_EQ(lookups, 1);
+        EXPECT_EQ(submitted, c.applied ? 1 : 2) << "never a second copy of a post that was made";
+        ASSERT_EQ(results.size(), 1);
+        EXPECT_TRUE(results[0].success);
+        ASSERT_TRUE(results[0].post);
+        EXPECT_EQ(results[0].post->id, id);
+        EXPECT_EQ(closedTags, QStringList{QString::fromLatin1(CirclePostEditorLogic::kTag)});
+    }
 }
 
 TEST_F(PostEditorSubmit, TypingAtOpensThePickerAndAMentionReplacesIt)

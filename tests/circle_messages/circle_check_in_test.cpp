@@ -156,6 +156,54 @@ TEST_F(CircleCheckInTest, ACheckInShowsTheStatusReloadsTheRankingAndStoresThePoi
     EXPECT_EQ(toast(), QStringLiteral("签到成功，获得 5 积分"));
 }
 
+TEST_F(CircleCheckInTest, ACheckInWithoutAStatusInItsAnswerReadsTheStatusAgain)
+{
+    struct Case {
+        const char *name;
+        fake::Reply reply; // after the service checked the user in
+        QString toast;
+    };
+    const std::vector<Case> cases = {
+        {"an empty status", fake::Reply::envelope(200, QStringLiteral("ok"), Json::object()),
+         QString::fromUtf8(CircleCheckInUtil::kUnreadable)},
+        {"no status at all", fake::Reply::envelope(200, QStringLiteral("ok")), QString::fromUtf8(CircleCheckInUtil::kUnreadable)},
+        {"the connection lost", fake::Reply::closeConnection(), QString::fromUtf8(CircleCheckInUtil::kOutcomeUnknown)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        world->checkInStatus["checkedIn"] = false;
+        world->checkInStatus["continuousDays"] = 3;
+        int sent = 0;
+        service->route("POST", QStringLiteral("/app/circle/check-in"), [&, c](const fake::Request &) {
+            ++sent;
+            world->checkInStatus["checkedIn"] = true;
+            world->checkInStatus["continuousDays"] = 4;
+            return c.reply;
+        });
+        int changes = 0;
+        auto subscription = eventBus.on<CircleCheckInChangedEvent>([&](const CircleCheckInChangedEvent &e) {
+            ++changes;
+            EXPECT_EQ(e.status->continuousDays, 4) << "the status as the service keeps it";
+        });
+        auto *c2 = openCheckIn();
+        ASSERT_TRUE(c2);
+        ASSERT_EQ(c2->mainButton()->text(), QStringLiteral("立即签到"));
+        c2->mainButton()->click();
+        settleCheckIn(c2);
+        EXPECT_EQ(toast(), c.toast);
+        advance(0);
+        EXPECT_EQ(sent, 1) << "one check-in for one click";
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(c2->mainButton()->text(), QStringLiteral("今日已签到")) << "the reloaded status, not an empty one";
+        for (const QString &text : c2->statusTexts()) EXPECT_FALSE(text.startsWith(QStringLiteral("0天"))) << text.toStdString();
+        testenv::await(DialogLayer::dismissAll(false));
+        advance(500);
+        // The toast of this case is gone before the next one.
+        advance(4000);
+        quiet();
+    }
+}
+
 TEST_F(CircleCheckInTest, ACheckInReplyAfterALogoutChangesNothingAndSaysNothing)
 {
     inbox->holdCheckIn = true;

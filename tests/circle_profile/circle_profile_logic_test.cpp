@@ -5,6 +5,7 @@
 #include "circle_profile_fixture.h"
 
 #include "pages/circle/logics/circle_feed_preferences.h"
+#include "pages/circle/utils/circle_send.h"
 #include "widget/account/account_refresh_binding.h"
 
 namespace circletest {
@@ -266,6 +267,34 @@ TEST_F(CircleProfileLogicTest, LikesNeedAnAccountAndAPublishedPostAndACountOfZer
     logic->_toggleFollow();
     logic->_toggleBlock();
     EXPECT_EQ(dialogs->opened, (QStringList{QStringLiteral("login"), QStringLiteral("login"), QStringLiteral("login")}));
+}
+
+TEST_F(CircleProfileLogicTest, ALikeWhoseAnswerNeverCameReadsThePostAgain)
+{
+    // The service counts the like, then the connection drops before the answer.
+    int sent = 0;
+    service->route("POST", QStringLiteral("/app/circle/post/1/like"), [&](const fake::Request &request) {
+        ++sent;
+        world->answerNow(request);
+        return fake::Reply::closeConnection();
+    });
+    service->route("GET", QStringLiteral("/app/circle/post/1"), [this](const fake::Request &request) {
+        CircleWorld::Json post = world->postById(1);
+        const auto user = accounts->userOf(request);
+        post["liked"] = user && world->likedPostIds(*user).contains(1);
+        return fake::Reply::envelope(200, QStringLiteral("ok"), post);
+    });
+    open(9);
+    const auto post = loaded(1);
+    ASSERT_TRUE(post);
+    const qint64 before = post->likeCount.value_or(0);
+    logic->_togglePostLike(post);
+    ASSERT_TRUE(until([&] { return sent >= 1 && logic->likingPostIds().isEmpty(); }));
+    quiet();
+    EXPECT_EQ(sent, 1) << "one request for one tap";
+    EXPECT_EQ(toast(), QString::fromUtf8(kCircleLikeUnknown));
+    EXPECT_EQ(post->liked, true) << "the state the service holds";
+    EXPECT_EQ(post->likeCount, before + 1);
 }
 
 TEST_F(CircleProfileLogicTest, FollowAndBlockToggleTellTheOpenerAndCloseTheMoreActions)

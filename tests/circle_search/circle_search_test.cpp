@@ -7,6 +7,7 @@
 #include "data/account/account.h"
 #include "pages/circle/circle_page.h"
 #include "pages/circle/logics/circle_feed_preferences.h"
+#include "pages/circle/utils/circle_send.h"
 
 #include <QLineEdit>
 #include <QScrollBar>
@@ -176,6 +177,35 @@ TEST_F(CircleSearchTest, LikesAndFollowsChangeTheResultsInPlace)
     EXPECT_TRUE(CircleSearchUserItem::_userMeta(*follower).contains(QStringLiteral("互相关注")));
     EXPECT_EQ(social->userSearches.size(), searches) << "no further request";
     EXPECT_GE(refreshAll, 2);
+}
+
+TEST_F(CircleSearchTest, ALikeWhoseAnswerNeverCameReadsThePostAgain)
+{
+    world->postById(1)["likeCount"] = 4;
+    // The service counts the like, then the connection drops before the answer.
+    int sent = 0;
+    service->route("POST", QStringLiteral("/app/circle/post/1/like"), [&](const fake::Request &request) {
+        ++sent;
+        world->answerNow(request);
+        return fake::Reply::closeConnection();
+    });
+    service->route("GET", QStringLiteral("/app/circle/post/1"), [this](const fake::Request &request) {
+        fake::CircleWorld::Json post = world->postById(1);
+        const auto user = accounts->userOf(request);
+        post["liked"] = user && world->likedPostIds(*user).contains(1);
+        return fake::Reply::envelope(200, QStringLiteral("ok"), post);
+    });
+    auto *c = open(QStringLiteral("修仙"));
+    ASSERT_TRUE(c);
+    const auto post = c->logic().posts().first();
+    ASSERT_EQ(post->id, 1);
+    c->logic()._togglePostLike(post);
+    ASSERT_TRUE(until([&] { return sent >= 1 && c->logic().likeBusyPostIds().isEmpty(); }));
+    quiet();
+    EXPECT_EQ(sent, 1) << "one request for one tap";
+    EXPECT_EQ(toast(), QString::fromUtf8(kCircleLikeUnknown));
+    EXPECT_EQ(post->liked, true) << "the state the service holds";
+    EXPECT_EQ(post->likeCount, 5);
 }
 
 TEST_F(CircleSearchTest, APostDeletedInItsDetailLeavesAndAnEmptiedPageLoadsTheNext)

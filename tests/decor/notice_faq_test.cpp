@@ -8,6 +8,7 @@
 #include "entity/notice/notice_entity.h"
 #include "widget/app_jump_util.h"
 #include "widget/cached_image.h"
+#include "widget/desktop_dialog_action_button.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/notice/notice_dialogs.h"
 #include "widget/notice/notice_logic.h"
@@ -23,6 +24,15 @@ using J = nlohmann::ordered_json;
 J noticePage(const J &list)
 {
     return {{"currentPage", 1}, {"pageSize", 100}, {"totalPage", 1}, {"totalCount", list.size()}, {"list", list}};
+}
+
+// EmptyDataPlaceholder has no meta-object: findChild<EmptyDataPlaceholder *> would match
+// every widget.
+bool showsEmptyPlaceholder(QWidget *body)
+{
+    for (QWidget *child : body->findChildren<QWidget *>())
+        if (dynamic_cast<EmptyDataPlaceholder *>(child)) return true;
+    return false;
 }
 
 class NoticeTest : public DecorFixture {
@@ -81,7 +91,18 @@ TEST_F(NoticeTest, ALoadStoresTheIdsInOrderAndAFailureKeepsThem)
         EXPECT_EQ(storedIds(), c.stored);
         EXPECT_EQ(content->logic().notices().size(), c.shown);
         EXPECT_EQ(toastText(), c.toast);
-        if (c.shown == 0) EXPECT_NE(content->listBody()->findChild<EmptyDataPlaceholder *>(), nullptr);
+        // "暂无数据" only for a list that really is empty; a failure says so with a reload.
+        if (c.shown == 0 && c.toast.isEmpty()) {
+            EXPECT_TRUE(showsEmptyPlaceholder(content->listBody()));
+            EXPECT_EQ(content->listBody()->findChild<QWidget *>(QStringLiteral("noticeLoadError")), nullptr);
+        }
+        if (!c.toast.isEmpty()) {
+            EXPECT_FALSE(showsEmptyPlaceholder(content->listBody()));
+            auto *text = content->listBody()->findChild<QLabel *>(QStringLiteral("noticeLoadErrorText"));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->text(), c.toast);
+            EXPECT_NE(content->listBody()->findChild<QWidget *>(QStringLiteral("noticeReload")), nullptr);
+        }
         settle(DialogLayer::dismissAll(false));
         advance(5000);
     }
@@ -167,6 +188,48 @@ TEST_F(NoticeTest, FaqKeepsOnlyTheReplyOfTheSelectedTab)
     service->route("POST", "/app/faq/list", fake::Reply::envelope(500, QStringLiteral("帮助中心维护中")));
     settle(content->logic().selectTab(1));
     EXPECT_EQ(content->logic().questions().size(), 1);
+}
+
+// A failed load offers "重新加载", which loads again; the help centre does the same for a
+// tab whose questions could not be had.
+TEST_F(NoticeTest, AFailedLoadOffersAReloadInsteadOfAnEmptyList)
+{
+    service->route("POST", "/app/notice/list", fake::Reply::resetConnection());
+    auto *notices = openNotices();
+    ASSERT_NE(notices, nullptr);
+    ASSERT_TRUE(until([&] { return notices->logic().loadError().has_value(); }));
+    advance(50);
+    EXPECT_FALSE(showsEmptyPlaceholder(notices->listBody()));
+    auto *reload = notices->listBody()->findChild<DesktopDialogActionButton *>(QStringLiteral("noticeReload"));
+    ASSERT_NE(reload, nullptr);
+    EXPECT_EQ(reload->params().label, QStringLiteral("重新加载"));
+    shoot(QStringLiteral("decor_notices_load_failed"));
+    service->route("POST", "/app/notice/list",
+                   fake::Reply::envelope(200, QStringLiteral("ok"), noticePage(J{{{"id", 4}, {"title", "周末活动"}}})));
+    reload->click();
+    ASSERT_TRUE(until([&] { return notices->logic().notices().size() == 1; }));
+    EXPECT_FALSE(notices->logic().loadError());
+    settle(DialogLayer::dismissAll(false));
+    advance(5000);
+
+    service->route("POST", "/app/faq/list", fake::Reply::envelope(500, QStringLiteral("帮助中心维护中")));
+    FaqCenterDialog::show();
+    advance(300);
+    auto *faq = dynamic_cast<FaqCenterContent *>(DialogLayer::find(FaqCenterDialog::kTag).content());
+    ASSERT_NE(faq, nullptr);
+    ASSERT_TRUE(until([&] { return faq->logic().loadError().has_value(); }));
+    advance(50);
+    EXPECT_EQ(*faq->logic().loadError(), QStringLiteral("帮助中心维护中"));
+    EXPECT_FALSE(showsEmptyPlaceholder(faq->listBody()));
+    auto *retry = faq->listBody()->findChild<DesktopDialogActionButton *>(QStringLiteral("noticeReload"));
+    ASSERT_NE(retry, nullptr);
+    service->route("POST", "/app/faq/list",
+                   fake::Reply::envelope(200, QStringLiteral("ok"), noticePage(J{{{"id", 1}, {"title", "什么是书架？"}}})));
+    retry->click();
+    ASSERT_TRUE(until([&] { return faq->logic().questions().size() == 1; }));
+    EXPECT_EQ(faq->logic().selectedTab(), 0);
+    EXPECT_FALSE(faq->logic().loadError());
+    settle(DialogLayer::dismissAll(false));
 }
 
 TEST_F(NoticeTest, NoticeTitlesAndHelpTextAreShownAsPlainText)

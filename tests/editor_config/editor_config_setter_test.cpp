@@ -383,7 +383,8 @@ TEST_F(EditorConfigSetters, AFailedStoreWriteKeepsTheValueAndIsLoggedOnce)
     EXPECT_TRUE(testenv::waitUntil(
         [&] { return !logs.matching(QStringLiteral("error"), QStringLiteral("设置写入失败")).isEmpty(); }));
     EXPECT_TRUE(logic->isShowQuickInput());
-    EXPECT_TRUE(HiveUtil().getBool(QStringLiteral("isShowQuickInput")));
+    // The store reads what it holds: the failed value is not kept in memory.
+    EXPECT_FALSE(HiveUtil().getBool(QStringLiteral("isShowQuickInput")));
 
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
@@ -391,10 +392,10 @@ TEST_F(EditorConfigSetters, AFailedStoreWriteKeepsTheValueAndIsLoggedOnce)
     EXPECT_EQ(logs.matching(QStringLiteral("error"), QStringLiteral("设置写入失败")).size(), 1);
     EXPECT_TRUE(logs.matching(QStringLiteral("warn"), QStringLiteral("编辑器设置写入失败")).isEmpty());
 
-    // The store wrote the change with the next commit: it survives a restart.
+    // A failed commit is not written later behind its caller's back.
     core::resetSingletons();
     await(HiveUtil::init());
-    EXPECT_TRUE(HiveUtil().getBool(QStringLiteral("isShowQuickInput")));
+    EXPECT_FALSE(HiveUtil().getBool(QStringLiteral("isShowQuickInput")));
 }
 
 } // namespace

@@ -100,6 +100,7 @@ Reply RoomService::historyPage(const Request &request)
     historyBodies << body;
     if (!m_accounts.userOf(request)) return Reply::envelope(401, QStringLiteral("登录过期，请重新登录"));
     if (options.historyStatus) return Reply::envelope(*options.historyStatus, options.refusalMessage);
+    if (options.historyData) return Reply::envelope(200, QStringLiteral("ok"), *options.historyData);
     return Reply::envelope(200, QStringLiteral("ok"),
                            roomListPage(history, roomListInt(body, "page", 1), roomListInt(body, "pageSize", 10)));
 }

@@ -107,6 +107,7 @@ public:
         std::optional<Json> organizerData;
         std::optional<int> organizerStatus;
         std::optional<int> historyStatus;
+        std::optional<Json> historyData; // a replacement of the history reply's data
         QString refusalMessage = QStringLiteral("服务繁忙，请稍后再试");
         // The room dialog's actions, by path ("/app/room/prepare" …): held, or refused
         // with a status (and refusalMessage).

@@ -6,6 +6,10 @@
 
 #include "http_test_support.h"
 
+#include "data/sync/sync_feedback_policy.h"
+#include "data/sync/sync_push_kind.h"
+#include "event/app_events.h"
+
 #include <QTcpServer>
 #include <QUrl>
 
@@ -224,14 +228,16 @@ TEST_F(SendOnceTest, ChangesStillCarryTheirBodiesAndTheirAnswers)
     EXPECT_EQ(service->requests().size(), 4);
 }
 
-TEST_F(SendOnceTest, AnAnswerLostWhileTheDeviceWentOfflineStaysUnknown)
+TEST_F(SendOnceTest, AnAnswerLostWhileTheDeviceWentOfflineIsNoNetworkAndWasSentOnce)
 {
     service->route("POST", "/app/circle/check-in", [this](const fake::Request &) {
         reportConnectivity(ConnectivityResult::none);
         return fake::Reply::closeConnection();
     });
-    EXPECT_EQ(sendCounted(API::circleCheckIn()).envelope, outcomeUnknownEnvelope());
+    EXPECT_EQ(sendCounted(API::circleCheckIn()).envelope,
+              ResponseEntity(600, QStringLiteral("无网络连接"), nullptr, HttpFailureKind::noNetwork));
     EXPECT_EQ(countOf(*service, "POST", "/app/circle/check-in"), 1);
+    EXPECT_TRUE(log->contains(QStringLiteral("failureKind=HttpFailureKind.noNetwork")));
 }
 
 TEST_F(SendOnceTest, OnlyReadsAreSentAgainByTheStack)
@@ -252,5 +258,18 @@ TEST_F(SendOnceTest, OnlyReadsAreSentAgainByTheStack)
         if (row.method != QLatin1String("get")) continue;
         for (const QString &verb : changeVerbs)
             EXPECT_FALSE(row.name.startsWith(verb)) << row.name.toStdString() << " reads as a change but is a GET";
+    }
+}
+
+TEST_F(SendOnceTest, ASyncPushWhoseAnswerWasLostEndsTheRunLikeABrokenConnection)
+{
+    // The run stops with the network text and offers a retry; the push is no row refusal.
+    for (const HttpFailureKind kind : {HttpFailureKind::connection, HttpFailureKind::outcomeUnknown}) {
+        SCOPED_TRACE(httpFailureKindName(kind).toStdString());
+        const QString message = QString::fromUtf8(Http::kOutcomeUnknownMessage);
+        EXPECT_EQ(SyncFeedbackPolicy::classify(kind, -1, message), SyncErrorKind::network);
+        EXPECT_EQ(SyncFeedbackPolicy::userMessage(SyncErrorKind::network, kind, false, message),
+                  QStringLiteral("网络暂时不稳定，云同步未完成，请稍后重试"));
+        EXPECT_FALSE(SyncPushKind::isRowRefusal(ResponseEntity(-1, message, nullptr, kind)));
     }
 }

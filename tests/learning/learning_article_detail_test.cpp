@@ -288,5 +288,75 @@ TEST_F(LearningArticleDetailTest, TheMetaLineAndTitleFallBack)
     EXPECT_TRUE(headless.header()->isHidden());
 }
 
+// A slow article: the busy indicator shows at once, and the taps that follow while it
+// loads send nothing; one request, one dialog.
+TEST_F(LearningArticleDetailTest, RepeatedTapsOnASlowArticleSendOneRequestAndOpenOneDialog)
+{
+    learning->holdArticle = true;
+    const int before = learning->articleRequests;
+    handleLearningArticleTap(summary(7));
+    ASSERT_TRUE(until([&] { return service->heldReplies().size() == 1; }));
+    advance(0);
+    EXPECT_TRUE(DialogLayer::loading().isOpen()) << "busy at once";
+    handleLearningArticleTap(summary(7));
+    handleLearningArticleTap(summary(7));
+    advance(500);
+    EXPECT_EQ(learning->articleRequests, before + 1);
+    EXPECT_EQ(service->heldReplies().size(), 1);
+    learning->holdArticle = false;
+    service->heldReplies().first()->release(learning->articleReply(7));
+    ASSERT_TRUE(until([&] { return dialogContent() != nullptr; }));
+    advance(600);
+    int dialogs = 0;
+    for (const DialogHandle &handle : DialogLayer::dialogs()) dialogs += handle.tag() == tag() ? 1 : 0;
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(DialogLayer::loading().isOpen());
+    EXPECT_EQ(learning->articleRequests, before + 1);
+
+    // Once it has opened, a tap loads again.
+    DialogLayer::find(tag()).close();
+    advance(400);
+    handleLearningArticleTap(summary(7));
+    ASSERT_TRUE(until([&] { return learning->articleRequests == before + 2; }));
+}
+
+// The service applies the toggle and the connection closes before its answer: the
+// outcome is unclear, said as such, and the star stays off until the article is read
+// again; the click sent one request, and the star then shows what the service holds.
+TEST_F(LearningArticleDetailTest, AToggleWhoseAnswerIsLostIsReadAgainBeforeItCanBeSentAgain)
+{
+    signIn();
+    learning->holdToggle = true;
+    handleLearningArticleTap(summary(7));
+    ASSERT_TRUE(until([&] { return dialogContent() != nullptr; }));
+    advance(300);
+    LearningArticleDetailDialogContent *content = dialogContent();
+    ASSERT_FALSE(content->article()->favorited.value_or(false));
+    const int articleLoads = learning->articleRequests;
+    content->toggleFavorite();
+    ASSERT_TRUE(until([&] { return service->heldReplies().size() == 1; }));
+    learning->holdToggle = false;
+    learning->holdArticle = true;
+    // Applied on the service, then the connection closes without an answer.
+    const fake::Reply applied = learning->toggleReply(service->heldReplies().first()->request());
+    Q_UNUSED(applied);
+    service->heldReplies().first()->release(fake::Reply::resetConnection());
+    ASSERT_TRUE(until([&] { return currentToast() == QStringLiteral("收藏结果未确认，正在刷新收藏状态"); }));
+    ASSERT_TRUE(until([&] { return learning->articleRequests == articleLoads + 1; }));
+    EXPECT_TRUE(content->favoriteUnclear());
+    EXPECT_FALSE(content->favoriteButton()->isActive()) << "not sent again before the state is known";
+    content->toggleFavorite();
+    advance(200);
+    EXPECT_EQ(learning->toggleRequests, 1) << "one request for the click";
+
+    learning->holdArticle = false;
+    service->heldReplies().last()->release(learning->articleReply(7));
+    ASSERT_TRUE(until([&] { return !content->favoriteUnclear(); }));
+    EXPECT_TRUE(content->article()->favorited.value_or(false));
+    EXPECT_EQ(content->favoriteButton()->params().label, QStringLiteral("取消收藏"));
+    EXPECT_TRUE(content->favoriteButton()->isActive());
+    EXPECT_EQ(learning->toggleRequests, 1);
+}
+
 } // namespace
 } // namespace learningtest

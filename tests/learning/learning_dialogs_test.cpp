@@ -321,5 +321,39 @@ TEST_F(LearningDialogsTest, SearchHitsBecomeArticlesOrBooks)
     EXPECT_FALSE(learningSearchResultIsBook(hit));
 }
 
+// The service applies the book's toggle and the connection closes before its answer: the
+// outcome is said to be unclear, the book is read again, and no second toggle leaves
+// before it has been; then the star shows what the service holds.
+TEST_F(LearningDialogsTest, ABookToggleWhoseAnswerIsLostIsReadAgainBeforeItCanBeSentAgain)
+{
+    signIn();
+    LearningBookDetailDialog{.bookId = 5}.show();
+    auto *detail = content<LearningBookDetailDialogContent>(LearningBookDetailDialog::kTag);
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(until([&] { return !detail->bookLoading() && detail->header() != nullptr; }));
+    ASSERT_FALSE(detail->book()->favorited.value_or(false));
+    learning->holdToggle = true;
+    const qsizetype held = service->heldReplies().size();
+    detail->toggleFavorite();
+    ASSERT_TRUE(until([&] { return service->heldReplies().size() == held + 1; }));
+    learning->holdToggle = false;
+    learning->holdBook = true;
+    const fake::Reply applied = learning->toggleReply(service->heldReplies().last()->request());
+    Q_UNUSED(applied);
+    service->heldReplies().last()->release(fake::Reply::resetConnection());
+    const QStringList seen = toastsUntil([&] { return service->heldReplies().size() == held + 2; });
+    EXPECT_TRUE(seen.contains(QStringLiteral("收藏结果未确认，正在刷新收藏状态"))) << seen.join(u',').toStdString();
+    EXPECT_TRUE(detail->favoriteUnclear());
+    detail->toggleFavorite();
+    advance(200);
+    EXPECT_EQ(learning->toggleRequests, 1) << "one request for the click";
+
+    learning->holdBook = false;
+    service->heldReplies().last()->release(learning->bookReply(5));
+    ASSERT_TRUE(until([&] { return !detail->favoriteUnclear() && !detail->bookLoading(); }));
+    EXPECT_TRUE(detail->book()->favorited.value_or(false));
+    EXPECT_EQ(learning->toggleRequests, 1);
+}
+
 } // namespace
 } // namespace learningtest

@@ -10,6 +10,7 @@
 #include "pages/learning/utils/learning_display_util.h"
 #include "pages/learning/widgets/learning_article_rows.h"
 #include "pages/learning/widgets/learning_banner_carousel.h"
+#include "pages/learning/widgets/learning_buttons.h"
 #include "pages/learning/widgets/learning_channel_filter.h"
 #include "pages/learning/widgets/learning_page_parts.h"
 #include "pages/learning/widgets/learning_pager.h"
@@ -134,7 +135,7 @@ TEST_F(LearningPageTest, TheHomeLoadsOnTheFirstTabSwitchAndAgainAfterAnAccountCh
     EXPECT_EQ(learning->homeRequests, 2);
 }
 
-TEST_F(LearningPageTest, AFailedHomeKeepsTheOldOneAndAFirstFailureShowsThePlaceholder)
+TEST_F(LearningPageTest, AFailedHomeKeepsTheOldOneAndAFirstFailureSaysSoWithAReload)
 {
     signIn();
     learning->failStatus = 503;
@@ -142,24 +143,30 @@ TEST_F(LearningPageTest, AFailedHomeKeepsTheOldOneAndAFirstFailureShowsThePlaceh
     switchToTab();
     const QStringList first = toastsUntil([&] { return !logic().homeLoading() && learning->homeRequests == 1; });
     EXPECT_FALSE(logic().home().has_value());
-    EXPECT_EQ(learningPage->contentView(), LearningPage::ContentView::empty);
+    // Never "暂无学习资料" for a load that failed.
+    EXPECT_EQ(learningPage->contentView(), LearningPage::ContentView::error);
+    ASSERT_NE(learningPage->homeFailureReason(), nullptr);
+    EXPECT_EQ(learningPage->homeFailureReason()->text(), QStringLiteral("服务繁忙"));
+    ASSERT_NE(learningPage->homeRetry(), nullptr);
+    EXPECT_EQ(learningPage->homeRetry()->params().text, QStringLiteral("重新加载"));
+    shoot(QStringLiteral("learning_home_load_failed"));
     EXPECT_FALSE(learningPage->railShowsSpinner());
     ASSERT_EQ(learningPage->railItems().size(), 1);
     EXPECT_EQ(learningPage->railItems().first()->label(), QStringLiteral("全部内容"));
 
     learning->failStatus.reset();
-    finish([](LearningPageLogic *l) -> QCoro::Task<bool> {
-        QCoro::Task<> running = l->refresh();
-        co_await std::move(running);
-        co_return true;
-    }(&logic()));
+    learningPage->homeRetry()->params().onPressed();
+    ASSERT_TRUE(until([&] { return learning->homeRequests == 2 && !logic().homeLoading(); }));
     ASSERT_TRUE(logic().home().has_value());
+    EXPECT_EQ(learningPage->contentView(), LearningPage::ContentView::home);
+    EXPECT_FALSE(logic().homeError());
     const LearningHomeEntity shown = *logic().home();
     learning->failStatus = 500;
     logic().startRefresh();
     const QStringList seen = toastsUntil([&] { return learning->homeRequests == 3 && !logic().homeLoading(); });
     EXPECT_TRUE(seen.contains(QStringLiteral("服务繁忙")));
     EXPECT_EQ(logic().home(), shown);
+    EXPECT_EQ(learningPage->contentView(), LearningPage::ContentView::home);
 
     // An unreadable record keeps the home too and ends the flags.
     learning->failStatus.reset();
@@ -168,6 +175,40 @@ TEST_F(LearningPageTest, AFailedHomeKeepsTheOldOneAndAFirstFailureShowsThePlaceh
     EXPECT_TRUE(until([&] { return learning->homeRequests == 4 && !logic().homeLoading(); }));
     EXPECT_FALSE(logic().homeRequestInFlight());
     EXPECT_EQ(logic().home(), shown);
+}
+
+// A success without the home record is a malformed reply: the page says so and offers a
+// reload, never a blank page.
+TEST_F(LearningPageTest, AHomeReplyWithoutItsRecordIsAFailureWithAReload)
+{
+    signIn();
+    const J good = learning->home;
+    struct Shape {
+        const char *what;
+        J data;
+    };
+    const Shape shapes[] = {{"null", J()}, {"empty object", J::object()}, {"a list", J::array({1})}};
+    openPage();
+    int requests = 0;
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        learning->home = shape.data;
+        if (requests == 0) switchToTab();
+        else learningPage->homeRetry()->params().onPressed();
+        ++requests;
+        ASSERT_TRUE(until([&] { return learning->homeRequests == requests && !logic().homeLoading(); }));
+        advance(0);
+        EXPECT_FALSE(logic().home().has_value());
+        EXPECT_EQ(learningPage->contentView(), LearningPage::ContentView::error);
+        ASSERT_NE(learningPage->homeFailureReason(), nullptr);
+        EXPECT_EQ(learningPage->homeFailureReason()->text(), QStringLiteral("服务器响应格式异常"));
+        ASSERT_NE(learningPage->homeRetry(), nullptr);
+    }
+    learning->home = good;
+    learningPage->homeRetry()->params().onPressed();
+    ASSERT_TRUE(until([&] { return learning->homeRequests == requests + 1 && !logic().homeLoading(); }));
+    advance(0);
+    EXPECT_EQ(learningPage->contentView(), LearningPage::ContentView::home);
 }
 
 TEST_F(LearningPageTest, OnlyTheNewestChannelChangeIsShown)

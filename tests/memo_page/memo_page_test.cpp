@@ -363,30 +363,38 @@ TEST_F(MemoPageTest, SyncAndAccountChangesReachTheOpenNote)
     EXPECT_EQ(int(page->listedIds().size()), 2);
 }
 
-TEST_F(MemoPageTest, ASyncThatFailsOrTouchesNoMemoReadsNothingAgain)
+// A run that touched memos reads the open note again however it ended: one that stops
+// with an error (a row left behind is enough) may have replaced the note's row already.
+TEST_F(MemoPageTest, TheOpenNoteIsReadAgainAfterEveryRunThatTouchedMemos)
 {
     seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
     showPage();
     open(QStringLiteral("a"));
-    exec(QStringLiteral("UPDATE memo_note SET title='云端' WHERE id='a'"));
     struct Case {
         const char *name;
         std::optional<SyncDataCategory> category;
         SyncStatus end;
+        bool readAgain;
     };
     const Case cases[] = {
-        {"books only", SyncDataCategory::chapter, SyncStatus::finished},
-        {"memos, then an error", SyncDataCategory::memoNote, SyncStatus::error},
+        {"books only", SyncDataCategory::chapter, SyncStatus::finished, false},
+        {"memos, then an error", SyncDataCategory::memoNote, SyncStatus::error, true},
+        {"memos, then the end", SyncDataCategory::memoNote, SyncStatus::finished, true},
     };
+    int serial = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        const QString cloud = QStringLiteral("云端%1").arg(++serial);
+        exec(QStringLiteral("UPDATE memo_note SET title=? WHERE id='a'"), core::sqlArgs(cloud));
+        const QString before = page->titleField()->text();
         eventBus.fire(SyncStateUpdateEvent(QString(), SyncStatus::started));
         SyncStateUpdateDetails details;
         details.syncDataCategory = c.category;
         eventBus.fire(SyncStateUpdateEvent(QString(), SyncStatus::syncing, details));
         eventBus.fire(SyncStateUpdateEvent(QString(), c.end));
+        pump([&] { return page->titleField()->text() == cloud; });
         pump();
-        EXPECT_EQ(page->titleField()->text(), QStringLiteral("甲"));
+        EXPECT_EQ(page->titleField()->text(), c.readAgain ? cloud : before);
         EXPECT_FALSE(page->state().memoSyncPending);
     }
 }
@@ -1036,6 +1044,104 @@ TEST_F(MemoPageTest, AClickOnAPictureInTheEditorOpensThePreview)
 
 // Screens for a person to look at, in both appearances: build/shots/memo_<screen>_<light|dark>.png
 // (no note, a note with an image, an unreadable note, the trash).
+// The editor writes only over the title and body it opened. A version another device
+// brought in meanwhile (the page not yet told) stays; the editor's text becomes a note of
+// its own, with its pictures copied, and the editor goes on in that note. A note a sync
+// deleted meanwhile keeps the text the same way. The author is told either way.
+TEST_F(MemoPageTest, AnEditOverAnotherVersionOrADeletedNoteIsKeptAsANoteOfItsOwn)
+{
+    struct Case {
+        const char *name;
+        bool deleted;
+        QString message;
+    };
+    const Case cases[] = {
+        {"another version", false, QStringLiteral("这条备忘录已在别处更新，你的修改已另存为新备忘录")},
+        {"deleted", true, QStringLiteral("这条备忘录已在别处删除，你的修改已另存为新备忘录")},
+    };
+    int serial = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("n%1").arg(++serial);
+        const QString picture = QStringLiteral("p%1").arg(serial);
+        seed(id, QStringLiteral("甲"), seedNoteWithPicture(id, picture), 200 + serial);
+        if (!page) showPage();
+        core::spawnDetached(page->loadData(), QStringLiteral("test"));
+        pump([&] { return page->listedIds().contains(id); });
+        open(id);
+        const QString other = textBody(QStringLiteral("另一台设备的正文"));
+        if (c.deleted) exec(QStringLiteral("DELETE FROM memo_note WHERE id=?"), core::sqlArgs(id));
+        else exec(QStringLiteral("UPDATE memo_note SET title='乙', contentDelta=? WHERE id=?"), core::sqlArgs(other, id));
+        toasts.clear();
+
+        page->editor()->setFocus();
+        page->controller()->setSelection(0, 0);
+        QTest::keyClicks(page->editor(), QStringLiteral("k"));
+        ASSERT_TRUE(pump([&] { return page->state().current && page->state().current->id != id; }));
+        pump([&] { return toasts.contains(c.message); });
+        EXPECT_TRUE(toasts.contains(c.message)) << toasts.join(QLatin1Char('|')).toStdString();
+
+        // The other device's version is as it came; the edit is in the new note.
+        if (c.deleted) {
+            EXPECT_TRUE(rows(QStringLiteral("SELECT id FROM memo_note WHERE id=?"), core::sqlArgs(id)).empty());
+        } else {
+            EXPECT_EQ(stored(id).title, QStringLiteral("乙"));
+            EXPECT_EQ(stored(id).contentDelta, other);
+        }
+        const QString copyId = page->state().current->id;
+        const MemoNoteEntity copy = stored(copyId);
+        EXPECT_EQ(copy.title, QStringLiteral("甲（本机保留）"));
+        EXPECT_EQ(page->titleField()->text(), QStringLiteral("甲（本机保留）"));
+        EXPECT_TRUE(copy.plainText.startsWith(QStringLiteral("k看图"))) << copy.plainText.toStdString();
+        EXPECT_EQ(copy.dirty, 1);
+        EXPECT_EQ(copy.usn, 0);
+        // Its picture is its own: a row and a file under the new note.
+        const core::SqlRows pictures =
+            rows(QStringLiteral("SELECT id FROM memo_asset WHERE noteId=? AND expunged=0"), core::sqlArgs(copyId));
+        ASSERT_EQ(pictures.size(), 1u);
+        const QString copied = pictures.front().value(0).toString();
+        EXPECT_NE(copied, picture);
+        EXPECT_TRUE(memoPictureFile(copyId, copied));
+        EXPECT_TRUE(copy.contentDelta.contains(MemoImageReferenceUtil::imageValue(copied)));
+        EXPECT_FALSE(copy.contentDelta.contains(MemoImageReferenceUtil::imageValue(picture)));
+        EXPECT_TRUE(page->controller()->toJson().contains(MemoImageReferenceUtil::imageValue(copied)))
+            << "the editor draws the copy's picture";
+        ASSERT_TRUE(pump([&] { return page->listedIds().contains(copyId); }));
+
+        // The next keys go into that note, not into a second copy.
+        const qint64 notes = rows(QStringLiteral("SELECT id FROM memo_note")).size();
+        QTest::keyClicks(page->editor(), QStringLiteral("z"));
+        ASSERT_TRUE(pump([&] { return stored(copyId).plainText.startsWith(QStringLiteral("kz看图")); }));
+        pump();
+        EXPECT_EQ(qint64(rows(QStringLiteral("SELECT id FROM memo_note")).size()), notes);
+        EXPECT_EQ(stored(copyId).title, QStringLiteral("甲（本机保留）"));
+        if (!c.deleted) EXPECT_EQ(stored(id).contentDelta, other);
+    }
+}
+
+// The page's last save as it goes (an edit not yet written) follows the same rule.
+TEST_F(MemoPageTest, ThePagesLastSaveKeepsAnEditOverAnotherVersionAsANoteOfItsOwn)
+{
+    seed(QStringLiteral("a"), QStringLiteral("甲"), textBody(QStringLiteral("正文")), 100);
+    showPage();
+    open(QStringLiteral("a"));
+    const QString other = textBody(QStringLiteral("另一台设备的正文"));
+    exec(QStringLiteral("UPDATE memo_note SET contentDelta=? WHERE id='a'"), core::sqlArgs(other));
+    // Keys typed, and the page gone before any write of them returned.
+    page->editor()->setFocus();
+    page->controller()->setSelection(0, 0);
+    QTest::keyClicks(page->editor(), QStringLiteral("k"));
+    delete page;
+    page = nullptr;
+    ASSERT_TRUE(pump([&] { return rows(QStringLiteral("SELECT id FROM memo_note")).size() == 2; }));
+    pump();
+    EXPECT_EQ(stored(QStringLiteral("a")).contentDelta, other);
+    const core::SqlRows kept = rows(QStringLiteral("SELECT title, plainText FROM memo_note WHERE id<>'a'"));
+    ASSERT_EQ(kept.size(), 1u) << "one note keeps the edit, however many saves carried it";
+    EXPECT_EQ(kept.front().value(0).toString(), QStringLiteral("甲（本机保留）"));
+    EXPECT_EQ(kept.front().value(1).toString(), QStringLiteral("k正文"));
+}
+
 TEST_F(MemoPageTest, Screens)
 {
     QTemporaryDir dir;

@@ -15,6 +15,8 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 #include <csignal>
 #include <limits>
 #include <sys/stat.h>
@@ -408,31 +410,53 @@ TEST(HiveUtil, UseBeforeInitIsReported)
     EXPECT_THROW(await(hive.setStrings({})), std::logic_error);
 }
 
-TEST(HiveUtil, AFailedCommitFailsItsTaskAndIsWrittenWithTheNextOne)
+TEST(HiveUtil, AFailedCommitFailsItsTaskAndPutsBackWhatTheDiskHolds)
 {
     HiveUtil::setBusyTimeoutMs(20);
     await(HiveUtil::init());
     HiveUtil::setBusyTimeoutMs(2000);
     HiveUtil hive;
     await(hive.setString("customBakPath", QStringLiteral("/old")));
+    await(hive.setString("youthHomePendingOperation:1:claim:5", QStringLiteral("{\"requestNo\":\"app-1\"}")));
 
-    // Another process holds the write lock.
+    // Another process holds the write lock: every commit fails.
     sqlite3 *other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath()).constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    try {
-        await(hive.setString("customBakPath", QStringLiteral("/new")));
-        ADD_FAILURE() << "a write behind a held lock reported success";
-    } catch (const HiveError &error) {
-        EXPECT_TRUE(error.message().startsWith(QStringLiteral("设置写入失败"))) << error.what();
+    struct Case {
+        const char *what;
+        std::function<QCoro::Task<>()> write;
+    };
+    const std::vector<Case> cases{
+        {"a replaced value", [&] { return hive.setString("customBakPath", QStringLiteral("/new")); }},
+        {"a new key", [&] { return hive.setString("youthHomePendingOperation:1:claim:6", QStringLiteral("{}")); }},
+        {"a removal", [&] { return hive.remove("youthHomePendingOperation:1:claim:5"); }},
+        {"a batch", [&] { return hive.setStrings({{QStringLiteral("customBakPath"), QStringLiteral("/batch")}, {QStringLiteral("keyboardSoundSetName"), QStringLiteral("b")}}); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QCoro::Task<> writing = c.write();
+        try {
+            await(std::move(writing));
+            ADD_FAILURE() << "a write behind a held lock reported success";
+        } catch (const HiveError &error) {
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("设置写入失败"))) << error.what();
+        }
+        // The caller that is told of the failure reads what the disk holds.
+        EXPECT_EQ(hive.getString("customBakPath"), QStringLiteral("/old"));
+        EXPECT_FALSE(hive.containsKey("youthHomePendingOperation:1:claim:6"));
+        EXPECT_FALSE(hive.containsKey("keyboardSoundSetName"));
+        EXPECT_EQ(hive.getString("youthHomePendingOperation:1:claim:5"), QStringLiteral("{\"requestNo\":\"app-1\"}"));
     }
-    EXPECT_EQ(hive.getString("customBakPath"), QStringLiteral("/new")); // this run keeps using it
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
+    // A later commit does not carry a failed value to the disk behind its caller's back.
     await(hive.setBool("isInnerFormat", true));
     restart();
-    EXPECT_EQ(HiveUtil().getString("customBakPath"), QStringLiteral("/new"));
+    EXPECT_EQ(HiveUtil().getString("customBakPath"), QStringLiteral("/old"));
+    EXPECT_FALSE(HiveUtil().containsKey("youthHomePendingOperation:1:claim:6"));
+    EXPECT_TRUE(HiveUtil().containsKey("youthHomePendingOperation:1:claim:5"));
     EXPECT_TRUE(HiveUtil().getBool("isInnerFormat"));
 }
 

@@ -8,8 +8,11 @@
 #include "pages/spelling/utils/spelling_display_setting_util.h"
 #include "widget/custom_switch.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QTest>
+
+#include <sqlite3.h>
 
 namespace spellingtest {
 namespace {
@@ -107,6 +110,26 @@ TEST(SpellingDanmakuStyleTest, TheDefaultAndTheNineSliceBubble)
 
 class SpellingDisplaySettingTest : public SpellingRoomFixture {};
 
+// The settings store itself fails to write: another process holds its file.
+class SpellingDisplaySettingStoreFailureTest : public SpellingDisplaySettingTest {
+protected:
+    void SetUp() override
+    {
+        HiveUtil::setBusyTimeoutMs(20);
+        SpellingDisplaySettingTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (other) {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        SpellingDisplaySettingTest::TearDown();
+        HiveUtil::setBusyTimeoutMs(2000);
+    }
+    sqlite3 *other = nullptr;
+};
+
 TEST_F(SpellingDisplaySettingTest, TheOwnBubbleComesFromTheCachedUser)
 {
     // The local user's cached record carries the bubble; the chat's sender record does not.
@@ -124,6 +147,27 @@ TEST_F(SpellingDisplaySettingTest, TheOwnBubbleComesFromTheCachedUser)
     EXPECT_EQ(SpellingDanmakuStyleRegistry::getSenderStyle(sender).name, QStringLiteral("默认样式"));
     EXPECT_EQ(SpellingDanmakuStyleRegistry::getSenderStyle(std::nullopt).name, QStringLiteral("默认样式"));
     EXPECT_EQ(SpellingDanmakuStyleRegistry::getStyle().name, QStringLiteral("鎏金气泡"));
+}
+
+TEST_F(SpellingDisplaySettingStoreFailureTest, TheSwitchShowsTheStoredValueWhenTheStoreCannotWrite)
+{
+    SpellingSettingDialog::show();
+    advance(300);
+    QWidget *content = DialogLayer::find(QString::fromLatin1(SpellingSettingDialog::kTag)).content();
+    ASSERT_NE(content, nullptr);
+    auto *view = dynamic_cast<SpellingSettingView *>(content->findChild<QWidget *>(QStringLiteral("spellingSettingView")));
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->hideSwitch()->value());
+
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(HiveUtil::filePath()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    view->hideSwitch()->setValue(true); // the user turns it on
+    view->onDanmakuHiddenChanged(true);
+    ASSERT_TRUE(until([&] { return !view->isSaving(); }, 10'000));
+    EXPECT_TRUE(toasts.contains(QString::fromUtf8(SpellingSettingDialog::kSaveFailed)));
+    EXPECT_FALSE(view->hideSwitch()->value()) << "the switch shows a value that was not stored";
+    view->apply(); // redrawn (an account event): still what is stored
+    EXPECT_FALSE(view->hideSwitch()->value());
 }
 
 TEST_F(SpellingDisplaySettingTest, TheSwitchStoresOneValueAtATimeAndAFailureKeepsTheStoredOne)

@@ -7,6 +7,8 @@
 
 #include "entity/room/room_entity.h"
 
+#include <QTextDocument>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,6 +40,22 @@ TEST(SpellingLevelMark, TheOwnerBadgeShowsForALevelInAnOpenRoom)
         SpellingRoomCard card(room, {});
         EXPECT_EQ(card.organizerBadge() != nullptr, c.badge) << c.level.value_or(-1) << c.status;
         if (card.organizerBadge()) EXPECT_EQ(card.organizerBadge()->level(), *c.level);
+    }
+}
+
+
+// The level name comes from the service: its tooltip shows the characters as typed.
+TEST(SpellingLevelMark, TheBadgeTooltipShowsTheServiceNameAsTyped)
+{
+    for (const QString name : {QStringLiteral("<b>x</b>"), QStringLiteral("<img src=\"file:///etc/passwd\">"),
+                               QStringLiteral("资深 & <i>主理</i>")}) {
+        SpellingOrganizerBadge badge(3, name);
+        // What a tooltip shows: what looks like markup is taken as markup.
+        const QString tip = badge.toolTip();
+        QTextDocument rendered;
+        rendered.setHtml(tip);
+        const QString shown = Qt::mightBeRichText(tip) ? rendered.toPlainText() : tip;
+        EXPECT_EQ(shown, name) << tip.toStdString();
     }
 }
 

@@ -185,6 +185,36 @@ TEST_F(SpellingMemberRemovalTest, FollowAndAnUnreadableProfile)
     EXPECT_FALSE(profile->canKick());
 }
 
+// The service writes whether the member follows the user loosely: a follow made is shown
+// with the relation it gives, whichever way the flag came.
+TEST_F(SpellingMemberRemovalTest, FollowReadsTheMembersFlagLoosely)
+{
+    struct Row {
+        Json followsMe;
+        const char *relation; // after following
+    };
+    const std::vector<Row> rows{
+        {Json(true), "互关好友"}, {Json(1), "互关好友"},    {Json("1"), "互关好友"},
+        {Json(false), "房间成员"}, {Json(0), "房间成员"}, {Json("0"), "房间成员"},
+    };
+    joinWaitingRoom(600, 4, kUserId, QStringLiteral("1"), {{8, QStringLiteral("1")}});
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.followsMe.dump());
+        forms->followed.clear();
+        forms->profilePatch[8] = Json{{"user", Json{{"id", 8}, {"nick", "作者8"}, {"self", false}, {"followedByMe", false},
+                                                    {"followsMe", row.followsMe}, {"friend", false}}}};
+        openProfile(8);
+        finishVoid(profile->toggleFollow());
+        ASSERT_TRUE(profile->user());
+        EXPECT_EQ(profile->user()->followedByMe, true);
+        EXPECT_EQ(profile->relationText(), QString::fromUtf8(row.relation));
+        EXPECT_FALSE(profile->isBusy());
+        finishVoid(profile->toggleFollow()); // and unfollowing again
+        EXPECT_EQ(profile->user()->followedByMe, false);
+        EXPECT_EQ(profile->user()->friend_, false);
+    }
+}
+
 TEST_F(SpellingMemberRemovalTest, AnUnreadableProfileOffersAReloadThatBringsItBack)
 {
     joinWaitingRoom(600, 4, kUserId, QStringLiteral("1"), {{8, QStringLiteral("1")}});

@@ -144,6 +144,33 @@ TEST_F(SpellingPageTest, AFailedPageKeepsTheRoomsAndSaysWhy)
     EXPECT_EQ(pageToasts, QStringList{QStringLiteral("房间列表暂时不可用")});
 }
 
+// A list reply without its page (no data, an empty one, or no object at all) is a
+// malformed reply: the page says so and offers a reload, never "暂无拼字房".
+TEST_F(SpellingPageTest, AListReplyWithoutItsPageSaysSoAndReloads)
+{
+    addWaitingRooms(2);
+    for (const Json &data : {Json(nullptr), Json::object(), Json(""), Json::array()}) {
+        SCOPED_TRACE(data.dump());
+        pageToasts.clear();
+        rooms->options.listData = data;
+        openPage();
+        ASSERT_TRUE(until([&] { return page->shownContent() == SpellingPageLogic::Content::failed; }));
+        EXPECT_EQ(page->placeholderText(), QString::fromUtf8(SpellingPageLogic::kListBrokenText));
+        EXPECT_EQ(page->statusLabel()->text(), QString::fromUtf8(SpellingPageLogic::kListFailedStatus));
+        EXPECT_TRUE(page->reloadButton()->isVisibleTo(page));
+        EXPECT_EQ(pageToasts, QStringList{QString::fromUtf8(SpellingPageLogic::kListBrokenText)});
+
+        // The service answers properly again: "重新加载" brings the rooms.
+        rooms->options.listData.reset();
+        QTest::mouseClick(page->reloadButton(), Qt::LeftButton);
+        ASSERT_TRUE(until([&] { return page->cards().size() == 2; }));
+        EXPECT_EQ(page->statusLabel()->text(), QStringLiteral("2 个房间"));
+        host->setPage(nullptr);
+        delete page;
+        page = nullptr;
+    }
+}
+
 TEST_F(SpellingPageTest, APageHoldingAnUnreadableRoomShowsTheOthers)
 {
     testenv::LogCapture log;
@@ -386,6 +413,20 @@ TEST_F(SpellingPageTest, RulesOpenTheWebPageUnderTheServiceAddress)
     QTest::mouseClick(page->actionButton(QStringLiteral("设置")), Qt::LeftButton);
     EXPECT_TRUE(pageToasts.isEmpty());
     EXPECT_TRUE(DialogLayer::isShowing(QStringLiteral("spelling-settings")));
+    AppJumpUtil::setUrlOpener({});
+}
+
+TEST_F(SpellingPageTest, RulesWithoutABrowserSaySo)
+{
+    int asked = 0;
+    AppJumpUtil::setUrlOpener([&](const QUrl &) {
+        ++asked;
+        return false;
+    });
+    openPage();
+    QTest::mouseClick(page->actionButton(QStringLiteral("规则")), Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(pageToasts, QStringList{QStringLiteral("无法打开浏览器")});
     AppJumpUtil::setUrlOpener({});
 }
 

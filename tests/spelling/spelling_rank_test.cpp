@@ -11,7 +11,9 @@
 #include "widget/hud_util.h"
 
 #include <QDateTime>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QTest>
 
 namespace spellingtest {
 namespace {
@@ -182,6 +184,42 @@ TEST_F(SpellingRankTest, TheRecordDialogReadsTheFirstTenOnce)
     EXPECT_EQ(view->rowTitles()[3], QStringLiteral("闯关模式 - 通关"));
     EXPECT_LE(view->height(), 620);
     EXPECT_TRUE(shown.isEmpty());
+    window.reset();
+}
+
+
+// A history reply without its page is malformed: the dialog says so and offers a
+// reload, never "暂无拼字记录".
+TEST_F(SpellingRankTest, ARecordReplyWithoutItsPageSaysSoAndReloads)
+{
+    window = std::make_unique<QWidget>();
+    window->resize(1000, 700);
+    auto *host = new DialogLayerHost(window.get());
+    host->setGeometry(0, 0, 1000, 700);
+    window->show();
+    HUDUtil::init();
+    rooms->history.push_back(Json{{"id", 1}, {"roomMode", "1"}, {"status", "1"}, {"createdAt", "2026-12-01 20:00:00"}});
+    for (const Json &data : {Json(nullptr), Json::object(), Json("")}) {
+        SCOPED_TRACE(data.dump());
+        rooms->options.historyData = data;
+        QStringList shown;
+        SpellingRecordDialog::show([&](const QString &m) { shown << m; });
+        advance(400);
+        auto *view = dynamic_cast<SpellingRecordView *>(DialogLayer::find(QString::fromLatin1(SpellingRecordDialog::kTag)).content());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(until([&] { return view->logic().loadError().has_value(); }));
+        EXPECT_EQ(view->emptyHint()->text(), QString::fromUtf8(SpellingRecordLogic::kRecordsBrokenText));
+        EXPECT_TRUE(view->reloadButton()->isVisibleTo(view));
+        EXPECT_EQ(shown, QStringList{QString::fromUtf8(SpellingRecordLogic::kRecordsBrokenText)});
+
+        rooms->options.historyData.reset();
+        QTest::mouseClick(view->reloadButton(), Qt::LeftButton);
+        ASSERT_TRUE(until([&] { return view->rowTitles().size() == 1; }));
+        EXPECT_FALSE(view->reloadButton()->isVisibleTo(view));
+        EXPECT_FALSE(view->emptyHint()->isVisibleTo(view));
+        core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(SpellingRecordDialog::kTag)), QStringLiteral("test"));
+        advance(400);
+    }
     window.reset();
 }
 

@@ -160,6 +160,35 @@ TEST_F(SpellingRoomDialogTest, DoubleClicksSendOneRequestEach)
     EXPECT_FALSE(isOpen(SpellingRoomDialog::kTag));
 }
 
+// The fresh read before the exit question answers slowly: the busy indicator is up at
+// once, a second "退出房间" asks nothing more, and the question follows the reply.
+TEST_F(SpellingRoomDialogTest, ASlowReadBeforeTheExitQuestionShowsBusyAtOnce)
+{
+    joinWaitingRoom(335, 5, 8, "1", {{8, "2"}});
+    SpellingRoomView *view = openDialog();
+    ASSERT_NE(view, nullptr);
+    const QString info = QStringLiteral("/app/room/info");
+    const int reads = rooms->requestCount(info);
+    rooms->options.holdInfo = true;
+    core::spawnDetached(view->logic().showExitRoomDialog(), QStringLiteral("test"));
+    advance(0);
+    EXPECT_TRUE(DialogLayer::loading().isOpen());
+    EXPECT_TRUE(view->logic().isLoadingExitInfo());
+    core::spawnDetached(view->logic().showExitRoomDialog(), QStringLiteral("test"));
+    ASSERT_TRUE(until([&] { return rooms->held(info).size() == 1; }));
+    advance(5'000);
+    EXPECT_TRUE(DialogLayer::loading().isOpen()) << "still busy while the reply is out";
+    EXPECT_TRUE(alerts.empty());
+    rooms->options.holdInfo = false;
+    rooms->held(info).first()->release(fake::Reply::envelope(200, QStringLiteral("ok"), rooms->replyForm(335)));
+    ASSERT_TRUE(until([&] { return !alerts.empty(); }));
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(rooms->requestCount(info), reads + 1);
+    advance(400);
+    EXPECT_FALSE(DialogLayer::loading().isOpen());
+    EXPECT_FALSE(view->logic().isLoadingExitInfo());
+}
+
 TEST_F(SpellingRoomDialogTest, ARefusedOrUnconfirmedExitLeavesTheRoom)
 {
     joinWaitingRoom(330, 5, 8, "2", {{8, "2"}});

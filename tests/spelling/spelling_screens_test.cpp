@@ -134,6 +134,15 @@ TEST_F(SpellingScreensTest, EmptyLoggedOutAndTheUsersOwnRoom)
         EXPECT_EQ(page->placeholderText(), QStringLiteral("暂无拼字房"));
         shoot(QStringLiteral("empty"));
     }
+    // A list reply without its page: why, and the reload.
+    rooms->options.listData = Json(nullptr);
+    for (const bool dark : {false, true}) {
+        setDark(dark);
+        openPage();
+        ASSERT_TRUE(until([&] { return page->shownContent() == SpellingPageLogic::Content::failed; }));
+        shoot(QStringLiteral("list_failed"));
+    }
+    rooms->options.listData.reset();
     addJoinedRoom(900, QStringLiteral("2"), "laptop-B");
     rooms->room(900).room["remark"] = "今晚的连载进度";
     rooms->member(900, kUserId)["deviceName"] = "书房的电脑";

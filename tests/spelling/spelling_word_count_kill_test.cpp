@@ -1,6 +1,6 @@
 // A process that stored its word-count report and was killed (SIGKILL) before the
 // report left: started again, it sends that report, and the service counts the words
-// once.
+// once. And a process that quits right after its room channel dropped ends.
 
 #include "spelling_fixture.h"
 
@@ -82,6 +82,29 @@ TEST_F(WordCountKillTest, AReportStoredBeforeTheKillIsSentOnceAfterTheRestart)
     EXPECT_EQ(channels->receivedOf(1010)[0].fields["sequence"], 1);
     EXPECT_EQ(channels->receivedOf(1010)[0].fields["targetWordCount"], 3);
     EXPECT_EQ(rooms->appliedReports.size(), 1);
+}
+
+
+// The connection drops and the program quits on the same turn, the dropped transport
+// still waiting for its later turn: tearing the application down ends the process.
+TEST_F(WordCountKillTest, QuittingRightAfterTheChannelDroppedEndsTheProcess)
+{
+    const QString token = accounts->issueToken(kUserId);
+    QProcess quitting;
+    quitting.setStandardErrorFile(home.filePath(QStringLiteral("quit.log")));
+    startProbe(quitting, {QStringLiteral("quit"), service->baseUrl(), token});
+    const bool ended = testenv::waitUntil([&] { return quitting.state() == QProcess::NotRunning; }, 30'000);
+    const QByteArray out = quitting.readAllStandardOutput();
+    if (!ended) {
+        quitting.kill();
+        quitting.waitForFinished(5'000);
+    }
+    QFile log(home.filePath(QStringLiteral("quit.log")));
+    log.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(out.contains("quitting")) << log.readAll().right(4000).toStdString();
+    ASSERT_TRUE(ended) << "the process did not end after quitting";
+    EXPECT_EQ(quitting.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(quitting.exitCode(), 0);
 }
 
 } // namespace

@@ -379,5 +379,75 @@ TEST_F(WordCountFixture, TheConfirmedDifferenceNeverExceedsTwoToTheThirtyOne)
     EXPECT_EQ(SpellingLogic::kMaxConfirmedWordCount, 2'147'483'648LL);
 }
 
+
+// Writes to the settings store wait while the gate is shut.
+struct OutboxWriteGate {
+    bool shut = false;
+    core::Completer<void> opened;
+};
+
+QCoro::Task<> gatedOutboxWrite(std::shared_ptr<OutboxWriteGate> gate,
+                               std::function<QCoro::Task<>(QString, QString)> write, QString key, QString text)
+{
+    if (gate->shut) {
+        const core::Completer<void> opened = gate->opened;
+        co_await opened;
+    }
+    QCoro::Task<> writing = write(key, text);
+    co_await std::move(writing);
+}
+
+// A reply to the report in flight arrives while the resend of that report is still being
+// stored: what leaves afterwards is the report the outbox then holds, never an emptied one.
+// The reply accepts the report, or says the session expired.
+class ReplyWhileTheReportIsStored : public WordCountFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReplyWhileTheReportIsStored, SendsTheCurrentReport)
+{
+    const bool expire = GetParam();
+    runningRoom(2);
+    auto gate = std::make_shared<OutboxWriteGate>();
+    RoomWordCountOutboxStore store = RoomWordCountOutboxStore::settings();
+    store.write = [gate, write = store.write](QString key, QString text) {
+        return gatedOutboxWrite(gate, write, key, text);
+    };
+    SpellingLogic::hooks().outboxStore = store;
+    const auto plainStore = qScopeGuard([] { SpellingLogic::hooks().outboxStore.reset(); });
+    remakeController();
+    startWriting();
+    rooms->wordCounts.replyMode = fake::RoomService::ReplyMode::hold;
+    type(1);
+    ASSERT_TRUE(until([&] { return reports().size() == 1; }));
+
+    gate->shut = true;
+    type(1); // the same report again, waiting for the store
+    rooms->wordCounts.replyMode = fake::RoomService::ReplyMode::answer;
+    if (expire) {
+        rooms->expireSessions();
+        channels->send(channels->latest(), 1011,
+                       Json{{"reportSessionId", "rs-1"}, {"sequence", 1}, {"success", false},
+                            {"errorCode", "SESSION_EXPIRED"}});
+        ASSERT_TRUE(until([&] { return logic->wordCountOutbox() && !logic->wordCountOutbox()->reportSessionId; }));
+    } else {
+        rooms->releaseWordCountReplies();
+        ASSERT_TRUE(until([&] { return logic->confirmedWordCount() == 1; }));
+    }
+    gate->shut = false;
+    gate->opened.complete();
+
+    EXPECT_TRUE(settlesAt(2)) << "service " << serviceCount();
+    for (const fake::WirePacket &report : reports()) {
+        EXPECT_GE(report.fields.value("sequence", 0), 1) << report.fields.dump();
+        EXPECT_GE(report.fields.value("targetWordCount", 0), 1) << report.fields.dump();
+        EXPECT_FALSE(report.fields.value("reportSessionId", std::string()).empty()) << report.fields.dump();
+    }
+    EXPECT_TRUE(channels->formatFaults().isEmpty()) << channels->formatFaults().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyWhileTheReportIsStored, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "SessionExpired" : "Accepted");
+                         });
+
 } // namespace
 } // namespace spellingtest

@@ -164,6 +164,9 @@ TEST_F(ChapterConflicts, NothingChangesWhenTheCloudVersionCannotBeHadOrThereIsNo
         {"the service fails", false, std::nullopt, true, ChapterConflictResolutionStatus::cloudUnavailable},
         {"the service has no such chapter", false, std::nullopt, false,
          ChapterConflictResolutionStatus::cloudUnavailable},
+        // Keeping the local text needs the cloud's as well, for the chapter's history.
+        {"keeping the local text while the service fails", true, std::nullopt, true,
+         ChapterConflictResolutionStatus::cloudUnavailable},
         {"a chapter not in conflict", true, QStringLiteral("c3"), false, ChapterConflictResolutionStatus::noConflict},
         {"a chapter that does not exist", false, QStringLiteral("nope"), false,
          ChapterConflictResolutionStatus::noConflict},
@@ -358,19 +361,27 @@ TEST_F(ChapterConflicts, KeepingLocalWritesTheTextStoredAtTheMomentOfTheWrite)
     serveCloud(QStringLiteral("c1"));
     hold = true;
     // Taking the cloud waits for the missing copy; a save lands meanwhile and a second
-    // decision keeps the local text: the text stored at that moment is what is kept.
+    // decision keeps the local text. Both wait for the one fetch (keeping the local text
+    // needs the cloud's for the history too); whichever writes first settles the chapter
+    // with the text stored at that moment, and the other finds it settled.
     Running<ChapterConflictResolutionResult> taking(ChapterConflictResolutionUtil::_resolve(false));
     ASSERT_TRUE(testenv::waitUntil([&] { return !service->heldReplies().isEmpty(); }, 20000));
     exec(QStringLiteral("UPDATE book_chapter SET content='后来的正文' WHERE id='c1'"));
-    EXPECT_EQ(resolve(true, QStringLiteral("c1")), ChapterConflictResolutionStatus::resolved);
-    EXPECT_EQ(chapterText(QStringLiteral("c1"), QStringLiteral("content")), QStringLiteral("后来的正文"));
+    Running<ChapterConflictResolutionResult> keeping(ChapterConflictResolutionUtil::_resolve(true, QStringLiteral("c1")));
     service->heldReplies().last()->release(fake::Reply::envelope(200, QStringLiteral("ok"), cloud.value("c1")));
     ASSERT_TRUE(taking.waitDone());
+    ASSERT_TRUE(keeping.waitDone());
     deliver();
-    // The earlier decision finds the chapter settled by the later one and writes nothing.
+    EXPECT_EQ(lookups, 1);
     EXPECT_EQ(taking.value().status, ChapterConflictResolutionStatus::resolved);
-    EXPECT_EQ(chapterText(QStringLiteral("c1"), QStringLiteral("content")), QStringLiteral("后来的正文"));
+    EXPECT_EQ(keeping.value().status, ChapterConflictResolutionStatus::resolved);
     EXPECT_EQ(chapterText(QStringLiteral("c1"), QStringLiteral("conflict")), QStringLiteral("0"));
+    const QStringList kept{chapterText(QStringLiteral("c1"), QStringLiteral("content")),
+                           text(QStringLiteral("SELECT content FROM book_chapter_history WHERE chapterId='c1'"))};
+    EXPECT_TRUE(kept == QStringList({QStringLiteral("后来的正文"), QStringLiteral("云端c1")}) ||
+                kept == QStringList({QStringLiteral("云端c1"), QStringLiteral("后来的正文")}))
+        << kept.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("book_chapter_history"), QStringLiteral("chapterId='c1'")), 1);
 }
 
 // Whichever way the author decides, for one chapter or for all of them (the list's two
@@ -389,17 +400,20 @@ TEST_F(ChapterConflicts, TheTextDecidedAgainstBecomesAHistoryVersion)
         {"one chapter, taking the cloud's", false, true, true},
         {"every chapter, keeping the local text", true, false, true},
         {"every chapter, taking the cloud's (one copy fetched)", false, false, false},
+        {"one chapter, keeping the local text (its copy fetched)", true, true, false},
+        {"every chapter, keeping the local text (one copy fetched)", true, false, false},
     };
     addBook(QStringLiteral("b1"), QStringLiteral("长夜"));
     int serial = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         exec(QStringLiteral("DELETE FROM book_chapter_history"));
-        const QString first = QStringLiteral("h%1").arg(++serial);
-        const QString second = QStringLiteral("h%1").arg(++serial);
-        addConflict(first, true);
+        const QString first = QStringLiteral("v%1").arg(++serial);
+        const QString second = QStringLiteral("v%1").arg(++serial);
+        // The chapter decided alone, or the second of all, may have no stored copy.
+        addConflict(first, c.copyStored || !c.oneChapter);
         addConflict(second, c.copyStored);
-        if (!c.copyStored) serveCloud(second);
+        if (!c.copyStored) serveCloud(c.oneChapter ? first : second);
         EXPECT_EQ(resolve(c.keepLocal, c.oneChapter ? std::optional<QString>(first) : std::nullopt),
                   ChapterConflictResolutionStatus::resolved);
         QStringList decided{first};
@@ -416,6 +430,14 @@ TEST_F(ChapterConflicts, TheTextDecidedAgainstBecomesAHistoryVersion)
         if (c.oneChapter)
             EXPECT_EQ(count(QStringLiteral("book_chapter_history"), QStringLiteral("chapterId='%1'").arg(second)), 0);
     }
+
+    // Kept where the service says it has no such chapter any more: nothing to keep.
+    exec(QStringLiteral("DELETE FROM book_chapter_history"));
+    addConflict(QStringLiteral("h8"), false);
+    EXPECT_EQ(resolve(true, QStringLiteral("h8")), ChapterConflictResolutionStatus::resolved);
+    EXPECT_EQ(chapterText(QStringLiteral("h8"), QStringLiteral("content")), QStringLiteral("本机h8"));
+    EXPECT_EQ(chapterText(QStringLiteral("h8"), QStringLiteral("conflict")), QStringLiteral("0"));
+    EXPECT_EQ(count(QStringLiteral("book_chapter_history"), QStringLiteral("1=1")), 0);
 
     // A decision whose transaction fails writes no version either.
     exec(QStringLiteral("DELETE FROM book_chapter_history"));

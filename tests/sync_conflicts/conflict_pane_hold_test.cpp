@@ -89,6 +89,10 @@ TEST_F(ConflictPaneHold, AResolutionHoldsThePaneBeforeItSavesEverythingAndKeepsW
     EditorBodyWidget *view = paneView();
     ASSERT_NE(view, nullptr);
     run(TBBase(session()).rawUpdate(QStringLiteral("UPDATE book_chapter SET conflict=1 WHERE id='c1'")));
+    // The cloud's version beside it, as the pull that found the conflict stored it.
+    run(TBBase(session()).rawUpdate(QStringLiteral(
+        "INSERT INTO book_chapter_conflict(id,bookId,volumeId,title,content,wordCount,type,sort,usn,conflict,dirty,"
+        "expunged,createdAt,updatedAt,deletedAt) VALUES('c1','b1','','第一章','云端的正文',5,0,1,9,0,0,0,1,2,0)")));
     bool heldAtFlush = false;
     bool readOnlyAtFlush = false;
     int flushes = 0;

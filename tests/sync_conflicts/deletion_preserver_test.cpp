@@ -193,6 +193,36 @@ TEST_F(DeletionPreserver, AKeptMemoNoteSendsItsLocalImagesAgain)
     EXPECT_EQ(count(QStringLiteral("memo_asset"), QStringLiteral("id IN ('a1','a2')")), 0);
 }
 
+// A picture another device erased while this machine's unsent text of its note still
+// shows it stays, under a new id the text follows; one only a note the cloud's version
+// will overwrite shows goes with the deletion.
+TEST_F(DeletionPreserver, APictureAnUnsentNoteStillShowsIsKept)
+{
+    const auto shows = [](const char *asset) {
+        return QStringLiteral("[{\"insert\":\"看图\\n\"},{\"insert\":{\"image\":\"memo-image://%1\"}},"
+                              "{\"insert\":\"\\n\"}]")
+            .arg(QString::fromLatin1(asset));
+    };
+    insert(QStringLiteral("memo_note"), {{"id", "unsent"}, {"title", "本机改过"}, {"contentDelta", shows("p1")},
+                                         {"usn", 3}, {"dirty", 1}, {"expunged", 0}, {"updatedAt", 1000}});
+    insert(QStringLiteral("memo_note"), {{"id", "clean"}, {"title", "未改"}, {"contentDelta", shows("p2")},
+                                         {"usn", 3}, {"dirty", 0}, {"expunged", 0}, {"updatedAt", 1000}});
+    for (const char *id : {"p1", "p2"})
+        insert(QStringLiteral("memo_asset"),
+               {{"id", id}, {"noteId", QString::fromLatin1(id) == QLatin1String("p1") ? "unsent" : "clean"},
+                {"qiniuKey", "k"}, {"localPath", ""}, {"status", 1}, {"usn", 3}, {"dirty", 0}, {"expunged", 0},
+                {"updatedAt", 1000}});
+
+    ASSERT_TRUE(applyDeletions({{QStringLiteral("memoAsset"), {QStringLiteral("p1"), QStringLiteral("p2")}}}));
+    EXPECT_EQ(count(QStringLiteral("memo_asset"), QStringLiteral("id IN ('p1','p2')")), 0);
+    const QString picture = idWhere(QStringLiteral("memo_asset"), QStringLiteral("noteId='unsent'"));
+    ASSERT_FALSE(picture.isEmpty());
+    EXPECT_EQ(text(QStringLiteral("SELECT contentDelta FROM memo_note WHERE id='unsent'")),
+              shows(picture.toLatin1().constData()));
+    EXPECT_EQ(text(QStringLiteral("SELECT dirty FROM memo_asset WHERE id='%1'").arg(picture)), QStringLiteral("1"));
+    EXPECT_EQ(count(QStringLiteral("memo_asset"), QStringLiteral("noteId='clean'")), 0);
+}
+
 TEST_F(DeletionPreserver, AFailingStatementRollsThePageBack)
 {
     addChapter(QStringLiteral("c1"), QStringLiteral("b1"), QStringLiteral("v1"), 1);

@@ -1,9 +1,14 @@
 // Two devices of one account, each a process of its own, edit every synced kind at the
-// same time: books, volumes, chapters, writing statistics, writing plans, character
-// groups, characters, relations, foreshadows, memo groups, notes, pictures and mind
-// maps. Whichever side wins a row, the other side's edit is never lost: it is found in
-// a row, a conflict copy, a backup note or a chapter history version on some device or
-// the service. Every run ends "同步结束" with nothing left out.
+// same time, each in the same row: books, volumes, chapters, writing statistics (one
+// batch both write), the writing plan in force, character groups, characters,
+// relations, foreshadows, memo groups, notes, pictures (one device erases the picture
+// the other's text still shows) and mind maps. Whichever side wins a row, the other
+// side's edit is never lost: it is found in a row, a conflict copy, a backup note or a
+// chapter history version on some device or the service. Only what a decision gives up
+// is gone, and then it is in force nowhere: the plan the author did not choose, and the
+// counters of a writing batch the service already holds. Every run ends "同步结束" with
+// nothing left out, and at the end both devices and the service hold the same rows with
+// the same contents.
 
 #include "sync_device_process.h"
 #include "sync_faults.h"
@@ -17,6 +22,7 @@
 #include "fake_service/fake_sync_usn.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -46,6 +52,55 @@ const QStringList &everyKind()
         QStringLiteral("mindMap"),      QStringLiteral("codeWordPlan"),   QStringLiteral("statistic"),
     };
     return kinds;
+}
+
+// The synced tables as a device dumps them, and the service's kind of each.
+const QStringList &everySyncedTables()
+{
+    static const QStringList tables = {
+        QStringLiteral("book_group"),     QStringLiteral("book"),        QStringLiteral("book_volume"),
+        QStringLiteral("book_chapter"),   QStringLiteral("book_statistic"), QStringLiteral("code_word_plan"),
+        QStringLiteral("memo_group"),     QStringLiteral("memo_note"),   QStringLiteral("memo_asset"),
+        QStringLiteral("book_character_group"), QStringLiteral("book_character"),
+        QStringLiteral("book_character_relation"), QStringLiteral("book_foreshadow"), QStringLiteral("book_mind_map"),
+    };
+    return tables;
+}
+
+QString everyKindOfTable(const QString &table)
+{
+    return fake::SyncRecords::kinds().value(everySyncedTables().indexOf(table));
+}
+
+QMap<QString, Json> everyRowsById(const Json &rows)
+{
+    QMap<QString, Json> byId;
+    if (rows.is_array())
+        for (const Json &row : rows) byId.insert(everyText(row, "id"), row);
+    return byId;
+}
+
+// A value as text: a number the service or a device keeps as text compares equal.
+QString everyValueText(const Json &value)
+{
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString::fromStdString(value.dump());
+}
+
+// Columns that are this machine's own and never travel: the upload mark, where a
+// picture's file lies, and the account the service files a row under.
+bool everyLocalColumn(const std::string &column)
+{
+    return column == "dirty" || column == "localPath" || column == "userId";
+}
+
+// Every travelling column both rows have holds the same value.
+void everyExpectSameRow(const Json &mine, const Json &theirs, const char *between)
+{
+    for (auto column = mine.begin(); column != mine.end(); ++column) {
+        if (everyLocalColumn(column.key()) || !theirs.contains(column.key())) continue;
+        EXPECT_EQ(everyValueText(column.value()), everyValueText(theirs[column.key()]))
+            << between << ", column " << column.key() << ":\n  " << mine.dump() << "\n  " << theirs.dump();
+    }
 }
 
 class EveryKind : public ::testing::Test {
@@ -190,26 +245,44 @@ TEST_F(EveryKind, ConcurrentEditsOfEveryKindAreAllKeptSomewhere)
                                 QStringLiteral("foreshadow"), QStringLiteral("memoGroup"), QStringLiteral("memoNote"),
                                 QStringLiteral("mindMap"),    QStringLiteral("codeWordPlan"), QStringLiteral("statistic"),
                                 QStringLiteral("memoAsset")};
+    // Pictures that an edit erased: live nowhere once the devices agree.
+    QStringList erased;
+    // One writing batch both devices write before either syncs: they meet in its row.
+    const QString sharedBatch = QStringLiteral("5eb0c0de5eb0c0de5eb0c0de5eb0c0de");
     int number = 0;
     for (SyncDeviceProcess *device : {a.get(), b.get()}) {
         const QString who = device->name();
         for (const QString &kind : edited) {
             ++number;
             QString text = QStringLiteral("%1改写的%2 #%1-%2#").arg(who, kind);
+            QString id = ids[kind];
             Json more = Json::object();
             if (kind == QLatin1String("codeWordPlan")) text = QString::number(3000 + number);
-            if (kind == QLatin1String("statistic")) text = QString::number(100 + number);
+            if (kind == QLatin1String("statistic")) {
+                text = QString::number(100 + number);
+                id = sharedBatch;
+            }
             if (kind == QLatin1String("memoAsset")) {
+                // A takes the picture out of the note (its row erased) while B, whose
+                // text still shows it, adds one of its own.
                 text = QStringLiteral("pic-") + who;
                 more["noteId"] = ids[QStringLiteral("memoNote")].toStdString();
+                if (device == a.get()) more["erase"] = true;
             }
             if (kind == QLatin1String("codeWordPlan")) more = onBook;
-            const QString token = change(*device, kind, ids[kind], text, more);
+            const QString token = change(*device, kind, id, text, more);
             ASSERT_FALSE(token.isEmpty()) << kind.toStdString();
             // The plan in force is one row: the author's choice of a plan (the device
             // keeps its own) gives up the other device's targets, as a decision does.
-            if (kind == QLatin1String("codeWordPlan") && device == a.get()) decidedAgainst << token;
-            else tokens << token;
+            // The service keeps a writing batch's counters: the batch B wrote as well
+            // takes what A sent first.
+            if ((kind == QLatin1String("codeWordPlan") && device == a.get()) ||
+                (kind == QLatin1String("statistic") && device == b.get()))
+                decidedAgainst << token;
+            else if (kind == QLatin1String("memoAsset") && device == a.get())
+                erased << token;
+            else
+                tokens << token;
         }
         for (int c = 0; c < chapters.size(); ++c) {
             const QString text = QStringLiteral("%1改写的第%2章 #%1-chapter%2#").arg(who).arg(c + 1);
@@ -252,22 +325,56 @@ TEST_F(EveryKind, ConcurrentEditsOfEveryKindAreAllKeptSomewhere)
     EXPECT_TRUE(historyB.contains(QStringLiteral("#B-chapter2#"))) << "B's text of the chapter that took A's";
     EXPECT_TRUE(finalB["book_chapter_conflict"].empty());
 
-    // Both devices hold the same rows as the service, nothing waiting for upload.
+    // Both devices hold the same rows as the service, with the same contents, nothing
+    // waiting for upload.
     const Json finalA = must(*a, Json{{"cmd", "dumpAll"}});
-    for (auto it = finalA.begin(); it != finalA.end(); ++it) {
-        const QString table = QString::fromStdString(it.key());
-        if (!it.value().is_array()) continue; // the answer's own keys
-        if (table == QLatin1String("book_chapter_history") || table == QLatin1String("book_chapter_conflict")) continue;
+    QString inForce;
+    for (const QString &table : everySyncedTables()) {
         SCOPED_TRACE(table.toStdString());
-        QStringList onA;
-        QStringList onB;
-        for (const Json &row : it.value()) {
-            onA << everyText(row, "id");
-            EXPECT_EQ(row.value("dirty", 0), 0) << row.dump();
+        const std::string key = table.toStdString();
+        ASSERT_TRUE(finalA.contains(key) && finalB.contains(key)) << key;
+        const QMap<QString, Json> onA = everyRowsById(finalA[key]);
+        const QMap<QString, Json> onB = everyRowsById(finalB[key]);
+        QMap<QString, Json> cloud;
+        for (const Json &record : records->records(kEveryKindUser, everyKindOfTable(table)))
+            if (record.value("expunged", 0) != 1) cloud.insert(everyText(record, "id"), record);
+        EXPECT_EQ(onA.keys(), onB.keys());
+        EXPECT_EQ(onA.keys(), cloud.keys()) << "the service's live rows";
+        for (auto row = onA.cbegin(); row != onA.cend(); ++row) {
+            EXPECT_EQ(row->value("dirty", 0), 0) << row->dump();
+            if (onB.contains(row.key())) everyExpectSameRow(*row, onB.value(row.key()), "A and B");
+            if (cloud.contains(row.key())) everyExpectSameRow(*row, cloud.value(row.key()), "A and the service");
+            // What is in force: for plans, only the plan that runs.
+            if (table != QLatin1String("code_word_plan") || row->value("status", 0) == 1)
+                inForce += QString::fromStdString(row->dump());
         }
-        for (const Json &row : finalB[it.key()]) onB << everyText(row, "id");
-        onA.sort();
-        onB.sort();
-        EXPECT_EQ(onA, onB);
+        for (const Json &row : onB) {
+            EXPECT_EQ(row.value("dirty", 0), 0) << row.dump();
+            if (table != QLatin1String("code_word_plan") || row.value("status", 0) == 1)
+                inForce += QString::fromStdString(row.dump());
+        }
+    }
+    // What a decision gave up is in force nowhere, and an erased picture is live nowhere.
+    for (const QString &token : decidedAgainst)
+        EXPECT_FALSE(inForce.contains(token)) << "decided against, yet in force: " << token.toStdString();
+    EXPECT_EQ(erased.size(), 1);
+    // Every picture a note shows is there: the one B's kept text still showed when A
+    // erased it stays with that text, under an id of its own.
+    for (const Json *dump : {&finalA, &finalB}) {
+        const QMap<QString, Json> pictures = everyRowsById((*dump)["memo_asset"]);
+        for (const Json &note : (*dump)["memo_note"]) {
+            const QString body = everyText(note, "contentDelta");
+            static const QRegularExpression shown(QStringLiteral("memo-image://([0-9a-f]+)"));
+            for (auto match = shown.globalMatch(body); match.hasNext();) {
+                const QString picture = match.next().captured(1);
+                EXPECT_TRUE(pictures.contains(picture)) << "a note shows a picture that is gone: " << note.dump();
+            }
+        }
+    }
+    for (const QString &picture : erased) {
+        for (const Json *dump : {&finalA, &finalB})
+            EXPECT_FALSE(everyRowsById((*dump)["memo_asset"]).contains(picture)) << picture.toStdString();
+        const auto record = records->record(kEveryKindUser, QStringLiteral("memoAsset"), picture);
+        EXPECT_TRUE(!record || record->value("expunged", 0) == 1) << record->dump();
     }
 }

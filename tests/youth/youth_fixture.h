@@ -28,13 +28,38 @@
 #include <QDir>
 #include <QWidget>
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace youthtest {
+
+// Another connection holding the settings file's write lock: while it lives every
+// commit of the settings store fails (the values on disk stay as they were).
+class SettingsWriteLock {
+public:
+    SettingsWriteLock()
+    {
+        if (sqlite3_open(QFile::encodeName(HiveUtil::filePath()).constData(), &m_db) != SQLITE_OK
+            || sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << "the settings file could not be locked";
+    }
+    ~SettingsWriteLock()
+    {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(m_db);
+    }
+    SettingsWriteLock(const SettingsWriteLock &) = delete;
+    SettingsWriteLock &operator=(const SettingsWriteLock &) = delete;
+
+private:
+    sqlite3 *m_db = nullptr;
+};
 
 // Connectivity the test sets by hand (online until told otherwise).
 class YouthConnectivity final : public ConnectivitySource {
@@ -65,7 +90,10 @@ protected:
     {
         NetworkStateUtil::setSourceFactory([this] { return std::make_unique<YouthConnectivity>(&network); });
         vt = testenv::VirtualTime::install();
+        // A settings file held by another connection fails a commit at once.
+        HiveUtil::setBusyTimeoutMs(20);
         testenv::await(HiveUtil::init());
+        HiveUtil::setBusyTimeoutMs(2000);
         testenv::await(PackageUtil::instance().init());
         service = std::make_unique<fake::Service>();
         testenv::await(HiveUtil().setString(QString::fromLatin1(HttpSettings::kApiBaseUrlKey), service->baseUrl()));

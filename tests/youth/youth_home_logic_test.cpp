@@ -315,7 +315,9 @@ TEST_F(YouthHomeLogicTest, AnOvertakenOperationClearsItsOwnFlag)
     service->heldReplies().at(0)->release(fake::Reply::envelope(200, "ok", youth->home));
     ASSERT_TRUE(until([&] { return *initializing; }));
     EXPECT_FALSE(logic->initializing());
-    EXPECT_FALSE(logic->home()) << "an overtaken reply writes nothing else";
+    // The home record stands on its own and is kept; the contents stay the newer page's.
+    EXPECT_TRUE(logic->home());
+    EXPECT_EQ(logic->contents().size(), 10);
 
     youth->faults.clear();
     youth->faults[QStringLiteral("contents")] = YouthService::Fault::hold;
@@ -445,4 +447,49 @@ TEST_F(YouthHomeLogicTest, ADisposedLogicWritesNothing)
     EXPECT_FALSE(logic->home());
     EXPECT_EQ(changes, seen);
     EXPECT_EQ(hits("contents"), 0);
+}
+
+// The home does not depend on the content query: a first load overtaken by a region
+// change or a reload keeps its home, and a failed one reports it.
+TEST_F(YouthHomeLogicTest, AnOvertakenFirstLoadKeepsItsHomeOrReportsItsFailure)
+{
+    struct Case {
+        const char *what;
+        bool byRegion;
+        bool homeFails;
+    };
+    const Case cases[] = {{"a region change", true, false},
+                          {"a reload", false, false},
+                          {"a reload, the home failing", false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        logic->dispose();
+        logic = YouthHomeLogic::create();
+        logic->setToastSink([this](const QString &text) { toasts.append(text); });
+        YouthHomeSession::instance().selectCity(std::nullopt);
+        const qsizetype held = service->heldReplies().size();
+        youth->faults.clear();
+        youth->faults[QStringLiteral("home")] = YouthService::Fault::hold;
+        auto initializing = startVoid(logic->initialize());
+        ASSERT_TRUE(until([&] { return service->heldReplies().size() == held + 1; }));
+        youth->faults.clear();
+        if (c.byRegion) EXPECT_TRUE(run(logic->changeRegion(guangzhou())));
+        else finishVoid(logic->loadPage(1));
+        const QStringList shown = titles();
+        ASSERT_FALSE(shown.isEmpty());
+        service->heldReplies().at(held)->release(c.homeFails ? fake::Reply::envelope(500, "服务繁忙", nullptr)
+                                                          : fake::Reply::envelope(200, "ok", youth->home));
+        ASSERT_TRUE(until([&] { return *initializing; }));
+        EXPECT_FALSE(logic->initializing());
+        EXPECT_EQ(titles(), shown);
+        if (c.homeFails) {
+            EXPECT_FALSE(logic->home());
+            EXPECT_EQ(logic->homeError(), std::optional<QString>(QStringLiteral("服务繁忙")));
+        } else {
+            ASSERT_TRUE(logic->home());
+            EXPECT_FALSE(logic->home()->contentTabs.isEmpty());
+            EXPECT_FALSE(logic->home()->venueTypes.isEmpty());
+            EXPECT_FALSE(logic->homeError());
+        }
+    }
 }

@@ -27,15 +27,33 @@ QStringList keysOf(const Json &body)
 
 } // namespace
 
-TEST_F(YouthRepositoryTest, AnEmptySuccessGivesAnAllDefaultHome)
+// A route that must carry a record: a success without one is a malformed reply, never
+// an all-default home (no banners, venue types or tab names) or an empty item.
+TEST_F(YouthRepositoryTest, ASuccessWithoutItsRecordIsAMalformedReply)
 {
-    service->route("GET", QStringLiteral("/app/youth-home/home"), fake::Reply::envelope(200, QStringLiteral("ok")));
-    const auto outcome = finish(repo().getHome());
-    ASSERT_TRUE(outcome.value);
-    EXPECT_EQ(outcome.value->title, QStringLiteral("青年之家"));
-    EXPECT_EQ(outcome.value->slogan, QStringLiteral("凝聚青年 服务青年"));
-    EXPECT_TRUE(outcome.value->banners.isEmpty());
-    EXPECT_TRUE(outcome.value->contentTabs.isEmpty());
+    struct Shape {
+        const char *what;
+        std::optional<Json> data;
+    };
+    const Shape shapes[] = {{"no data", std::nullopt}, {"null", Json()}, {"empty object", Json::object()},
+                            {"a list", Json::array({1})}, {"a text", Json("home")}};
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        const fake::Reply reply = shape.data ? fake::Reply::envelope(200, QStringLiteral("ok"), *shape.data)
+                                             : fake::Reply::json(200, Json{{"status", 200}, {"message", "ok"}});
+        service->route("GET", QStringLiteral("/app/youth-home/home"), reply);
+        const auto home = finish(repo().getHome());
+        EXPECT_FALSE(home.value);
+        ASSERT_TRUE(home.youthError);
+        EXPECT_EQ(home.youthError->message, QStringLiteral("服务器响应格式异常"));
+        EXPECT_FALSE(home.youthError->isNetworkError);
+    }
+    // The record itself still reads an empty map as all defaults.
+    const YouthHomeEntity defaults = YouthHomeEntity::fromJson(Json::object());
+    EXPECT_EQ(defaults.title, QStringLiteral("青年之家"));
+    EXPECT_EQ(defaults.slogan, QStringLiteral("凝聚青年 服务青年"));
+    EXPECT_TRUE(defaults.banners.isEmpty());
+    EXPECT_TRUE(defaults.contentTabs.isEmpty());
 }
 
 // Each way a request can fail, with the message and whether the outcome is uncertain.

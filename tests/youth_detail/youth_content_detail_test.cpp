@@ -384,3 +384,54 @@ TEST_F(YouthContentDetailTest, TheRetryStateComesBackAfterARestart)
     EXPECT_EQ(content->pendingClaim()->requestNo, held.requestNo);
     EXPECT_EQ(content->actionButton()->params().label, QStringLiteral("继续确认领取结果"));
 }
+
+TEST_F(YouthContentDetailTest, AnAnswerWhoseNumberCannotBeClearedStillEndsTheClaim)
+{
+    signIn();
+    struct Case {
+        const char *what;
+        bool refused;
+    };
+    const Case cases[] = {{"granted", false}, {"refused", true}};
+    qint64 id = 80;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id;
+        youth->addContent(youthDetailItem(id, "service", true));
+        YouthContentDetailContent *content = open(id);
+        ASSERT_NE(content, nullptr);
+        const qsizetype held = service->heldReplies().size();
+        youth->faults[QStringLiteral("claim")] = YouthService::Fault::hold;
+        press(content, "youth_home_claim_confirm_dialog")->confirm();
+        ASSERT_TRUE(settle([&] { return service->heldReplies().size() == held + 1; }));
+        {
+            // The settings file refuses the clearing that follows the answer.
+            youthtest::SettingsWriteLock lock;
+            youth->faults.clear();
+            service->heldReplies().at(held)->release(
+                c.refused ? fake::Reply::envelope(409, "已领完", nullptr)
+                          : fake::Reply::envelope(200, "ok", Json{{"rightId", 0}}));
+            ASSERT_TRUE(settle([&] { return !content->claiming(); })) << "the footer spins for good";
+        }
+        EXPECT_FALSE(content->actionButton()->params().busy);
+        if (c.refused) EXPECT_TRUE(settle([&] { return toast() == QStringLiteral("已领完"); }));
+        else EXPECT_EQ(changes, 1);
+        finishVoid(DialogLayer::dismissAll(false));
+        changes = 0;
+    }
+}
+
+TEST_F(YouthContentDetailTest, AnUnreadableRecordThatCannotBeDeletedStillLetsTheActionRun)
+{
+    signIn();
+    youth->addContent(youthDetailItem(90, "service", true));
+    const QString key = *YouthPendingOperationStore::key(QStringLiteral("claim"), 90, 21);
+    finishVoid(HiveUtil().setString(key, QStringLiteral("{broken")));
+    youthtest::SettingsWriteLock lock;
+    YouthContentDetailContent *content = open(90);
+    ASSERT_NE(content, nullptr);
+    EXPECT_FALSE(content->pendingClaim());
+    // The button asks for a confirmation as it would without the record.
+    YouthActionConfirmContent *confirm = press(content, "youth_home_claim_confirm_dialog");
+    EXPECT_NE(confirm, nullptr);
+}

@@ -327,3 +327,49 @@ TEST_F(YouthHomePageTest, TheRegionControlChangesTheRegionAndJumpsToTheTop)
     EXPECT_EQ(home->cards().size(), 1);
     EXPECT_EQ(home->topBar()->regionControl()->params().regionName, QStringLiteral("广州市"));
 }
+
+// A first load overtaken by a region change keeps its home (banners, venue types, tab
+// names); one whose home failed says so with a reload, and "刷新" then brings the home
+// without opening the venue browser.
+TEST_F(YouthHomePageTest, AnOvertakenFirstLoadShowsItsHomeOrItsFailure)
+{
+    signIn();
+    addContents(3);
+    build();
+    youth->faults.insert(QStringLiteral("home"), YouthService::Fault::hold);
+    eventBus.fire(MainPageTabSwitchEvent(5));
+    ASSERT_TRUE(until([&] { return service->heldReplies().size() == 1; }));
+    youth->faults.clear();
+    ASSERT_TRUE(finish(home->logic()->changeRegion(youthHomeGuangzhou())).value.value_or(false));
+    service->heldReplies().at(0)->release(fake::Reply::envelope(200, "ok", youth->home));
+    ASSERT_TRUE(until([&] { return !home->logic()->initializing(); }));
+    advance(0);
+    EXPECT_EQ(home->body(), YouthHomePage::Body::content);
+    EXPECT_NE(home->carousel(), nullptr);
+    EXPECT_EQ(home->venueTiles()->tiles().size(), 2);
+    EXPECT_EQ(home->contentTabs().size(), 3);
+
+    // A new page (build() replaces the old one).
+    youth->faults.insert(QStringLiteral("home"), YouthService::Fault::hold);
+    YouthHomeSession::instance().selectCity(std::nullopt);
+    build();
+    eventBus.fire(MainPageTabSwitchEvent(5));
+    ASSERT_TRUE(until([&] { return service->heldReplies().size() == 2; }));
+    youth->faults.clear();
+    ASSERT_TRUE(finish(home->logic()->changeRegion(youthHomeGuangzhou())).value.value_or(false));
+    service->heldReplies().at(1)->release(fake::Reply::envelope(500, QStringLiteral("服务繁忙")));
+    ASSERT_TRUE(until([&] { return !home->logic()->initializing(); }));
+    advance(0);
+    EXPECT_EQ(home->body(), YouthHomePage::Body::error);
+    EXPECT_EQ(home->bodyState()->params().message, QStringLiteral("服务繁忙"));
+    EXPECT_EQ(home->bodyState()->params().actionLabel, QStringLiteral("重新加载"));
+
+    // The venue browser asked for while there is no home stays closed when "刷新" brings one.
+    home->openVenues(std::nullopt, std::nullopt);
+    home->topBar()->toolbar().at(3)->activate();
+    ASSERT_TRUE(until([&] { return home->logic()->home().has_value() && !home->logic()->loadingContents(); }));
+    advance(0);
+    EXPECT_EQ(home->body(), YouthHomePage::Body::content);
+    EXPECT_EQ(home->view(), YouthHomePage::View::home);
+    EXPECT_EQ(home->venueBrowser(), nullptr);
+}

@@ -437,3 +437,51 @@ TEST_F(YouthRegistrationTest, ALockedFormComesBackAfterARestartAndNoAnswerIsLogg
     EXPECT_EQ(youth->deductions(), 1);
     EXPECT_FALSE(log.contains(QStringLiteral("13912345678")));
 }
+
+TEST_F(YouthRegistrationTest, AnAnswerWhoseNumberCannotBeClearedStillEndsTheSubmission)
+{
+    signIn();
+    struct Case {
+        const char *what;
+        bool refused;
+    };
+    const Case cases[] = {{"registered", false}, {"refused", true}};
+    qint64 id = 70;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ++id;
+        youth->addContent(youthActivity(id));
+        YouthRegistrationContent *content = open(id);
+        ASSERT_NE(content, nullptr);
+        const qsizetype held = service->heldReplies().size();
+        youth->faults[QStringLiteral("register")] = YouthService::Fault::hold;
+        submit(content);
+        ASSERT_TRUE(settle([&] { return service->heldReplies().size() == held + 1; }));
+        {
+            // The settings file refuses the clearing that follows the answer.
+            youthtest::SettingsWriteLock lock;
+            youth->faults.clear();
+            service->heldReplies().at(held)->release(c.refused ? fake::Reply::envelope(409, "名额已满", nullptr)
+                                                            : fake::Reply::envelope(200, "ok", Json{{"registrationId", 5}}));
+            if (c.refused) {
+                ASSERT_TRUE(settle([&] { return !content->submitting(); })) << "the footer spins for good";
+                EXPECT_TRUE(settle([&] { return toast() == QStringLiteral("名额已满"); }));
+            } else {
+                ASSERT_TRUE(resultShown());
+            }
+        }
+        if (c.refused) {
+            // The form can be closed again.
+            content->requestClose();
+            YouthActionConfirmContent *discard = nullptr;
+            ASSERT_TRUE(until([&] {
+                discard = confirmation(YouthRegistrationDialog::kDiscardTag);
+                return discard || !DialogLayer::find(QString::fromLatin1(YouthRegistrationDialog::kTag)).isOpen();
+            }));
+            if (discard) discard->confirm();
+            ASSERT_TRUE(settle([&] { return !DialogLayer::find(QString::fromLatin1(YouthRegistrationDialog::kTag)).isOpen(); }));
+        }
+        finishVoid(DialogLayer::dismissAll(false));
+        advance(300);
+    }
+}

@@ -376,9 +376,7 @@ QCoro::Task<ResponseEntity> Http::request(API api, HttpRequest request)
         const std::optional<int> httpStatus =
             failure.response() ? std::optional<int>(failure.response()->statusCode) : std::nullopt;
         ResponseEntity envelope(httpStatus.value_or(-1), getFailureMessage(failure), nullptr, failureKind(failure));
-        // An answer lost on its way stays unknown: "no network" would invite sending again.
-        if (httpenv::deviceOffline() && envelope.failureKind != HttpFailureKind::outcomeUnknown)
-            envelope = ResponseEntity(600, QStringLiteral("无网络连接"), nullptr, HttpFailureKind::noNetwork);
+        if (httpenv::deviceOffline()) envelope = ResponseEntity(600, QStringLiteral("无网络连接"), nullptr, HttpFailureKind::noNetwork);
         if (request.fail) request.fail(envelope);
         LogUtil::w(QStringLiteral("HTTP网络异常 route=%1, type=%2, httpStatus=%3, failureKind=%4, rawErrorType=%5, durationMs=%6")
                        .arg(route, httpClientErrorTypeName(failure.type()),

@@ -11,9 +11,9 @@
 // GET routes only read) reaches the service at most once: the HTTP stack below may
 // not send it again either. When its answer never comes (the connection dropped after
 // it went out, the reply was cut short, the receive time-out ran out) the envelope's
-// kind is `outcomeUnknown` with kOutcomeUnknownMessage, also on a device that went
-// offline meanwhile: the service may have applied it, so the caller reloads instead of
-// sending it again. Reads keep the kinds and texts of the table below.
+// kind is `outcomeUnknown` with kOutcomeUnknownMessage (unless the device reports no
+// network, which overrides every failure): the service may have applied it, so the
+// caller reloads instead of sending it again. Reads keep their kinds and texts.
 //
 // Logging: one line when a request starts and one when it ends, with the route (the
 // URL's path) and a summary of the body; tokens and bodies are never written.

@@ -228,7 +228,6 @@ public:
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_bytes.size(); }
-    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
     bool atEnd() const override { return m_read >= m_bytes.size(); }
     // Also to the start of a body not yet read, or of an empty one: only a resend asks.
     bool seek(qint64) override { return false; }

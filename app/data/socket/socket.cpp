@@ -12,6 +12,9 @@
 #include "utils/device_util.h"
 #include "utils/log_util.h"
 
+#include <QCoreApplication>
+
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -78,6 +81,26 @@ std::shared_ptr<Socket> Socket::instancePtr()
     auto &slot = socketSlot();
     if (!slot) slot = std::shared_ptr<Socket>(new Socket());
     return slot;
+}
+
+namespace {
+
+// Runs from the application object's destructor, before it tears down the event queue.
+void releaseRoomChannelsAtExit()
+{
+    if (const std::shared_ptr<Socket> &socket = socketSlot()) socket->releaseForExit();
+}
+
+} // namespace
+
+Socket::Socket()
+{
+    // Once per process: the list of routines is the application object's, run once.
+    static const bool registered = [] {
+        qAddPostRoutine(&releaseRoomChannelsAtExit);
+        return true;
+    }();
+    Q_UNUSED(registered);
 }
 
 Socket::~Socket()
@@ -276,10 +299,10 @@ void Socket::onAttemptFailed(qint64 generation, quint64 channelId, const QString
     endAttempt(generation);
     if (ownClient) {
         // Dropped on a later turn: this may run inside the client's own callback.
-        std::shared_ptr<RoomChannel> failed(std::move(m_handshakeClient));
+        std::unique_ptr<RoomChannel> failed = std::move(m_handshakeClient);
         m_handshakeClientId = 0;
         failed->abort();
-        core::Scheduler::instance().post([failed] {});
+        retireTransport(std::move(failed));
     }
     LogUtil::w(socketLogLine("连接失败，准备重试: type=") + type + QStringLiteral(", error=") + error);
     m_state = ConnectionState::disconnected;
@@ -471,11 +494,8 @@ void Socket::invalidateCurrentConnection(bool closeChannel, bool reconnect, std:
         }
     }
     // Both may be on the stack (their own callback dropped them): they go on a later turn.
-    if (handshake || channel) {
-        std::shared_ptr<RoomChannel> keptHandshake(std::move(handshake));
-        std::shared_ptr<RoomChannel> keptChannel(std::move(channel));
-        core::Scheduler::instance().post([keptHandshake, keptChannel] {});
-    }
+    retireTransport(std::move(handshake));
+    retireTransport(std::move(channel));
 
     if (hadChannel) eventBus.fire(WebSocketDisconnectedEvent());
     if (reconnect && !m_closedByUser && accountLoggedIn()) {
@@ -527,6 +547,45 @@ void Socket::reconnectWhenAppResumed()
     }
     LogUtil::i(socketLogLine("应用恢复活跃，立即检查连接"));
     connectSocket(true);
+}
+
+void Socket::retireTransport(std::unique_ptr<RoomChannel> transport)
+{
+    if (!transport) return;
+    std::shared_ptr<RoomChannel> kept(std::move(transport));
+    m_retiredTransports.push_back(kept);
+    std::weak_ptr<Socket> weak = weak_from_this();
+    std::weak_ptr<RoomChannel> retired = kept;
+    core::Scheduler::instance().post([weak, retired] {
+        const auto self = weak.lock();
+        const auto transport = retired.lock();
+        if (!self || !transport) return;
+        std::erase(self->m_retiredTransports, transport);
+    });
+}
+
+void Socket::releaseForExit()
+{
+    // Quietly: nothing is announced or queued any more, the queue is about to go.
+    m_closedByUser = true;
+    ++m_generation;
+    m_connectingGeneration.reset();
+    m_isLoggedIn = false;
+    m_wordCountProtocolVersion = 0;
+    m_lastReceivedAt.reset();
+    m_loginRequestGate.reset();
+    m_state = ConnectionState::disconnected;
+    m_heartbeatTimer.cancel();
+    m_loginTimeoutTimer.cancel();
+    m_retryTimer.cancel();
+    m_handshakeTimer.cancel();
+    if (m_handshakeClient) m_handshakeClient->abort();
+    if (m_channel) m_channel->abort();
+    m_handshakeClient.reset();
+    m_handshakeClientId = 0;
+    m_channel.reset();
+    m_channelId = 0;
+    m_retiredTransports.clear();
 }
 
 void Socket::closeSocket()

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct Packet;
 
@@ -65,6 +66,10 @@ public:
     void reconnectWhenAppResumed();
     // Closes the channel and stops reconnecting until the next connectSocket.
     void closeSocket();
+    // The application ends: the connection drops without reconnecting or announcing it,
+    // and every transport, also those dropped moments ago, goes now, before the event
+    // queue is torn down. Runs on its own as the application object is destroyed.
+    void releaseForExit();
     // True when the packet was handed to the live channel; never throws.
     bool sendPacket(const Packet &packet);
 
@@ -88,7 +93,7 @@ public:
     ~Socket();
 
 private:
-    Socket() = default;
+    Socket();
 
     struct Attempt;
     void runConnectAttempt();
@@ -107,6 +112,10 @@ private:
     void startHeartbeat();
     void invalidateCurrentConnection(bool closeChannel, bool reconnect, std::optional<qint64> generation = std::nullopt,
                                      std::optional<quint64> channelId = std::nullopt);
+    // Keeps a dropped transport until a later turn (its own callback may be on the
+    // stack). The socket holds it, never the queued turn: a queue torn down with the
+    // application must not be what deletes it.
+    void retireTransport(std::unique_ptr<RoomChannel> transport);
     void scheduleRetry();
     void onRetryTimer(bool slow);
     bool accountLoggedIn() const;
@@ -131,4 +140,5 @@ private:
     quint64 m_handshakeClientId = 0;
     quint64 m_nextChannelId = 0;
     std::optional<qint64> m_lastReceivedAt; // monotonic
+    std::vector<std::shared_ptr<RoomChannel>> m_retiredTransports;
 };

@@ -5,6 +5,7 @@
 #include "data/local/mapper/tb_memo_asset.h"
 #include "data/local/mapper/tb_memo_note.h"
 #include "data/local/tb_base.h"
+#include "data/sync/sync_deletion_preserver.h"
 #include "data/sync/sync_pager.h"
 #include "data/sync/sync_request.h"
 #include "data/sync/sync_util.h"
@@ -129,9 +130,18 @@ QString MemoSyncConflict::titleSuffix(qint64 updatedAt)
 
 QString MemoSyncConflict::copyTitle(const MemoNoteEntity &cloud)
 {
-    const QString suffix = titleSuffix(cloud.updatedAt);
+    return fittedTitle(cloud.displayTitle(), titleSuffix(cloud.updatedAt));
+}
+
+QString MemoSyncConflict::fittedTitle(const QString &title, const QString &suffix)
+{
     const qsizetype room = kTitleClusters - memoConflictClusters(suffix);
-    return memoConflictLeftClusters(cloud.displayTitle(), room) + suffix;
+    return memoConflictLeftClusters(title, room) + suffix;
+}
+
+QString MemoSyncConflict::keptEditTitle(const MemoNoteEntity &edit)
+{
+    return fittedTitle(edit.displayTitle(), QString::fromUtf8(SyncDeletionPreserver::kPreservedSuffix));
 }
 
 MemoNoteEntity MemoSyncConflict::makeCopy(const MemoNoteEntity &cloud, qint64 now)

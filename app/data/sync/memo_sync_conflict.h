@@ -64,6 +64,12 @@ public:
     // clusters, then the suffix.
     static QString copyTitle(const MemoNoteEntity &cloud);
 
+    // A title cut to (40 − the suffix's clusters) grapheme clusters, then the suffix.
+    static QString fittedTitle(const QString &title, const QString &suffix);
+    // The title of a note that keeps an editor's text the stored note no longer takes
+    // (changed or deleted by a sync meanwhile): its display title, then "（本机保留）".
+    static QString keptEditTitle(const MemoNoteEntity &edit);
+
     // The new local note for the cloud version (not stored): a new id, the cloud's group,
     // document, text and pin, the copy title, both times now, usn 0, dirty 1.
     static MemoNoteEntity makeCopy(const MemoNoteEntity &cloud, qint64 now);

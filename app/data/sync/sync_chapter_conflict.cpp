@@ -148,15 +148,20 @@ QCoro::Task<ChapterConflictResolutionResult> ChapterConflictResolutionUtil::_res
         QStringList ids;
         for (const ChapterEntity &chapter : chapters) ids << chapter.id.value();
 
-        // Taking the cloud needs every cloud copy before anything is written.
+        // Every cloud copy is had before anything is written, whichever way the author
+        // decided: taking the cloud writes it, keeping the local text keeps it as a
+        // history version, so the other device's text is never dropped unseen. Only a
+        // kept local text of a chapter the service says it no longer has goes on without.
         QHash<QString, ChapterEntity> cloudCopies;
-        if (!keepLocal) {
-            for (const QString &id : ids) {
-                QCoro::Task<SyncConflictCopyFetch> finding = engine->recoverMissingConflictChapter(id);
-                const SyncConflictCopyFetch found = co_await finding;
-                if (!found.chapter) co_return ChapterConflictResolutionResult{Status::cloudUnavailable};
+        for (const QString &id : ids) {
+            QCoro::Task<SyncConflictCopyFetch> finding = engine->recoverMissingConflictChapter(id);
+            const SyncConflictCopyFetch found = co_await finding;
+            if (found.chapter) {
                 cloudCopies.insert(id, *found.chapter);
+                continue;
             }
+            if (!keepLocal || !found.absentInCloud)
+                co_return ChapterConflictResolutionResult{Status::cloudUnavailable};
         }
 
         auto persist = [engine, ids, keepLocal, cloudCopies, session]() -> QCoro::Task<bool> {

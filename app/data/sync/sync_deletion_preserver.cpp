@@ -42,6 +42,17 @@ void deletionPreserverMerge(QMap<QString, SyncIdentityRepairResult::Replacements
     }
 }
 
+// Whether a live memo note with unsent changes refers to the picture `assetId`.
+QCoro::Task<bool> deletionPreserverShownByUnsentNote(TBBase mapper, QString assetId)
+{
+    const QString reference = QStringLiteral("\"memo-image://") + assetId + QLatin1Char('"');
+    QCoro::Task<core::SqlRows> asking = mapper.rawQuery(
+        QStringLiteral("SELECT 1 FROM memo_note WHERE dirty=1 AND expunged=0 AND instr(contentDelta, ?)>0 LIMIT 1"),
+        core::sqlArgs(reference));
+    const core::SqlRows rows = co_await asking;
+    co_return !rows.empty();
+}
+
 } // namespace
 
 const std::vector<SyncDeletionPreserver::KindTable> &SyncDeletionPreserver::preservedKinds()
@@ -134,6 +145,12 @@ QCoro::Task<SyncIdentityRepairResult> SyncDeletionPreserver::preserve(WriterTran
             bool keep = deletionPreserverFlag(row, "dirty") || deletionPreserverFlag(row, "conflict");
             if (!keep) {
                 QCoro::Task<bool> asking = _hasPendingChildren(transaction, kind, id);
+                keep = co_await asking;
+            }
+            if (!keep && kind == QLatin1String("memoAsset")) {
+                // A picture that a note's unsent text still shows: that text goes up as
+                // the note's, so its picture stays with it.
+                QCoro::Task<bool> asking = deletionPreserverShownByUnsentNote(mapper, id);
                 keep = co_await asking;
             }
             if (!keep) continue;

@@ -29,3 +29,10 @@ PageEntity circlePageFromJson(const core::Json &data)
     }
     return page;
 }
+
+bool circlePageCarriesList(const core::Json &data)
+{
+    if (!data.is_object()) return false;
+    const auto list = data.find("list");
+    return list != data.end() && list->is_array();
+}

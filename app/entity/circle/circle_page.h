@@ -9,3 +9,7 @@
 #include "entity/http/page_entity.h"
 
 PageEntity circlePageFromJson(const core::Json &data);
+
+// The reply data is a page that carries its list (an array under "list"): a list route
+// answered with an empty object, or with a page that lost its list, has not answered.
+bool circlePageCarriesList(const core::Json &data);

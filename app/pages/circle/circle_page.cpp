@@ -343,8 +343,12 @@ void CirclePage::apply()
 void CirclePage::applyTopBar()
 {
     const CirclePageLogic &logic = *m_logic;
-    const QString subtitle = subtitleText(logic.activeTopic(), logic.keyword(), Account::instance().isLogin(),
-                                          logic.posts().size(), logic.sortType());
+    QString subtitle = subtitleText(logic.activeTopic(), logic.keyword(), Account::instance().isLogin(),
+                                    logic.posts().size(), logic.sortType());
+    // A feed that did not load has no count to tell.
+    if (logic.posts().isEmpty() && !logic.loadError().isEmpty() && !logic.activeTopic() && logic.keyword().isEmpty()
+        && Account::instance().isLogin())
+        subtitle = QString::fromUtf8(kLoadErrorTitle) + QStringLiteral(" · ") + sortLabel(logic.sortType());
     m_subtitle->setText(subtitle);
     m_subtitle->setToolTip(PlainTextLabel::toolTip(subtitle));
     const bool hasText = !logic.searchText().isEmpty();

@@ -7,6 +7,7 @@
 #include "pages/circle/logics/circle_page_logic.h"
 #include "pages/circle/utils/circle_style.h"
 #include "pages/circle/widgets/circle_action_button.h"
+#include "pages/circle/widgets/circle_load_more_button.h"
 #include "pages/circle/widgets/circle_panel_card.h"
 #include "pages/circle/widgets/circle_svg_icon.h"
 #include "pages/learning/learning_style.h"
@@ -180,6 +181,18 @@ QWidget *CirclePage::makeTopicRankCard()
     connect(reload, &QAbstractButton::clicked, this, [this] { m_logic->loadTopicRank(); });
     QVBoxLayout *column = circleSideCard(card, QStringLiteral("assets/svgs/circle_flame.svg"), QStringLiteral("热门话题"), reload);
     const QList<CircleTopicEntity> &topics = m_logic->topics();
+    if (topics.isEmpty() && m_logic->topicsLoadFailed()) {
+        auto *failed = circleSideLabel(QStringLiteral("话题加载失败"), 13, QFont::Normal, CircleStyle::mutedTextColor());
+        failed->setObjectName(QStringLiteral("CircleTopicLoadError"));
+        column->addWidget(failed);
+        const std::weak_ptr<CirclePageLogic> weak = m_logic;
+        auto *retry = new CircleLoadMoreButton(QString::fromUtf8(kRetryLabel), [weak] {
+            if (auto l = weak.lock()) l->loadTopicRank();
+        });
+        retry->setObjectName(QStringLiteral("CircleTopicRetry"));
+        column->addWidget(retry, 0, Qt::AlignHCenter);
+        return card;
+    }
     if (topics.isEmpty()) {
         column->addWidget(circleSideLabel(QStringLiteral("暂无话题"), 13, QFont::Normal, CircleStyle::mutedTextColor()));
         return card;

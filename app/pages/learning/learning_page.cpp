@@ -11,12 +11,14 @@
 #include "pages/learning/utils/learning_display_util.h"
 #include "pages/learning/widgets/learning_article_rows.h"
 #include "pages/learning/widgets/learning_banner_carousel.h"
+#include "pages/learning/widgets/learning_buttons.h"
 #include "pages/learning/widgets/learning_book_views.h"
 #include "pages/learning/widgets/learning_channel_filter.h"
 #include "pages/learning/widgets/learning_page_parts.h"
 #include "pages/learning/widgets/learning_pager.h"
 #include "utils/theme_util.h"
 #include "widget/empty_data_placeholder.h"
+#include "widget/plain_text_label.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -111,6 +113,10 @@ LearningPage::LearningPage(QWidget *parent) : QWidget(parent)
     m_content->addWidget(m_contentSpinner);
     m_homeEmpty = new EmptyDataPlaceholder(QStringLiteral("暂无学习资料"), content);
     m_content->addWidget(m_homeEmpty);
+    m_homeFailure = new QWidget(content);
+    m_homeFailure->setObjectName(QStringLiteral("LearningHomeLoadError"));
+    new QVBoxLayout(m_homeFailure);
+    m_content->addWidget(m_homeFailure);
     m_homeScroll = learningPageScroll(content, Qt::ScrollBarAlwaysOn);
     m_content->addWidget(m_homeScroll);
     m_sectionFrame = new QWidget(content);
@@ -188,6 +194,40 @@ void LearningPage::apply()
     }
 }
 
+void LearningPage::applyHomeFailure(const QString &reason)
+{
+    // Rebuilt each time, so the colours follow the appearance.
+    auto *column = static_cast<QVBoxLayout *>(m_homeFailure->layout());
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (QWidget *widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+    m_homeFailureReason = nullptr;
+    m_homeRetry = nullptr;
+    column->setContentsMargins(24, 0, 24, 0);
+    column->setSpacing(8);
+    column->addStretch(1);
+    auto *title = PlainTextLabel::create(QString::fromUtf8(LearningPageLogic::kHomeLoadFailed),
+                                         ThemeUtil::uiFont(15, QFont::DemiBold), ThemeUtil::titleColor(), m_homeFailure);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    if (reason != QString::fromUtf8(LearningPageLogic::kHomeLoadFailed)) {
+        m_homeFailureReason = PlainTextLabel::create(reason, ThemeUtil::uiFont(13), LearningStyle::secondaryTextColor(),
+                                                     m_homeFailure);
+        m_homeFailureReason->setWordWrap(true);
+        m_homeFailureReason->setAlignment(Qt::AlignCenter);
+        column->addWidget(m_homeFailureReason, 0, Qt::AlignHCenter);
+    }
+    column->addSpacing(8);
+    QPointer<LearningPage> self(this);
+    m_homeRetry = new LearningPrimaryButton({.text = QStringLiteral("重新加载"), .onPressed = [self] {
+                                                 if (self) self->m_logic->startRefresh();
+                                             }},
+                                            m_homeFailure);
+    column->addWidget(m_homeRetry, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    m_homeFailure->setAccessibleName(QString::fromUtf8(LearningPageLogic::kHomeLoadFailed) + QStringLiteral("：") + reason);
+}
+
 void LearningPage::applyRail()
 {
     if (railShowsSpinner()) {
@@ -233,6 +273,12 @@ void LearningPage::applyRail()
 void LearningPage::applyHome()
 {
     const auto &home = m_logic->home();
+    if (!home && m_logic->homeError()) {
+        m_view = ContentView::error;
+        applyHomeFailure(*m_logic->homeError());
+        m_content->setCurrentWidget(m_homeFailure);
+        return;
+    }
     if (!home) {
         m_view = ContentView::empty;
         m_content->setCurrentWidget(m_homeEmpty);

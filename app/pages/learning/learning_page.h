@@ -22,6 +22,8 @@ class LearningPageLogic;
 class LearningPageTopBar;
 class LearningPager;
 class LearningPanel;
+class LearningPrimaryButton;
+class QLabel;
 class LearningRailItem;
 class LearningSectionCardGrid;
 class LearningSpinner;
@@ -36,7 +38,8 @@ public:
     static constexpr int kEmptyArticlesHeight = 220;
     static constexpr int kSectionSpinnerHeight = 260;
 
-    enum class ContentView { spinner, empty, home, section };
+    // error: the home could not be had (its reason and "重新加载").
+    enum class ContentView { spinner, empty, error, home, section };
 
     explicit LearningPage(QWidget *parent = nullptr);
     ~LearningPage() override;
@@ -54,6 +57,9 @@ public:
     // The newest-article blocks and their "查看更多".
     const QList<LearningPanel *> &latestBlocks() const { return m_latestBlocks; }
     QScrollArea *homeScroll() const { return m_homeScroll; }
+    QWidget *homeFailure() const { return m_homeFailure; }
+    QLabel *homeFailureReason() const { return m_homeFailureReason; }
+    LearningPrimaryButton *homeRetry() const { return m_homeRetry; }
     LearningChannelFilter *channelFilter() const { return m_filter; }
     // The thin bar "正在加载当前栏目" (null when not shown).
     QWidget *sectionProgress() const { return m_progress; }
@@ -76,6 +82,7 @@ private:
     void apply();
     void applyRail();
     void applyHome();
+    void applyHomeFailure(const QString &reason);
     void applySection();
     void buildSectionFrame();
     void rebuildSectionBody();
@@ -98,6 +105,9 @@ private:
     QStackedLayout *m_content = nullptr;
     LearningSpinner *m_contentSpinner = nullptr;
     EmptyDataPlaceholder *m_homeEmpty = nullptr;
+    QWidget *m_homeFailure = nullptr;
+    QLabel *m_homeFailureReason = nullptr;
+    LearningPrimaryButton *m_homeRetry = nullptr;
     QScrollArea *m_homeScroll = nullptr;
     std::optional<LearningHomeEntity> m_shownHome;
     bool m_homeBuilt = false;

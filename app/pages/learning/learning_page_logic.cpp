@@ -112,16 +112,27 @@ QCoro::Task<> LearningPageLogic::loadHome()
     const ResponseEntity reply = co_await std::move(sending);
     std::exception_ptr unreadable;
     if (isMounted() && check()) {
-        if (reply.isSuccess() && reply.data.is_object()) {
+        // A success must carry the home record: without one (no data, null, not an object,
+        // an empty object) it is a malformed reply, not an empty home.
+        std::optional<QString> failure;
+        if (!reply.isSuccess()) {
+            failure = reply.message.trimmed().isEmpty() ? QString::fromUtf8(kHomeLoadFailed) : reply.message;
+        } else if (!reply.hasData() || !reply.data.is_object()) {
+            failure = QString::fromUtf8(kMalformedReply);
+        } else {
             try {
                 applyHome(LearningHomeEntity::fromJson(reply.data));
+                m_homeError.reset();
             } catch (...) {
                 // The old home stays; the error goes on to the uncaught-error path.
                 unreadable = std::current_exception();
+                failure = QString::fromUtf8(kMalformedReply);
             }
-        } else if (!reply.isSuccess()) {
-            learningPageToast(reply.message);
         }
+        // A home on screen stays with the failure as a toast; without one the page says
+        // the load failed and offers a reload, never an empty home.
+        if (failure && m_home) learningPageToast(*failure);
+        else if (failure) m_homeError = failure;
     }
     if (check()) m_homeRequestInFlight = false;
     if (isMounted() && check()) {
@@ -322,6 +333,7 @@ void LearningPageLogic::onAccountInvalidated()
 {
     ++m_requestGeneration;
     m_home.reset();
+    m_homeError.reset();
     m_sectionBooks.clear();
     m_sectionArticles.clear();
     m_articlePage.reset();

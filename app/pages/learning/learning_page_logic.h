@@ -34,6 +34,8 @@ class LearningPageLogic : public QObject, public std::enable_shared_from_this<Le
     Q_OBJECT
 public:
     static constexpr int kLearningTabIndex = 4;
+    static constexpr const char *kHomeLoadFailed = "学习资料加载失败";
+    static constexpr const char *kMalformedReply = "服务器响应格式异常";
 
     // `host` is the page: the account binding belongs to it and the state counts as
     // mounted while it lives.
@@ -44,6 +46,9 @@ public:
 
     // ---- state ----
     const std::optional<LearningHomeEntity> &home() const { return m_home; }
+    // Why the home could not be had, while no home is held (cleared by a home that loads
+    // and by an account change).
+    const std::optional<QString> &homeError() const { return m_homeError; }
     const std::optional<LearningSectionEntity> &selectedSection() const { return m_selectedSection; }
     std::optional<qint64> selectedChannelId() const { return m_selectedChannelId; }
     const QList<LearningBookSummaryEntity> &sectionBooks() const { return m_sectionBooks; }
@@ -104,6 +109,7 @@ private:
     bool m_disposed = false;
 
     std::optional<LearningHomeEntity> m_home;
+    std::optional<QString> m_homeError;
     std::optional<LearningSectionEntity> m_selectedSection;
     std::optional<qint64> m_selectedChannelId;
     QList<LearningBookSummaryEntity> m_sectionBooks;

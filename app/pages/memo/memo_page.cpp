@@ -8,6 +8,7 @@
 #include "data/local/mapper/tb_memo_note.h"
 #include "data/local/writer_session.h"
 #include "data/memo/memo_asset_reference_logic.h"
+#include "data/memo/memo_image_reference_util.h"
 #include "data/trash_util.h"
 #include "utils/id_util.h"
 #include "data/sync/sync_identity_repair_result.h"
@@ -15,6 +16,7 @@
 #include "event/app_events.h"
 #include "pages/memo/memo_editor_components.h"
 #include "pages/memo/toolbar/memo_toolbar.h"
+#include "pages/memo/memo_note_edit_store.h"
 #include "pages/memo/memo_note_list_view.h"
 #include "pages/memo/dialogs/memo_global_search_dialog.h"
 #include "widget/sync/dirty_tip_widget.h"
@@ -119,15 +121,23 @@ QCoro::Task<> memoPageRepairIdentities(QPointer<MemoPage> page, SyncIdentityRepa
     co_await repairing;
 }
 
-// The editor's columns of a note, written by a save that outlives the page.
-QCoro::Task<> saveDetachedMemo(QString id, QString title, QString body, QString plainText, WriterSession session)
+// The editor's columns of a note, written by a save that outlives the page: over the
+// version it was opened with only, else kept as a note of its own (the author is told).
+QCoro::Task<> saveDetachedMemo(MemoNoteEdit edit, WriterSession session, std::shared_ptr<MemoNoteEditInFlight> earlier)
 {
     try {
-        const TBMemoNote table(session);
-        QCoro::Task<qint64> writing =
-            table.updateMemoNoteContent(id, title, body, plainText, core::Clock::instance().nowMs());
-        co_await writing;
+        // After the page's own write still under way, over what it wrote (or into the note
+        // that kept it), never beside it as a second copy.
+        if (earlier) {
+            core::Completer<void> ended = earlier->done;
+            co_await ended;
+            edit = MemoNoteEditStore::following(std::move(edit), *earlier);
+        }
+        QCoro::Task<MemoNoteEditOutcome> storing = MemoNoteEditStore::store(std::move(edit), session);
+        const MemoNoteEditOutcome outcome = co_await storing;
         eventBus.fire(MemoDataChangedEvent{});
+        const QString message = MemoNoteEditStore::message(outcome);
+        if (!message.isEmpty()) core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("MemoPage.disposeSave"));
     } catch (const std::exception &e) {
         LogUtil::e(QStringLiteral("备忘录保存失败：") + QString::fromUtf8(e.what()));
     }
@@ -458,9 +468,17 @@ MemoPage::~MemoPage()
             if (!Delta::withinSizeLimit(body)) {
                 LogUtil::e(QStringLiteral("备忘录保存失败：") + MemoNoteTooLarge::text());
             } else {
-                core::spawnDetached(saveDetachedMemo(m_state.current->id, title, body,
-                                                     MemoPageState::plainTextOf(*m_controller),
-                                                     m_noteSession.value_or(WriterSession::capture())),
+                MemoNoteEdit edit;
+                edit.noteId = m_state.current->id;
+                edit.openedTitle = m_state.current->title;
+                edit.openedBody = m_state.current->contentDelta;
+                edit.title = title;
+                edit.body = body;
+                edit.plainText = MemoPageState::plainTextOf(*m_controller);
+                edit.groupId = m_state.current->groupId;
+                edit.updatedAt = core::Clock::instance().nowMs();
+                core::spawnDetached(saveDetachedMemo(std::move(edit), m_noteSession.value_or(WriterSession::capture()),
+                                                     m_inFlight),
                                     QStringLiteral("MemoPage.disposeSave"));
             }
         }
@@ -874,13 +892,85 @@ QCoro::Task<> MemoPage::persistCurrentMemoSnapshot()
     // Written in the account session the note was opened in: after a switch the write
     // fails (the text stays in the editor) instead of landing in another account's data.
     // Only the editor's columns: a pin, move or trash another device made meanwhile stays.
-    const TBMemoNote table(m_noteSession.value_or(WriterSession::capture()));
-    QCoro::Task<qint64> writing = table.updateMemoNoteContent(id, title, body, plainText, updatedAt);
-    co_await writing;
+    // Only over the title and body the editor opened: another device's text a sync
+    // brought in meanwhile stays, and the editor's becomes a note of its own.
+    MemoNoteEdit edit;
+    edit.noteId = id;
+    edit.openedTitle = m_state.current->title;
+    edit.openedBody = m_state.current->contentDelta;
+    edit.title = title;
+    edit.body = body;
+    edit.plainText = plainText;
+    edit.groupId = m_state.current->groupId;
+    edit.updatedAt = updatedAt;
+    auto flight = std::make_shared<MemoNoteEditInFlight>();
+    flight->edit = edit;
+    m_inFlight = flight;
+    MemoNoteEditOutcome outcome;
+    try {
+        QCoro::Task<MemoNoteEditOutcome> writing =
+            MemoNoteEditStore::store(std::move(edit), m_noteSession.value_or(WriterSession::capture()));
+        outcome = co_await writing;
+    } catch (...) {
+        if (self && m_inFlight == flight) m_inFlight.reset();
+        flight->done.complete();
+        throw;
+    }
+    flight->outcome = outcome;
+    if (self && m_inFlight == flight) m_inFlight.reset();
+    flight->done.complete();
     eventBus.fire(MemoDataChangedEvent{});
     if (!self) co_return;
+    if (outcome.kind != MemoNoteEditOutcome::Kind::written) {
+        continueInKeptCopy(id, title, outcome);
+        toast(MemoNoteEditStore::message(outcome));
+        core::spawnDetached(loadData(), QStringLiteral("MemoPage.keptCopy"));
+        co_return;
+    }
     m_state.applyPersistedContent(id, title, body, plainText, updatedAt);
     updateListRow(id);
+}
+
+void MemoPage::continueInKeptCopy(const QString &noteId, const QString &savedTitle, const MemoNoteEditOutcome &outcome)
+{
+    if (!outcome.copy || !m_state.current || m_state.current->id != noteId) return;
+    // Nothing here is an edit of the author's: no change notice while the editor follows
+    // the copy.
+    m_loadingEditor = true;
+    // The pictures are renamed where they stand, one by one: the caret, the scroll and the
+    // undo history stay, and keys typed while the copy was stored stay too.
+    if (!outcome.imageIds.isEmpty()) {
+        const RichTextSelection selection = m_controller->selection();
+        const Delta document = m_controller->delta();
+        qsizetype index = 0;
+        for (const DeltaOp &op : document.ops()) {
+            if (op.embed && op.embed->type == QLatin1String("image")) {
+                const std::optional<QString> assetId =
+                    MemoImageReferenceUtil::assetIdFromValue(op.embed->valueText().trimmed());
+                if (assetId && outcome.imageIds.contains(*assetId)) {
+                    DeltaEmbed renamed = *op.embed;
+                    renamed.value =
+                        core::Json(MemoImageReferenceUtil::imageValue(outcome.imageIds.value(*assetId)).toStdString());
+                    m_controller->replace(int(index), 1, renamed, op.attributes);
+                }
+            }
+            index += op.length();
+        }
+        m_controller->setSelection(selection.base, selection.extent);
+    }
+    m_state.currentAssets = outcome.copyAssets;
+    m_controller->setEmbedBuilders({std::make_shared<MemoImageEmbedBuilder>(m_state.currentAssets)});
+    // The title field shows the copy's title, unless keys went into it meanwhile.
+    if (m_title->text().trimmed() == savedTitle) {
+        const int caret = m_title->cursorPosition();
+        m_title->setText(outcome.copy->title);
+        m_title->setCursorPosition(std::min(caret, int(m_title->text().size())));
+    }
+    m_loadingEditor = false;
+    // From here on the editor writes the copy, over what was stored for it.
+    m_state.open(*outcome.copy, outcome.copy->contentDelta, false);
+    updateListRow(outcome.copy->id);
+    if (m_state.differs(m_title->text(), m_controller->toJson())) m_saver.markChanged();
 }
 
 QCoro::Task<> MemoPage::createNote()
@@ -966,11 +1056,12 @@ void MemoPage::handleSyncStateUpdate(const SyncStateUpdateEvent &event)
         m_state.memoSyncPending = true;
         return;
     }
-    if (event.status == SyncStatus::finished && m_state.memoSyncPending) {
+    // However the run ended: a run that stops with an error (one row left behind is
+    // enough) may have replaced the open note's row already, and the editor must not go
+    // on from the text it had before.
+    if ((event.status == SyncStatus::finished || event.status == SyncStatus::error) && m_state.memoSyncPending) {
         m_state.memoSyncPending = false;
         core::spawnDetached(refreshAfterMemoSync(), QStringLiteral("MemoPage.sync"));
-    } else if (event.status == SyncStatus::error) {
-        m_state.memoSyncPending = false;
     }
 }
 

@@ -54,6 +54,8 @@ class QPushButton;
 class QStackedLayout;
 class RichTextController;
 class Delta;
+struct MemoNoteEditOutcome;
+struct MemoNoteEditInFlight;
 
 
 // What the page asks of the account; the application's by default.
@@ -193,6 +195,10 @@ protected:
 private:
     void handleMemoChanged();
     QCoro::Task<> persistCurrentMemoSnapshot();
+    // The open note `noteId` held another version (or was gone) and its edit was stored as
+    // a note of its own: the editor goes on with that note, its pictures renamed to the
+    // copies'.
+    void continueInKeptCopy(const QString &noteId, const QString &savedTitle, const MemoNoteEditOutcome &outcome);
     // Re-reads the note and its images and puts them into the editor, unless a later
     // transition (`ticket`), a reload or another account came first.
     QCoro::Task<> loadNoteIntoEditor(MemoNoteEntity note, qint64 ticket);
@@ -223,6 +229,8 @@ private:
     MemoPageState m_state;
     // The account session the open note was read in; its saves belong to it.
     std::optional<WriterSession> m_noteSession;
+    // The write of the open note under way, if any: the page's last save comes after it.
+    std::shared_ptr<MemoNoteEditInFlight> m_inFlight;
     MemoSaveCoordinator m_saver;
     bool m_loadingEditor = false;
     // The failure toasted since the last successful save (empty: none).

@@ -19,6 +19,7 @@
 #include "utils/theme_util.h"
 #include "widget/account/account_refresh_scope.h"
 #include "widget/app_jump_util.h"
+#include "widget/desktop_dialog_action_button.h"
 #include "widget/dialog/single_field_dialog.h"
 #include "widget/dialog/single_selection_dialog.h"
 #include "widget/empty_data_placeholder.h"
@@ -225,7 +226,7 @@ SpellingPageLogic::Screens SpellingPage::withDefaults(SpellingPageLogic::Screens
         s.openRules = [] {
             QString base = HttpSettings::apiBaseUrl();
             while (base.endsWith(QLatin1Char('/'))) base.chop(1);
-            AppJumpUtil::openWebAddress(QUrl(base + QStringLiteral("/spelling-rule.html")));
+            return AppJumpUtil::openWebAddress(QUrl(base + QStringLiteral("/spelling-rule.html")));
         };
     }
     return s;
@@ -259,6 +260,25 @@ void SpellingPage::buildContent()
     if (m_loggedOut) return;
     m_loggedOut = new EmptyDataPlaceholder(QStringLiteral("单机模式不能参加拼字"));
     m_empty = new EmptyDataPlaceholder(QStringLiteral("暂无拼字房"));
+    // A list that could not be loaded: why, and a reload.
+    m_failed = new QWidget;
+    m_failed->setObjectName(QStringLiteral("spellingListFailed"));
+    auto *failedColumn = new QVBoxLayout(m_failed);
+    failedColumn->setSpacing(14);
+    failedColumn->addStretch(1);
+    m_failedMessage = PlainTextLabel::create(QString(), ThemeUtil::uiFont(14), ThemeUtil::subtitleColor());
+    m_failedMessage->setAlignment(Qt::AlignCenter);
+    m_failedMessage->setWordWrap(true);
+    failedColumn->addWidget(m_failedMessage);
+    auto *reload = new DesktopDialogActionButton({.label = QString::fromUtf8(SpellingPageLogic::kReloadText),
+                                                  .onPressed = [this] {
+                                                      core::spawnDetached(m_logic->refreshWithTip(),
+                                                                          QStringLiteral("SpellingPage.reload"));
+                                                  },
+                                                  .minWidth = 96});
+    m_reload = reload;
+    failedColumn->addWidget(reload, 0, Qt::AlignHCenter);
+    failedColumn->addStretch(1);
     m_activeHolder = new QWidget;
     auto *activeColumn = new QVBoxLayout(m_activeHolder);
     activeColumn->setContentsMargins(0, 0, 0, 18);
@@ -273,6 +293,7 @@ void SpellingPage::buildContent()
     m_content->addWidget(m_loggedOut);
     m_content->addWidget(m_activeArea);
     m_content->addWidget(m_empty);
+    m_content->addWidget(m_failed);
     m_content->addWidget(m_gridArea);
 }
 
@@ -354,6 +375,7 @@ QString SpellingPage::placeholderText() const
     if (!m_loggedOut) return QString();
     if (m_content->currentWidget() == m_loggedOut) return m_loggedOut->text();
     if (m_content->currentWidget() == m_empty) return m_empty->text();
+    if (m_content->currentWidget() == m_failed) return m_failedMessage->text();
     return QString();
 }
 
@@ -422,6 +444,12 @@ void SpellingPage::apply()
         rebuildActiveCard();
         m_content->setCurrentWidget(m_activeArea);
         break;
+    case SpellingPageLogic::Content::failed:
+        m_gridLayout->clearItems();
+        rebuildActiveCard();
+        m_failedMessage->setText(m_logic->loadError().value_or(QString()));
+        m_content->setCurrentWidget(m_failed);
+        break;
     case SpellingPageLogic::Content::empty:
         m_gridLayout->clearItems();
         rebuildActiveCard();
@@ -448,6 +476,7 @@ void SpellingPage::applyTopBar()
     palette = m_status->palette();
     palette.setColor(QPalette::WindowText, ThemeUtil::subtitleColor());
     m_status->setPalette(palette);
+    if (m_failedMessage) m_failedMessage->setPalette(palette);
 }
 
 void SpellingPage::rebuildGrid()

@@ -51,6 +51,8 @@ public:
     SpellingRoomCard *activeCard() const { return m_activeCard; }
     QList<SpellingRoomCard *> cards() const;
     QString placeholderText() const;
+    // The reload of a failed list (shown with Content::failed).
+    QAbstractButton *reloadButton() const { return m_reload; }
 
 protected:
     bool event(QEvent *event) override;
@@ -80,6 +82,9 @@ private:
     QStackedWidget *m_content = nullptr;
     EmptyDataPlaceholder *m_loggedOut = nullptr;
     EmptyDataPlaceholder *m_empty = nullptr;
+    QWidget *m_failed = nullptr;
+    QLabel *m_failedMessage = nullptr;
+    QAbstractButton *m_reload = nullptr;
     QScrollArea *m_activeArea = nullptr;
     QWidget *m_activeHolder = nullptr;
     SpellingRoomCard *m_activeCard = nullptr;

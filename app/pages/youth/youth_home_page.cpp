@@ -683,6 +683,9 @@ void YouthHomePage::applyContents()
 void YouthHomePage::showView()
 {
     const bool browsing = m_view == View::venues && m_logic->home().has_value();
+    // A browser asked for without a home is not opened later by itself when a home
+    // arrives (after a reload, say): the user asks again.
+    if (!browsing) m_view = View::home;
     if (!browsing) {
         if (m_browser) {
             m_browser->hide();

@@ -7,6 +7,7 @@
 #include "widget/app_jump_util.h"
 #include "widget/cached_image.h"
 #include "widget/decoration/user_center_parts.h"
+#include "widget/desktop_dialog_action_button.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/notice/notice_logic.h"
@@ -75,6 +76,36 @@ private:
     QString m_label;
     bool m_selected;
 };
+
+// What the list shows instead of entries: a failed load says so and offers a reload; an
+// empty list is said to be empty only when the reply really was.
+QWidget *noticeStateBody(const std::optional<QString> &error, bool loading, std::function<void()> retry)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addStretch(1);
+    if (error) {
+        box->setObjectName(QStringLiteral("noticeLoadError"));
+        auto *message = noticeLabel(*error, 14, ThemeUtil::subtitleColor());
+        message->setObjectName(QStringLiteral("noticeLoadErrorText"));
+        message->setAlignment(Qt::AlignCenter);
+        column->addWidget(message);
+        auto *reload = new DesktopDialogActionButton({.label = QStringLiteral("重新加载"), .onPressed = std::move(retry)});
+        reload->setObjectName(QStringLiteral("noticeReload"));
+        column->addWidget(reload, 0, Qt::AlignHCenter);
+    } else if (loading) {
+        box->setObjectName(QStringLiteral("noticeLoading"));
+        auto *message = noticeLabel(QStringLiteral("加载中"), 14, ThemeUtil::subtitleColor());
+        message->setAlignment(Qt::AlignCenter);
+        column->addWidget(message);
+    } else {
+        column->addWidget(new EmptyDataPlaceholder(QStringLiteral("暂无数据")), 0, Qt::AlignCenter);
+    }
+    column->addStretch(1);
+    return box;
+}
 
 QCoro::Task<> closeTopNoticeDialog()
 {
@@ -164,7 +195,11 @@ void ActivityNoticeContent::rebuild()
     list->setContentsMargins(20, 6, 20, 20);
     list->setSpacing(8);
     if (m_logic->notices().isEmpty()) {
-        list->addWidget(new EmptyDataPlaceholder(QStringLiteral("暂无数据")), 1, Qt::AlignCenter);
+        std::weak_ptr<NoticeListLogic> weak = m_logic;
+        list->addWidget(noticeStateBody(m_logic->loadError(), m_logic->loading(), [weak] {
+                            if (auto logic = weak.lock()) core::spawnDetached(logic->load(), QStringLiteral("ActivityNoticeDialog.reload"));
+                        }),
+                        1);
         setBody(body);
         return;
     }
@@ -236,7 +271,11 @@ void FaqCenterContent::rebuild()
     list->setContentsMargins(20, 0, 20, 20);
     list->setSpacing(10);
     if (m_logic->questions().isEmpty()) {
-        list->addWidget(new EmptyDataPlaceholder(QStringLiteral("暂无数据")), 1, Qt::AlignCenter);
+        list->addWidget(noticeStateBody(m_logic->loadError(), m_logic->loading(), [weak] {
+                            if (auto logic = weak.lock())
+                                core::spawnDetached(logic->selectTab(logic->selectedTab()), QStringLiteral("FaqCenterDialog.reload"));
+                        }),
+                        1);
         setBody(body);
         return;
     }

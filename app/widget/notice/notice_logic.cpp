@@ -39,32 +39,47 @@ QCoro::Task<ResponseEntity> noticePost(API api, nlohmann::ordered_json body)
     co_return co_await std::move(sending);
 }
 
+// What a failed list reply says: the service's message, or the format error.
+QString noticeFailureText(const ResponseEntity &reply)
+{
+    if (reply.isSuccess()) return QStringLiteral("数据格式错误");
+    return reply.message.trimmed().isEmpty() ? QStringLiteral("加载失败，请稍后重试") : reply.message;
+}
+
 } // namespace
 
 QCoro::Task<> NoticeListLogic::load()
 {
     auto self = shared_from_this();
+    m_loading = true;
+    m_loadError.reset();
+    changed();
     ResponseEntity reply;
+    std::optional<QString> failure;
     try {
         QCoro::Task<ResponseEntity> sending =
             noticePost(API::getNoticeList(), {{"page", 1}, {"pageSize", 100}, {"order", "DESC"}});
         reply = co_await std::move(sending);
     } catch (const std::exception &e) {
         LogUtil::w(QStringLiteral("活动通知加载失败：%1").arg(QString::fromUtf8(e.what())));
-        co_return;
+        failure = QStringLiteral("活动通知加载失败");
     }
     std::optional<QList<NoticeEntity>> notices;
-    if (reply.isSuccess()) notices = noticePageEntries<NoticeEntity>(reply);
+    if (!failure && reply.isSuccess()) notices = noticePageEntries<NoticeEntity>(reply);
+    m_loading = false;
     if (!notices) {
         // A malformed page is a failure like any other: the list and the stored ids stay.
-        QCoro::Task<> toast = HUDUtil::showToast(reply.isSuccess() ? QStringLiteral("数据格式错误") : reply.message);
+        if (!failure) failure = noticeFailureText(reply);
+        if (m_notices.isEmpty()) m_loadError = failure;
+        changed();
+        QCoro::Task<> toast = HUDUtil::showToast(*failure);
         co_await std::move(toast);
         co_return;
     }
     m_notices = *notices;
     core::spawnDetached(HiveUtil().setString(QString::fromLatin1(NoticeEntity::kNoticeIdsKey), NoticeEntity::joinIds(m_notices)),
                         QStringLiteral("NoticeListLogic.storeIds"));
-    if (!m_closed && onChanged) onChanged();
+    changed();
 }
 
 QCoro::Task<> NoticeListLogic::open(NoticeEntity notice)
@@ -112,8 +127,11 @@ QCoro::Task<> FaqListLogic::selectTab(int tab)
     if (tab < 0 || tab >= categories().size()) co_return;
     m_selectedTab = tab;
     const quint64 serial = ++m_serial;
+    m_loading = true;
+    m_loadError.reset();
     changed();
     ResponseEntity reply;
+    std::optional<QString> failure;
     try {
         QCoro::Task<ResponseEntity> sending =
             noticePost(API::getFaqList(), {{"page", 1}, {"pageSize", 100}, {"order", "ASC"}, {"orderByField", "sort"},
@@ -121,18 +139,28 @@ QCoro::Task<> FaqListLogic::selectTab(int tab)
         reply = co_await std::move(sending);
     } catch (const std::exception &e) {
         LogUtil::w(QStringLiteral("帮助中心加载失败：%1").arg(QString::fromUtf8(e.what())));
-        co_return;
+        failure = QStringLiteral("帮助中心加载失败");
     }
     // A reply for a tab the user has left would show one category's questions under
     // another's chip.
     if (m_closed || serial != m_serial) co_return;
+    m_loading = false;
     std::optional<QList<FaqEntity>> questions;
-    if (reply.isSuccess()) questions = noticePageEntries<FaqEntity>(reply);
+    if (!failure && reply.isSuccess()) questions = noticePageEntries<FaqEntity>(reply);
     if (!questions) {
-        QCoro::Task<> toast = HUDUtil::showToast(reply.isSuccess() ? QStringLiteral("数据格式错误") : reply.message);
+        if (!failure) failure = noticeFailureText(reply);
+        // The tab's own questions stay; another tab's are not this one's answer.
+        if (m_questionsTab != tab || m_questions.isEmpty()) {
+            m_questions.clear();
+            m_questionsTab = -1;
+            m_loadError = failure;
+        }
+        changed();
+        QCoro::Task<> toast = HUDUtil::showToast(*failure);
         co_await std::move(toast);
         co_return;
     }
     m_questions = *questions;
+    m_questionsTab = tab;
     changed();
 }

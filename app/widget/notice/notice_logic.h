@@ -13,12 +13,18 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class NoticeListLogic : public std::enable_shared_from_this<NoticeListLogic> {
 public:
     const QList<NoticeEntity> &notices() const { return m_notices; }
+    // A load is under way.
+    bool loading() const { return m_loading; }
+    // Why the last load failed, while it left no notices to show; cleared by the next load.
+    const std::optional<QString> &loadError() const { return m_loadError; }
     // Loads the first 100 notices; on success stores their joined ids under
-    // "NoticeIdsKey".
+    // "NoticeIdsKey". A failure toasts and keeps what is shown; with nothing shown it is
+    // also `loadError`, so the dialog says it failed instead of "暂无数据".
     QCoro::Task<> load();
     // A click on a notice: "活动已结束" for an ended one, else its web page.
     static QCoro::Task<> open(NoticeEntity notice);
@@ -33,7 +39,14 @@ public:
     }
 
 private:
+    void changed()
+    {
+        if (!m_closed && onChanged) onChanged();
+    }
+
     QList<NoticeEntity> m_notices;
+    bool m_loading = false;
+    std::optional<QString> m_loadError;
     bool m_closed = false;
 };
 
@@ -47,8 +60,14 @@ public:
 
     int selectedTab() const { return m_selectedTab; }
     const QList<FaqEntity> &questions() const { return m_questions; }
+    // The selected tab's load is under way.
+    bool loading() const { return m_loading; }
+    // Why the selected tab's questions could not be had (nothing of that tab is shown).
+    const std::optional<QString> &loadError() const { return m_loadError; }
     // Switches at once and loads the tab's questions (also for the tab already
-    // selected). Only the reply for the tab selected when it arrives is kept.
+    // selected). Only the reply for the tab selected when it arrives is kept. A failure
+    // toasts; questions of that tab already shown stay, else the list is emptied and the
+    // failure is `loadError`, never an empty list.
     QCoro::Task<> selectTab(int tab);
 
     std::function<void()> onChanged;
@@ -67,5 +86,9 @@ private:
     int m_selectedTab = 0;
     quint64 m_serial = 0;
     QList<FaqEntity> m_questions;
+    // The tab `m_questions` belongs to (-1: none yet).
+    int m_questionsTab = -1;
+    bool m_loading = false;
+    std::optional<QString> m_loadError;
     bool m_closed = false;
 };

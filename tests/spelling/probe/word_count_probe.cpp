@@ -7,7 +7,10 @@
 //       prints "about-to-send" and stops dead (the test kills it there);
 //   word_count_probe restart <apiBaseUrl> <token>
 //       starts again, lets the restored report go and prints "settled" once the service
-//       answered it.
+//       answered it;
+//   word_count_probe quit <apiBaseUrl> <token>
+//       once logged in on the room channel, drops the connection and quits on the same
+//       turn, prints "quitting" and tears the application down as a program does.
 // Everything it stores is under the HOME and XDG folders the test gives it.
 
 #include "restored_account.h"
@@ -114,6 +117,20 @@ int main(int argc, char **argv)
     SpellingLogic::hooks().showToast = [](const QString &) {};
     auto logic = SpellingLogic::registerGlobal();
     Socket::instance().connectSocket();
+    if (mode == QLatin1String("quit")) {
+        if (!spinUntil([] { return Socket::instance().isReady(); })) std::_Exit(3);
+        // The dropped transport waits for a later turn that never comes: the event loop
+        // ends first and the application object tears its queue down.
+        QTimer::singleShot(0, [] {
+            Socket::instance().closeSocket();
+            QCoreApplication::quit();
+        });
+        const int status = app.exec();
+        std::printf("quitting\n");
+        std::fflush(stdout);
+        logic.reset();
+        return status;
+    }
     if (!spinUntil([&] { return Socket::instance().isReady() && logic->canReportWordCount(); })) std::_Exit(3);
 
     if (mode == QLatin1String("type")) {

@@ -14,6 +14,7 @@
 #include "data/local/mapper/tb_volume.h"
 #include "data/local/tb_base.h"
 #include "data/local/writer_session.h"
+#include "data/memo/memo_asset_reference_logic.h"
 #include "data/memo/memo_image_util.h"
 #include "entity/book/book_entity.h"
 #include "entity/book/volume_entity.h"
@@ -194,13 +195,15 @@ QCoro::Task<KindJson> createKind(QString kind, KindJson command)
         co_return kindAnswer(plan.id.value(), QStringLiteral("\"dailyTarget\":%1").arg(daily));
     } else if (kind == QLatin1String("statistic")) {
         StatisticEntity batch;
-        batch.id = id;
+        // A batch under the id asked for: two devices writing one batch meet in its row.
+        const QString asked = kindText(command, "recordId");
+        batch.id = asked.isEmpty() ? id : asked;
         batch.inputSeconds = 60;
         batch.inputWordCount = text.toLongLong();
         QCoro::Task<void> saving =
             TBStatistic(session).saveWritingStatistic(batch, {}, core::Clock::instance().now());
         co_await saving;
-        co_return kindAnswer(id, id);
+        co_return kindAnswer(batch.id.value(), batch.id.value());
     } else {
         throw std::runtime_error("unknown kind: " + kindUtf8(kind));
     }
@@ -283,9 +286,49 @@ QCoro::Task<KindJson> changeKind(QString kind, KindJson command)
         QCoro::Task<qint64> saving = TBBookMindMap(session).updateMindMapDocument(id, kindMindMapDocument(text));
         const qint64 written = co_await saving;
         if (written == 0) throw std::runtime_error("no such mind map");
-    } else if (kind == QLatin1String("memoAsset") || kind == QLatin1String("codeWordPlan") ||
-               kind == QLatin1String("statistic")) {
-        // Another picture, another revision of the plan, another writing batch.
+    } else if (kind == QLatin1String("memoAsset") && command.value("erase", false)) {
+        // The picture taken out of its note's text, then tidied away as the editor does
+        // when it leaves the note: its row is erased (and its erasure pushed).
+        QCoro::Task<std::optional<MemoAssetEntity>> finding = TBMemoAsset(session).findMemoAsset(id);
+        const std::optional<MemoAssetEntity> found = co_await finding;
+        const MemoAssetEntity asset = kindFound(found, kind);
+        QCoro::Task<std::optional<MemoNoteEntity>> reading = TBMemoNote(session).findMemoNote(asset.noteId);
+        const auto stored = co_await reading;
+        MemoNoteEntity note = kindFound(stored, asset.noteId);
+        const KindJson delta = KindJson::parse(note.contentDelta.toStdString(), nullptr, false);
+        KindJson kept = KindJson::array();
+        const std::string reference = kindUtf8(QStringLiteral("memo-image://") + id);
+        if (delta.is_array())
+            for (const KindJson &op : delta)
+                if (!(op.contains("insert") && op["insert"].is_object() && op["insert"].value("image", "") == reference))
+                    kept.push_back(op);
+        note.contentDelta = QString::fromStdString(kept.dump());
+        QCoro::Task<qint64> saving = TBMemoNote(session).updateMemoNote(note);
+        co_await saving;
+        const MemoAssetReferenceLogic tidy(session);
+        QCoro::Task<bool> tidying = tidy.reconcileStoredNote(note.id);
+        const bool tidied = co_await tidying;
+        if (!tidied) throw std::runtime_error("the picture was not tidied away");
+        co_return kindAnswer(QString(), id);
+    } else if (kind == QLatin1String("codeWordPlan")) {
+        // The plan in force changed where it stands: on the day its revision began the
+        // plan store changes that row, so two devices meet in it.
+        QCoro::Task<std::optional<CodeWordPlanEntity>> finding = CodeWordPlanRepository().findActive(session);
+        const std::optional<CodeWordPlanEntity> inForce = co_await finding;
+        const CodeWordPlanEntity active = kindFound(inForce, kind);
+        if (active.id.value() != id) throw std::runtime_error("the plan in force is another one");
+        const qint64 daily = text.toLongLong();
+        QCoro::Task<CodeWordPlanEntity> saving = CodeWordPlanRepository().save(daily * 30, 1, 2, daily, session);
+        const CodeWordPlanEntity plan = co_await saving;
+        if (plan.id.value() != id) throw std::runtime_error("the plan was not changed in place");
+        co_return kindAnswer(QString(), QStringLiteral("\"dailyTarget\":%1").arg(daily));
+    } else if (kind == QLatin1String("statistic")) {
+        // A writing batch under the id asked for (see createKind); its count is the token.
+        QCoro::Task<KindJson> creating = createKind(kind, command);
+        co_await creating;
+        co_return kindAnswer(QString(), QStringLiteral("\"inputWordCount\":%1").arg(text.toLongLong()));
+    } else if (kind == QLatin1String("memoAsset")) {
+        // Another picture in the note.
         QCoro::Task<KindJson> creating = createKind(kind, command);
         co_return co_await creating;
     } else {

@@ -13,11 +13,15 @@
 // a change writes its note), memoGroup (name), memoNote (title and text; a change writes
 // the text), memoAsset (a picture added to the note "noteId", referenced from its text),
 // mindMap (title and its root topic; a change writes the topic), codeWordPlan (the
-// daily target, a number), statistic (a writing batch of that many words).
+// daily target, a number; a change writes it into the plan in force, "recordId", in
+// place), statistic (a writing batch of that many words; a change writes a batch under
+// the id "recordId", so that two devices writing it meet in one row). A picture change
+// with "erase": true takes the picture "recordId" out of its note's text and tidies it
+// away as the editor does (its row erased); without it, another picture is added.
 //
 // "token" is what must stay findable somewhere (a row, a copy, a backup note, a
-// history version, the service): the text itself, or for a plan `"dailyTarget":<n>` and
-// for a statistic or a picture its id.
+// history version, the service): the text itself, or for a plan `"dailyTarget":<n>`,
+// for a statistic change `"inputWordCount":<n>` and for a picture its id.
 
 #include <QCoro/QCoroTask>
 

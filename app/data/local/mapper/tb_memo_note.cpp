@@ -78,6 +78,19 @@ QCoro::Task<qint64> TBMemoNote::updateMemoNoteContent(QString id, QString title,
     co_return co_await self.rawUpdate(sql, std::move(args));
 }
 
+QCoro::Task<qint64> TBMemoNote::replaceMemoNoteContent(QString id, QString expectedTitle, QString expectedContentDelta,
+                                                       QString title, QString contentDelta, QString plainText,
+                                                       qint64 updatedAt) const
+{
+    const TBMemoNote self = *this;
+    syncedRowRequireId(id);
+    const QString sql = QStringLiteral(
+        "UPDATE memo_note SET title=?, contentDelta=?, plainText=?, dirty=?, updatedAt=? "
+        "WHERE id=? AND COALESCE(expunged, 0)<>1 AND COALESCE(title, '')=? AND COALESCE(contentDelta, '')=?");
+    auto args = core::sqlArgs(title, contentDelta, plainText, 1, updatedAt, id, expectedTitle, expectedContentDelta);
+    co_return co_await self.rawUpdate(sql, std::move(args));
+}
+
 QCoro::Task<std::optional<MemoNoteEntity>> TBMemoNote::findMemoNote(QString id,
                                                                     std::optional<ContentVisibilityScope> visibility) const
 {

@@ -41,6 +41,13 @@ public:
     // sync wrote meanwhile is kept).
     QCoro::Task<qint64> updateMemoNoteContent(QString id, QString title, QString contentDelta, QString plainText,
                                               qint64 updatedAt) const;
+    // As updateMemoNoteContent, but only over the title and body the editor opened
+    // (`expectedTitle`, `expectedContentDelta`, exact text) of a note that is not erased:
+    // a version another device brought in meanwhile is never written over. The rows
+    // written: 0 when the note changed, was erased or is gone.
+    QCoro::Task<qint64> replaceMemoNoteContent(QString id, QString expectedTitle, QString expectedContentDelta,
+                                               QString title, QString contentDelta, QString plainText,
+                                               qint64 updatedAt) const;
     QCoro::Task<std::optional<MemoNoteEntity>> findMemoNote(QString id,
                                                             std::optional<ContentVisibilityScope> visibility = {}) const;
     QCoro::Task<QList<MemoNoteEntity>> findMemoNoteList(MemoNoteFilter filter = {},

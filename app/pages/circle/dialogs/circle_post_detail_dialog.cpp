@@ -599,13 +599,17 @@ void CirclePostDetailDialogContent::_showConfirmDialog(const QString &confirmTex
 {
     const AccountRequestGuard::Check check = m_logic->accountRequest();
     const QString tag = m_logic->confirmDialogTag();
-    const auto confirm = [tag, check, onConfirm] {
+    // A fading question still takes clicks and Enter: its action runs once.
+    const auto answered = std::make_shared<bool>(false);
+    const auto confirm = [tag, check, onConfirm, answered] {
+        if (*answered) return;
+        *answered = true;
         dismissTag(tag);
         // An account change while the question was open drops the action.
         if (check() && onConfirm) onConfirm();
     };
     DialogLayer::show({
-        .builder = [confirm, tag, title, message, confirmText, danger](const DialogHandle &) -> QWidget * {
+        .builder = [confirm, tag, title, message, confirmText, danger, answered](const DialogHandle &) -> QWidget * {
             auto *card = new CircleDetailSmallCard(confirm);
             card->setFixedWidth(360);
             auto *column = new QVBoxLayout(card);
@@ -618,7 +622,10 @@ void CirclePostDetailDialogContent::_showConfirmDialog(const QString &confirmTex
             auto *row = new QHBoxLayout;
             row->setSpacing(10);
             row->addStretch(1);
-            row->addWidget(_dialogButton(QStringLiteral("取消"), [tag] { dismissTag(tag); }));
+            row->addWidget(_dialogButton(QStringLiteral("取消"), [tag, answered] {
+                *answered = true;
+                dismissTag(tag);
+            }));
             row->addWidget(_dialogButton(confirmText, confirm, true, danger));
             column->addLayout(row);
             return card;

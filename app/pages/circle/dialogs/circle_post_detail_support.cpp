@@ -213,12 +213,14 @@ void CircleSupportAuthorPanel::close()
 
 void CircleSupportAuthorPanel::confirm()
 {
+    if (m_confirmed) return;
     const qint64 amount = amountOf(m_field->text(), m_selected);
     if (amount <= 0) {
         core::spawnDetached(HUDUtil::showToast(QStringLiteral("支持积分最少1")), QStringLiteral("CircleSupportAuthor.toast"));
         return;
     }
     // The outcome shows in the detail, not here.
+    m_confirmed = true;
     const std::weak_ptr<CirclePostDetailLogic> weak = m_logic;
     close();
     if (auto logic = weak.lock()) logic->supportAuthor(amount);

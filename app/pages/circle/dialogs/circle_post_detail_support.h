@@ -64,6 +64,9 @@ private:
     std::weak_ptr<CirclePostDetailLogic> m_logic;
     QString m_tag;
     qint64 m_selected = 10;
+    // The tip went out: Enter reaches both the field and the panel, and a fading panel
+    // still takes clicks, yet one panel sends one tip.
+    bool m_confirmed = false;
     QList<CircleSupportGoldChip *> m_chips;
     QLineEdit *m_field = nullptr;
     QAbstractButton *m_confirm = nullptr;

@@ -12,6 +12,7 @@
 #include "pages/circle/logics/circle_messages_request.h"
 #include "pages/circle/logics/circle_promotion_controller.h"
 #include "pages/circle/utils/circle_overlay_menu.h"
+#include "pages/circle/utils/circle_send.h"
 #include "utils/log_util.h"
 #include "utils/theme_util.h"
 #include "widget/account/account_refresh_binding.h"
@@ -287,7 +288,8 @@ QCoro::Task<> CirclePageLogic::runLoadPostList(bool reset)
     const std::optional<ResponseEntity> reply = co_await std::move(loading);
     if (!reply || !self->isMounted()) co_return;
     bool taken = false;
-    if (reply->status == 200 && reply->data.is_object()) {
+    // A page without its list is a broken reply, not an empty feed.
+    if (reply->status == 200 && circlePageCarriesList(reply->data)) {
         try {
             const PageEntity page = circlePageFromJson(reply->data);
             const QList<PostPtr> incoming = parsePostList(page.list, QStringLiteral("feed"));
@@ -300,8 +302,9 @@ QCoro::Task<> CirclePageLogic::runLoadPostList(bool reset)
         }
     }
     if (!taken) {
-        const QString message =
-            reply->message.isEmpty() ? QString::fromUtf8(CircleListLoader::kInvalidPageMessage) : reply->message;
+        const QString message = reply->status == 200 || reply->message.trimmed().isEmpty()
+                                    ? QString::fromUtf8(CircleListLoader::kInvalidPageMessage)
+                                    : reply->message;
         circlePageToast(message);
         // A failed first page leaves the list with its reason and a way to try again.
         if (reset) m_loadError = message;
@@ -352,12 +355,19 @@ QCoro::Task<> CirclePageLogic::runTopicRank(AccountRequestGuard::Check check)
     auto self = shared_from_this();
     QCoro::Task<std::optional<ResponseEntity>> sending = circlePageSend(API::getCircleTopicRank());
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
-    if (!reply || !check() || !self->isMounted() || reply->status != 200) co_return;
+    if (!reply || !check() || !self->isMounted()) co_return;
+    // Only a list is an answer; a failure keeps the topics shown and says so where none are.
+    if (reply->status != 200 || !reply->data.is_array()) {
+        LogUtil::w(QStringLiteral("社区热门话题加载失败 status=%1").arg(reply->status));
+        m_topicsLoadFailed = true;
+        changed();
+        co_return;
+    }
     QList<CircleTopicEntity> topics;
-    if (reply->data.is_array())
-        for (const core::Json &item : reply->data)
-            if (item.is_object()) topics.append(CircleTopicEntity::fromJson(item));
+    for (const core::Json &item : reply->data)
+        if (item.is_object()) topics.append(CircleTopicEntity::fromJson(item));
     m_topics = std::move(topics);
+    m_topicsLoadFailed = false;
     changed();
 }
 
@@ -443,7 +453,7 @@ QCoro::Task<> CirclePageLogic::runTopicDetail(AccountRequestGuard::Check check, 
     if (!m_activeTopic || m_activeTopic->id != topicId) co_return;
     m_topicDetailLoading = false;
     if (reply->status == 200 && reply->data.is_object()) m_activeTopic = CircleTopicEntity::fromJson(reply->data);
-    else circlePageToast(reply->message);
+    else circlePageToast(circleReplyText(*reply));
     changed();
 }
 
@@ -776,11 +786,7 @@ QCoro::Task<> CirclePageLogic::runLike(AccountRequestGuard::Check check, PostPtr
     QCoro::Task<std::optional<ResponseEntity>> sending = circlePageSend(API::toggleCirclePostLike(id));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check() || !self->isMounted()) co_return; // an account change clears the set
-    if (reply->status == 200) {
-        const bool liked = reply->data.is_boolean() && reply->data.get<bool>();
-        const bool before = post->liked.value_or(false);
-        post->liked = liked;
-        if (liked != before) post->likeCount = std::max<qint64>(0, post->likeCount.value_or(0) + (liked ? 1 : -1));
+    const auto spread = [&] {
         const auto follow = [&](CirclePostEntity &copy) {
             if (&copy == post.get() || copy.id != id) return;
             copy.liked = post->liked;
@@ -789,10 +795,43 @@ QCoro::Task<> CirclePageLogic::runLike(AccountRequestGuard::Check check, PostPtr
         for (const PostPtr &p : std::as_const(m_posts)) follow(*p);
         for (CirclePromotionItemEntity &item : m_promotion->mutableItems())
             if (item.post) follow(*item.post);
+    };
+    const bool unclear = circleOutcomeUnknown(*reply);
+    const bool malformed = reply->status == 200 && !reply->hasData();
+    if (unclear || malformed) {
+        // Whether the post is liked now is not known: it is read again before another
+        // like of it can go out.
+        circlePageToast(QString::fromUtf8(malformed ? kMalformedReply : kLikeUnknown));
+        QCoro::Task<std::optional<ResponseEntity>> reading = circlePageSend(API::getCirclePostDetail(id));
+        const std::optional<ResponseEntity> detail = co_await std::move(reading);
+        if (!detail || !check() || !self->isMounted()) co_return;
+        if (detail->status == 200 && detail->data.is_object()) {
+            try {
+                const CirclePostEntity fresh = CirclePostEntity::fromJson(detail->data);
+                if (fresh.id == id) {
+                    post->liked = fresh.liked;
+                    post->likeCount = fresh.likeCount;
+                    spread();
+                }
+            } catch (const std::exception &e) {
+                LogUtil::w(QStringLiteral("社区帖子点赞状态无法读取 postId=%1, error=%2").arg(id).arg(QString::fromUtf8(e.what())));
+            }
+        }
+        m_pendingLikeIds.remove(id);
+        changed();
+        co_return;
+    }
+    if (reply->status == 200) {
+        const bool liked = reply->data.is_boolean() && reply->data.get<bool>();
+        const bool before = post->liked.value_or(false);
+        post->liked = liked;
+        if (liked != before) post->likeCount = std::max<qint64>(0, post->likeCount.value_or(0) + (liked ? 1 : -1));
+        spread();
         m_pendingLikeIds.remove(id);
         changed();
     } else {
-        circlePageToast(reply->message);
+        const QString message = reply->message.trimmed();
+        circlePageToast(message.isEmpty() ? QString::fromUtf8(kActionFailed) : reply->message);
         m_pendingLikeIds.remove(id);
         changed();
     }

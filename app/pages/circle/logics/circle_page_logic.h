@@ -43,6 +43,9 @@ public:
     static constexpr int kMenuWidth = 125;
     static constexpr const char *kNotInteractive = "当前帖子暂不可互动";
     static constexpr const char *kCheckedIn = "今日已签到";
+    static constexpr const char *kLikeUnknown = "点赞结果未知，正在刷新";
+    static constexpr const char *kMalformedReply = "返回数据异常，请稍后重试";
+    static constexpr const char *kActionFailed = "操作失败，请稍后重试";
     static constexpr const char *kUserLoading = "用户信息加载中，请稍后";
 
     struct Tab {
@@ -76,6 +79,8 @@ public:
     const QList<PostPtr> &topPosts() const { return m_topPosts; }
     const QList<PostPtr> &announcements() const { return m_announcements; }
     const QList<CircleTopicEntity> &topics() const { return m_topics; }
+    // The last load of the hot topics failed (no reply, a refusal, or no list in it).
+    bool topicsLoadFailed() const { return m_topicsLoadFailed; }
     int selectedTab() const { return m_selectedTab; }
     const QString &sortType() const { return m_sortType; }
     bool simpleMode() const { return m_simpleMode; }
@@ -179,6 +184,7 @@ private:
     QList<PostPtr> m_topPosts;
     QList<PostPtr> m_announcements;
     QList<CircleTopicEntity> m_topics;
+    bool m_topicsLoadFailed = false;
     int m_selectedTab = 0;
     QString m_sortType;
     bool m_simpleMode = false;

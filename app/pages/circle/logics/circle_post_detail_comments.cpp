@@ -13,6 +13,7 @@
 #include "pages/circle/logics/circle_comment_composer.h"
 #include "pages/circle/utils/circle_comment_removal.h"
 #include "pages/circle/utils/circle_overlay_menu.h"
+#include "pages/circle/utils/circle_send.h"
 #include "utils/log_util.h"
 
 #include <algorithm>
@@ -353,7 +354,7 @@ QCoro::Task<> CirclePostDetailLogic::runReaction(AccountRequestGuard::Check chec
             comment->myReaction = now;
         }
     } else {
-        toast(reply->message);
+        toast(circleReplyText(*reply));
     }
     m_state.reactingCommentIds.remove(commentId);
     changed();
@@ -413,7 +414,7 @@ QCoro::Task<> CirclePostDetailLogic::runCommentTop(AccountRequestGuard::Check ch
         QCoro::Task<> reloading = _loadComments(true, std::nullopt, relocated, true);
         co_await std::move(reloading);
     } else {
-        toast(reply->message);
+        toast(circleReplyText(*reply));
     }
     if (!self->isMounted() || !check()) co_return;
     m_state.topUpdatingCommentId.reset();
@@ -469,7 +470,7 @@ QCoro::Task<> CirclePostDetailLogic::runDeleteComment(AccountRequestGuard::Check
         co_await std::move(detail);
         co_await std::move(comments);
     } else {
-        toast(reply->message);
+        toast(circleReplyText(*reply));
     }
     if (!self->isMounted() || !check()) co_return;
     m_state.deletingCommentIds.remove(id);

@@ -8,6 +8,7 @@
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/circle_post_detail_actions.h"
 #include "pages/circle/logics/circle_comment_composer.h"
+#include "pages/circle/utils/circle_send.h"
 #include "utils/log_util.h"
 #include "widget/account/account_refresh_binding.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -32,6 +33,13 @@ QCoro::Task<std::optional<ResponseEntity>> circleDetailSend(API api, core::Json 
     } catch (const WriterDatabaseSessionChangedException &) {
         co_return std::nullopt;
     }
+}
+
+// The reply's message, or a short text when a refusal came without one.
+QString circleDetailRefusal(const ResponseEntity &reply)
+{
+    const QString message = reply.message.trimmed();
+    return message.isEmpty() ? QString::fromUtf8(CirclePostDetailLogic::kActionFailed) : reply.message;
 }
 
 } // namespace
@@ -212,6 +220,12 @@ QCoro::Task<> CirclePostDetailLogic::_loadDetail(bool notify, bool refreshCommen
     if (reply->status == 200 && reply->data.is_object()) {
         try {
             loaded = CirclePostEntity::fromJson(reply->data);
+            // An answer without the post's id is no post: it would empty the screen.
+            if (!loaded->id) {
+                loaded.reset();
+                unreadable = true;
+                LogUtil::w(QStringLiteral("社区帖子详情缺少帖子 postId=%1").arg(postId));
+            }
         } catch (const std::exception &e) {
             // A post that cannot be read is a failed load: the one on screen stays.
             unreadable = true;
@@ -222,7 +236,7 @@ QCoro::Task<> CirclePostDetailLogic::_loadDetail(bool notify, bool refreshCommen
     if (!loaded) {
         m_state.loadingDetail = false;
         changed();
-        toast(unreadable ? QString::fromUtf8(kUnreadable) : reply->message);
+        toast(unreadable ? QString::fromUtf8(kUnreadable) : circleDetailRefusal(*reply));
         co_return;
     }
 
@@ -432,7 +446,16 @@ QCoro::Task<> CirclePostDetailLogic::runToggle(AccountRequestGuard::Check check,
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     // After an account change the flags were cleared with the rest of the state.
     if (!reply || !self->isMounted() || !check()) co_return;
-    if (reply->status == 200) {
+    const bool unclear = circleOutcomeUnknown(*reply);
+    const bool malformed = reply->status == 200 && !reply->hasData();
+    if (unclear || malformed) {
+        // Whether the post is liked now is not known here: the post is read again before
+        // another toggle can go out.
+        toast(QString::fromUtf8(malformed ? kMalformedReply : like ? kLikeUnknown : kFavoriteUnknown));
+        QCoro::Task<> reloading = _loadDetail(true, false);
+        co_await std::move(reloading);
+        if (!self->isMounted() || !check()) co_return;
+    } else if (reply->status == 200) {
         if (m_state.post && m_state.post->id == postId) {
             CirclePostEntity &post = *m_state.post;
             const bool now = reply->data.is_boolean() && reply->data.get<bool>();
@@ -446,7 +469,7 @@ QCoro::Task<> CirclePostDetailLogic::runToggle(AccountRequestGuard::Check check,
             }
         }
     } else {
-        toast(reply->message);
+        toast(circleDetailRefusal(*reply));
     }
     (like ? m_state.likeBusy : m_state.favoriteBusy) = false;
     changed();
@@ -504,6 +527,11 @@ QCoro::Task<> CirclePostDetailLogic::runVote(AccountRequestGuard::Check check, q
     if (reply->status == 200 && reply->data.is_object()) {
         try {
             poll = CirclePollEntity::fromJson(reply->data);
+            // A poll without its options is no answer: it would empty the poll on screen.
+            if (poll->optionList.isEmpty()) {
+                poll.reset();
+                LogUtil::w(QStringLiteral("投票结果缺少选项 postId=%1").arg(postId));
+            }
         } catch (const std::exception &e) {
             LogUtil::w(QStringLiteral("投票结果无法读取 postId=%1, error=%2").arg(postId).arg(QString::fromUtf8(e.what())));
         }
@@ -513,8 +541,17 @@ QCoro::Task<> CirclePostDetailLogic::runVote(AccountRequestGuard::Check check, q
         reseedPoll();
         toast(QString::fromUtf8(kVoted));
         notifyPostChanged();
+    } else if (reply->status == 200) {
+        // A success without a poll in it is no result: the ticks stay for another try.
+        toast(QString::fromUtf8(kMalformedReply));
+    } else if (circleOutcomeUnknown(*reply)) {
+        // The vote may have been counted: the poll is read again before another vote.
+        toast(QString::fromUtf8(kVoteUnknown));
+        QCoro::Task<> reloading = _loadDetail(true, false);
+        co_await std::move(reloading);
+        if (!self->isMounted() || !check()) co_return;
     } else {
-        toast(reply->message);
+        toast(circleDetailRefusal(*reply));
     }
     m_state.votingPoll = false;
     changed();

@@ -109,6 +109,15 @@ public:
     static constexpr const char *kNotShareable = "当前帖子暂不可分享";
     static constexpr const char *kChoosePollOption = "请选择投票选项";
     static constexpr const char *kVoted = "投票成功";
+    // A reply that lacks what the route must answer with.
+    static constexpr const char *kMalformedReply = "返回数据异常，请稍后重试";
+    // A refusal without a message of its own.
+    static constexpr const char *kActionFailed = "操作失败，请稍后重试";
+    // The answer never came: the change may or may not have been made.
+    static constexpr const char *kVoteUnknown = "投票结果未知，正在刷新投票";
+    static constexpr const char *kLikeUnknown = "点赞结果未知，正在刷新";
+    static constexpr const char *kFavoriteUnknown = "收藏结果未知，正在刷新";
+    static constexpr const char *kSupportUnknown = "支持结果未知，正在刷新帖子";
     static constexpr qint64 kCountCeiling = 2147483648LL;
 
     // `host` is the dialog's content: the account binding belongs to it and the state

@@ -14,6 +14,7 @@
 #include "pages/circle/utils/circle_overlay_menu.h"
 #include "pages/circle/utils/circle_post_action_util.h"
 #include "pages/circle/utils/circle_post_copy_util.h"
+#include "pages/circle/utils/circle_send.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/ui_style.h"
@@ -216,7 +217,7 @@ QCoro::Task<> CirclePostDetailLogic::runAuthorToggle(AccountRequestGuard::Check 
         notifyPostChanged();
         if (m_options.onRefresh) m_options.onRefresh();
     } else {
-        toast(reply->message);
+        toast(circleReplyText(*reply));
     }
     m_state.actionBusy = false;
     changed();
@@ -267,7 +268,7 @@ QCoro::Task<> CirclePostDetailLogic::_deletePost(QString reason)
         QCoro::Task<> closing = DialogLayer::dismiss(dialogTag());
         co_await std::move(closing);
     } else {
-        toast(reply->message);
+        toast(circleReplyText(*reply));
     }
     if (!self->isMounted()) co_return;
     m_state.actionBusy = false;
@@ -328,7 +329,7 @@ QCoro::Task<> CirclePostDetailLogic::_updateCommentClosed(bool closed)
         QCoro::Task<> reloading = _loadDetail(true);
         co_await std::move(reloading);
     } else {
-        toast(reply->message);
+        toast(circleReplyText(*reply));
     }
     if (!self->isMounted()) co_return;
     m_state.actionBusy = false;

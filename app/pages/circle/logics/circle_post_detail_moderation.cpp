@@ -11,6 +11,7 @@
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/utils/circle_send.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QStringList>
@@ -178,7 +179,7 @@ QCoro::Task<> CirclePostDetailLogic::_updatePostStatus(int status, QString reaso
         QCoro::Task<> reloading = _loadDetail(true);
         co_await std::move(reloading);
     } else {
-        toast(reply->message);
+        toast(circleReplyText(*reply));
     }
     if (!self->isMounted()) co_return;
     m_state.actionBusy = false;
@@ -221,7 +222,7 @@ QCoro::Task<> CirclePostDetailLogic::_markPost(QString markType, bool active, QS
         QCoro::Task<> reloading = _loadDetail(true);
         co_await std::move(reloading);
     } else {
-        toast(reply->message);
+        toast(circleReplyText(*reply));
     }
     if (!self->isMounted()) co_return;
     m_state.actionBusy = false;
@@ -266,7 +267,7 @@ QCoro::Task<> CirclePostDetailLogic::_updatePostFeedVisibility(bool selfOnly)
         if (!self->isMounted()) co_return;
         if (m_options.onRefresh) m_options.onRefresh();
     } else {
-        toast(reply->message);
+        toast(circleReplyText(*reply));
     }
     if (!self->isMounted()) co_return;
     m_state.actionBusy = false;
@@ -300,7 +301,7 @@ QCoro::Task<> CirclePostDetailLogic::_muteAuthor(QString reason)
     QCoro::Task<std::optional<ResponseEntity>> sending = moderationSend(API::muteCircleUser(), std::move(body));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check() || !self->isMounted()) co_return;
-    toast(reply->status == 200 ? QStringLiteral("已禁言作者（1天）") : reply->message);
+    toast(reply->status == 200 ? QStringLiteral("已禁言作者（1天）") : circleReplyText(*reply));
     m_state.actionBusy = false;
     changed();
 }

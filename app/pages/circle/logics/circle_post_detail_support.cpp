@@ -9,6 +9,7 @@
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/utils/circle_send.h"
 
 bool CirclePostDetailLogic::canSupportAuthor() const
 {
@@ -32,7 +33,9 @@ QCoro::Task<> CirclePostDetailLogic::_supportAuthor(qint64 amount)
     const AccountRequestGuard::Check check = accountRequest();
     if (!check()) co_return;
     if (!requireLogin()) co_return;
-    if (!canSupportAuthor() || m_state.supportingAuthor) {
+    // A tip on its way: a repeated confirm is the same tip, not a new one.
+    if (m_state.supportingAuthor) co_return;
+    if (!canSupportAuthor()) {
         toast(QString::fromUtf8(isAuthorSelf() ? kOwnPostSupport : kNotSupportable));
         co_return;
     }
@@ -49,13 +52,17 @@ QCoro::Task<> CirclePostDetailLogic::_supportAuthor(qint64 amount)
         co_return;
     }
     if (!check() || !self->isMounted()) co_return;
-    if (reply->status == 200) {
-        toast(QString::fromUtf8(kSupported));
+    const bool unclear = circleOutcomeUnknown(*reply);
+    if (reply->status == 200 || unclear) {
+        // Without an answer the points may have moved: the balance and the post are read
+        // again before another tip can go out.
+        toast(QString::fromUtf8(unclear ? kSupportUnknown : kSupported));
         core::spawnDetached(Account::instance().updateUserInfo(), QStringLiteral("CirclePostDetail.supportGold"));
         QCoro::Task<> reloading = _loadDetail(true, false);
         co_await std::move(reloading);
     } else {
-        toast(reply->message);
+        const QString message = reply->message.trimmed();
+        toast(message.isEmpty() ? QString::fromUtf8(kActionFailed) : reply->message);
     }
     if (!self->isMounted()) co_return;
     m_state.supportingAuthor = false;

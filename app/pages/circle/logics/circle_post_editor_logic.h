@@ -113,6 +113,9 @@ public:
     bool submitting() const { return m_submitting; }
     bool discarding() const { return m_discarding; }
     bool submitted() const { return m_submitted; }
+    // The last submit got no answer (or a server failure): the post may exist, so the
+    // next submit first looks at the author's newest post.
+    bool outcomeUnknown() const { return m_outcomeUnknown; }
     bool busy() const { return m_uploading || m_submitting || m_discarding; }
     bool flushingDeletes() const { return m_flush.isRunning(); }
     std::optional<int> draggingIndex() const { return m_draggingIndex; }
@@ -201,6 +204,8 @@ private:
     void hideLoading();
     void closeEditor();
     QCoro::Task<> flushCore(bool includeExisting);
+    // After the service took the post: tidies up (failures only logged), tells and closes.
+    QCoro::Task<> _finishPublished(core::Json data, std::optional<CirclePostEntity> found, bool spentPoints);
 
     std::optional<CirclePostEntity> m_post;
     std::function<void(const CirclePostEditorSubmitResult &)> m_onSubmitted;
@@ -227,6 +232,7 @@ private:
     bool m_submitting = false;
     bool m_discarding = false;
     bool m_submitted = false;
+    bool m_outcomeUnknown = false;
     bool m_closed = false;
     core::SharedOperation<void> m_flush;
     std::optional<int> m_draggingIndex;

@@ -6,7 +6,10 @@
 #include "data/http/http.h"
 #include "data/local/writer_database_exceptions.h"
 #include "data/local/writer_session.h"
+#include "entity/circle/circle_page.h"
+#include "pages/circle/utils/circle_send.h"
 #include "utils/business_text.h"
+#include "utils/log_util.h"
 
 #include <QHash>
 
@@ -270,7 +273,7 @@ bool CirclePostEditorLogic::_insertMention(const CircleAuthorEntity &friendUser,
 
 bool CirclePostEditorLogic::_validateBeforeSubmit()
 {
-    if (m_submitting || m_discarding) return false;
+    if (m_submitting || m_discarding || m_submitted) return false;
     std::optional<QString> message;
     if (m_uploading) message = QStringLiteral("图片上传中，请稍后");
     else if (m_title.trimmed().isEmpty()) message = QStringLiteral("请输入标题");
@@ -356,8 +359,60 @@ void CirclePostEditorLogic::_showSubmitToast(const CirclePostEditorSubmitResult 
     else toast(current == Mode::create ? QStringLiteral("已提交审核") : QStringLiteral("已重新提交审核"));
 }
 
+namespace {
+
+// What the lookup of an unconfirmed submit found.
+struct EditorSubmitLookup {
+    bool answered = false;                 // the author's newest post could be read
+    std::optional<CirclePostEntity> post;  // it is the content being sent again
+};
+
+QString editorSubmitText(const core::Json &body, const char *key)
+{
+    return body.is_object() && body.contains(key) && body.at(key).is_string()
+               ? QString::fromStdString(body.at(key).get<std::string>()).trimmed()
+               : QString();
+}
+
+// The author's newest post, when it is `body` (same title and content, and the same id
+// when the body names one): the unconfirmed submit was carried out.
+QCoro::Task<EditorSubmitLookup> editorFindUnconfirmedPost(core::Json body)
+{
+    EditorSubmitLookup found;
+    const auto &user = Account::instance().user();
+    if (!user || !user->userId) co_return found;
+    HttpRequest request{WriterSession::capture()};
+    request.data = core::Json{{"page", 1}, {"pageSize", 1}, {"sortType", "publishTime"}};
+    QCoro::Task<ResponseEntity> sending = Http::instance().request(API::getCircleUserPosts(*user->userId), std::move(request));
+    const ResponseEntity reply = co_await std::move(sending);
+    if (reply.status != 200 || !circlePageCarriesList(reply.data)) co_return found;
+    const core::Json &list = reply.data.at("list");
+    found.answered = true;
+    if (list.empty() || !list.front().is_object()) co_return found;
+    CirclePostEntity newest;
+    try {
+        newest = CirclePostEntity::fromJson(list.front());
+    } catch (const std::exception &) {
+        found.answered = false;
+        co_return found;
+    }
+    const bool sameId = !body.contains("postId") || !body.at("postId").is_number_integer()
+                        || newest.id == body.at("postId").get<qint64>();
+    if (sameId && newest.title.value_or(QString()).trimmed() == editorSubmitText(body, "title")
+        && newest.content.value_or(QString()).trimmed() == editorSubmitText(body, "content"))
+        found.post = newest;
+    co_return found;
+}
+
+const char *const kEditorOutcomeUnknown = "发布结果未知，请在个人主页确认";
+
+} // namespace
+
 QCoro::Task<> CirclePostEditorLogic::_submitPost()
 {
+    // Once the service took the post, the editor is done with it: a second press would
+    // publish it twice (and spend a red packet's points twice).
+    if (m_submitted) co_return;
     if (!_validateBeforeSubmit()) co_return;
     auto self = shared_from_this();
     std::optional<core::Json> poll;
@@ -368,41 +423,116 @@ QCoro::Task<> CirclePostEditorLogic::_submitPost()
     }
     m_submitting = true;
     notify();
+    bool published = false;
+    core::Json publishedData;
+    std::optional<CirclePostEntity> foundPost;
     try {
         QCoro::Task<> flushing = _flushPendingDeleteImages(false);
         co_await std::move(flushing);
-        HttpRequest request{WriterSession::capture()};
-        request.data = _buildSubmitBody(poll, redPacket);
-        const API endpoint = m_isPublishedEdit && m_editingPostId ? API::submitCirclePostEdit(*m_editingPostId)
-                                                                  : API::submitCirclePost();
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(endpoint, std::move(request));
-        const ResponseEntity reply = co_await std::move(sending);
-        if (reply.status == 200) {
-            m_submitted = true;
-            const CirclePostEditorSubmitResult result = _buildSubmitResult(reply.data);
-            if (!m_isPublishedEdit) {
-                QCoro::Task<> cleaning = _flushPendingDeleteImages(true);
-                co_await std::move(cleaning);
+        core::Json body = _buildSubmitBody(poll, redPacket);
+        bool send = true;
+        if (m_outcomeUnknown && !m_isPublishedEdit) {
+            // The last submit may have been carried out: the same content goes out
+            // again only once the author's newest post shows it was not.
+            QCoro::Task<EditorSubmitLookup> looking = editorFindUnconfirmedPost(body);
+            const EditorSubmitLookup lookup = co_await std::move(looking);
+            if (!lookup.answered) {
+                toast(QString::fromUtf8(kEditorOutcomeUnknown));
+                send = false;
+            } else if (lookup.post) {
+                LogUtil::i(QStringLiteral("社区帖子未确认的发布已生效 postId=%1").arg(lookup.post->id.value_or(0)));
+                foundPost = lookup.post;
+                published = true;
+                send = false;
             }
-            if (redPacket) {
-                QCoro::Task<std::optional<QString>> reloading = Account::instance().updateUserInfo();
-                co_await std::move(reloading);
+        }
+        if (send) {
+            HttpRequest request{WriterSession::capture()};
+            request.data = std::move(body);
+            const API endpoint = m_isPublishedEdit && m_editingPostId ? API::submitCirclePostEdit(*m_editingPostId)
+                                                                      : API::submitCirclePost();
+            QCoro::Task<ResponseEntity> sending = Http::instance().request(endpoint, std::move(request));
+            const ResponseEntity reply = co_await std::move(sending);
+            if (reply.status == 200) {
+                published = true;
+                publishedData = reply.data;
+            } else if (circleOutcomeUncertain(reply)) {
+                // No answer, or a server failure: the post may exist. The draft stays.
+                m_outcomeUnknown = true;
+                LogUtil::w(QStringLiteral("社区帖子发布结果未知 status=%1, failureKind=%2")
+                               .arg(reply.status)
+                               .arg(toString(reply.failureKind)));
+                toast(QString::fromUtf8(kEditorOutcomeUnknown));
+            } else {
+                m_outcomeUnknown = false;
+                toast(submitReplyMessage(reply));
             }
-            QCoro::Task<> copies = _deleteLocalTempImages();
-            co_await std::move(copies);
-            _showSubmitToast(result);
-            if (m_onSubmitted) m_onSubmitted(result);
-            closeEditor();
-        } else {
-            toast(submitReplyMessage(reply));
         }
     } catch (const WriterDatabaseSessionChangedException &) {
         toast(QStringLiteral("登录状态已变化，请重新发布"));
     } catch (const std::exception &e) {
         toast(QString::fromUtf8(e.what()));
     }
+    if (published) {
+        m_submitted = true;
+        m_outcomeUnknown = false;
+        QCoro::Task<> finishing = _finishPublished(std::move(publishedData), std::move(foundPost), redPacket.has_value());
+        co_await std::move(finishing);
+    }
     m_submitting = false;
     notify();
+}
+
+QCoro::Task<> CirclePostEditorLogic::_finishPublished(core::Json data, std::optional<CirclePostEntity> found,
+                                                      bool spentPoints)
+{
+    auto self = shared_from_this();
+    // The post is published: what follows only tidies up, and its failures are logged.
+    CirclePostEditorSubmitResult result;
+    result.success = true;
+    try {
+        result = found ? _buildSubmitResult(found->toJson()) : _buildSubmitResult(data);
+    } catch (const std::exception &e) {
+        LogUtil::w(QStringLiteral("社区帖子发布回复无法读取 error=%1").arg(QString::fromUtf8(e.what())));
+    }
+    const auto tidy = [](const char *what, std::exception_ptr failure) {
+        if (failure) LogUtil::w(QStringLiteral("社区帖子发布后续步骤失败 step=%1, error=%2")
+                                     .arg(QString::fromLatin1(what), core::describeException(failure)));
+    };
+    if (!m_isPublishedEdit) {
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<> cleaning = _flushPendingDeleteImages(true);
+            co_await std::move(cleaning);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        tidy("images", failure);
+    }
+    if (spentPoints) {
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<std::optional<QString>> reloading = Account::instance().updateUserInfo();
+            const std::optional<QString> refused = co_await std::move(reloading);
+            if (refused) LogUtil::w(QStringLiteral("社区帖子发布后用户信息未更新: ") + *refused);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        tidy("userInfo", failure);
+    }
+    {
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<> copies = _deleteLocalTempImages();
+            co_await std::move(copies);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        tidy("copies", failure);
+    }
+    _showSubmitToast(result);
+    if (m_onSubmitted) m_onSubmitted(result);
+    closeEditor();
 }
 
 // ---- close and discard ------------------------------------------------------------------------

@@ -245,7 +245,7 @@ QCoro::Task<> CircleSearchLogic::runTopics(qint64 generation, QString keyword)
                 }
             }
     } else {
-        circleSearchToast(reply->message);
+        circleSearchToast(circleReplyText(*reply));
     }
     m_loading = false;
     changed();
@@ -380,6 +380,21 @@ QCoro::Task<> CircleSearchLogic::runLike(AccountRequestGuard::Check check, PostP
     QCoro::Task<std::optional<ResponseEntity>> sending = circleSend(API::toggleCirclePostLike(id));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check() || !self->isOpen()) co_return; // the account reset empties the busy set
+    if (circleOutcomeUnknown(*reply) || (reply->status == 200 && !reply->hasData())) {
+        // Whether the post is liked now is not known: it is read again before another
+        // like of it can go out.
+        circleSearchToast(QString::fromUtf8(circleOutcomeUnknown(*reply) ? kCircleLikeUnknown : kCircleMalformedReply));
+        QCoro::Task<std::optional<CirclePostEntity>> reading = circleReadPost(id);
+        const std::optional<CirclePostEntity> fresh = co_await std::move(reading);
+        if (!check() || !self->isOpen()) co_return;
+        if (fresh) {
+            post->liked = fresh->liked;
+            post->likeCount = fresh->likeCount;
+        }
+        m_likeBusy.remove(id);
+        changed();
+        co_return;
+    }
     if (reply->status == 200) {
         const bool liked = reply->data.is_boolean() && reply->data.get<bool>();
         if (liked != post->liked.value_or(false))
@@ -387,7 +402,8 @@ QCoro::Task<> CircleSearchLogic::runLike(AccountRequestGuard::Check check, PostP
         post->liked = liked;
         if (m_callbacks.onRefreshAll) m_callbacks.onRefreshAll();
     } else {
-        circleSearchToast(reply->message);
+        const QString message = reply->message.trimmed();
+        circleSearchToast(message.isEmpty() ? QString::fromUtf8(kCircleActionFailed) : reply->message);
     }
     m_likeBusy.remove(id);
     changed();
@@ -421,7 +437,7 @@ QCoro::Task<> CircleSearchLogic::runFollow(AccountRequestGuard::Check check, Use
             user->friend_ = *user->followedByMe && user->followsMe.value_or(false);
             if (m_callbacks.onRefreshAll) m_callbacks.onRefreshAll();
         } else {
-            circleSearchToast(reply->message);
+            circleSearchToast(circleReplyText(*reply));
         }
     }
     changed();

@@ -181,7 +181,7 @@ QCoro::Task<> CircleUserProfileLogic::runProfile(AccountRequestGuard::Check chec
             circleProfileToast(QString::fromUtf8(kUnreadableProfile));
         }
     } else {
-        circleProfileToast(reply->message);
+        circleProfileToast(circleReplyText(*reply));
     }
     if (loaded) {
         m_profile = std::move(loaded);
@@ -417,10 +417,27 @@ QCoro::Task<> CircleUserProfileLogic::runLike(AccountRequestGuard::Check check, 
     QCoro::Task<std::optional<ResponseEntity>> sending = circleSend(API::toggleCirclePostLike(id));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check()) co_return; // the account reset clears the busy ids
+    if (circleOutcomeUnknown(*reply) || (reply->status == 200 && !reply->hasData())) {
+        // Whether the post is liked now is not known: it is read again before another
+        // like of it can go out.
+        circleProfileToast(QString::fromUtf8(circleOutcomeUnknown(*reply) ? kCircleLikeUnknown : kCircleMalformedReply));
+        QCoro::Task<std::optional<CirclePostEntity>> reading = circleReadPost(id);
+        const std::optional<CirclePostEntity> fresh = co_await std::move(reading);
+        if (!check()) co_return;
+        m_likingPostIds.remove(id);
+        if (!self->isMounted()) co_return;
+        if (fresh) {
+            post->liked = fresh->liked;
+            post->likeCount = fresh->likeCount;
+        }
+        changed();
+        co_return;
+    }
     m_likingPostIds.remove(id);
     if (!self->isMounted()) co_return;
     if (reply->status != 200) {
-        circleProfileToast(reply->message);
+        const QString message = reply->message.trimmed();
+        circleProfileToast(message.isEmpty() ? QString::fromUtf8(kCircleActionFailed) : reply->message);
         changed();
         co_return;
     }
@@ -478,7 +495,7 @@ QCoro::Task<> CircleUserProfileLogic::runRelation(AccountRequestGuard::Check che
         if (m_onChanged) m_onChanged();
         _loadProfile();
     } else {
-        circleProfileToast(reply->message);
+        circleProfileToast(circleReplyText(*reply));
     }
     changed();
 }

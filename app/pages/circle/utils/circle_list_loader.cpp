@@ -100,6 +100,12 @@ QCoro::Task<std::optional<ResponseEntity>> runLoad(StatePtr s, API api, bool res
                 page = 1;
                 continue;
             }
+            if (reply.status == 200 && !circlePageCarriesList(reply.data)) {
+                // A success without a page (no data, an empty map, a page that lost its
+                // list) is a broken reply, never an empty list: the paging state stays.
+                s->clearLoading(gen);
+                co_return CircleListLoader::_invalidPageResponse();
+            }
             if (reply.status == 200 && reply.data.is_object()) {
                 try {
                     const PageEntity envelope = circlePageFromJson(reply.data);
@@ -162,7 +168,7 @@ QCoro::Task<std::optional<ResponseEntity>> runReload(StatePtr s, API api, Circle
                 s->clearLoading(gen);
                 co_return reply;
             }
-            if (!reply.data.is_object()) {
+            if (!circlePageCarriesList(reply.data)) {
                 s->clearLoading(gen);
                 co_return CircleListLoader::_invalidPageResponse();
             }

@@ -54,7 +54,8 @@ public:
     // The first page (reset, or a list other than the loaded one) or the next page.
     // `data` is the body of a body-carrying endpoint (null: none), `queryParameters` the
     // query of the others; the loader adds "page" to the one it sends. Gives the reply
-    // of the last request sent, whatever its status, or nothing when nothing was sent
+    // of the last request sent, whatever its status (but a success that carries no
+    // page with a list gives _invalidPageResponse()), or nothing when nothing was sent
     // or the reply is stale. Throws what the request throws, except the session-changed
     // error, which counts as stale.
     QCoro::Task<std::optional<ResponseEntity>> load(API api, bool reset, core::Json data = nullptr,

@@ -9,6 +9,7 @@
 #include "pages/circle/dialogs/circle_post_detail_parts.h"
 #include "pages/circle/logics/circle_promotion_controller.h"
 #include "pages/circle/utils/circle_overlay_menu.h"
+#include "pages/circle/utils/circle_send.h"
 #include "pages/circle/utils/circle_style.h"
 #include "pages/circle/widgets/circle_dialog_kit.h"
 #include "pages/circle/widgets/circle_post_share_dialog.h"
@@ -25,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,6 +59,38 @@ QCoro::Task<std::optional<ResponseEntity>> actionSend(API api, core::Json body =
 bool replyIsTrue(const core::Json &data)
 {
     return data.is_boolean() && data.get<bool>();
+}
+
+// A toggle route answers with the new state; a reply without any says nothing of it.
+constexpr const char *kActionMalformedReply = "返回数据异常，请稍后重试";
+
+// The list actions running now, by action and target ("block:9"): while one runs, the
+// same action on the same target is not sent again (the post detail keeps a busy flag
+// the same way).
+QSet<QString> &runningListActions()
+{
+    static QSet<QString> running;
+    return running;
+}
+
+// Holds an action's key while its request runs.
+class ListActionBusy {
+public:
+    explicit ListActionBusy(QString key) : m_key(std::move(key)) {}
+    ~ListActionBusy() { runningListActions().remove(m_key); }
+    ListActionBusy(const ListActionBusy &) = delete;
+    ListActionBusy &operator=(const ListActionBusy &) = delete;
+
+private:
+    QString m_key;
+};
+
+// Marks the action running; false when it runs already.
+bool startListAction(const QString &key)
+{
+    if (runningListActions().contains(key)) return false;
+    runningListActions().insert(key);
+    return true;
 }
 
 // The confirmation's card: Enter confirms.
@@ -130,11 +164,16 @@ QCoro::Task<> runPostMoreMenu(QPointer<QWidget> caller, QPointer<QWidget> anchor
 
 QCoro::Task<> runBlockAuthor(qint64 authorId, std::function<void()> onPostRemoved)
 {
+    const ListActionBusy busy(QStringLiteral("block:") + QString::number(authorId));
     QCoro::Task<std::optional<ResponseEntity>> sending = actionSend(API::toggleCircleUserBlock(authorId));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply) co_return;
     if (reply->status != 200) {
-        actionToast(reply->message);
+        actionToast(circleReplyText(*reply));
+        co_return;
+    }
+    if (!reply->hasData()) {
+        actionToast(QString::fromUtf8(kActionMalformedReply));
         co_return;
     }
     actionToast(replyIsTrue(reply->data) ? QStringLiteral("已拉黑") : QStringLiteral("已取消拉黑"));
@@ -143,11 +182,16 @@ QCoro::Task<> runBlockAuthor(qint64 authorId, std::function<void()> onPostRemove
 
 QCoro::Task<> runFollowAuthor(qint64 authorId, CirclePostPtr post, std::function<void()> onPostUpdated)
 {
+    const ListActionBusy busy(QStringLiteral("follow:") + QString::number(authorId));
     QCoro::Task<std::optional<ResponseEntity>> sending = actionSend(API::toggleCircleUserFollow(authorId));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply) co_return;
     if (reply->status != 200) {
-        actionToast(reply->message);
+        actionToast(circleReplyText(*reply));
+        co_return;
+    }
+    if (!reply->hasData()) {
+        actionToast(QString::fromUtf8(kActionMalformedReply));
         co_return;
     }
     const bool following = replyIsTrue(reply->data);
@@ -158,11 +202,12 @@ QCoro::Task<> runFollowAuthor(qint64 authorId, CirclePostPtr post, std::function
 
 QCoro::Task<> runDeletePost(qint64 postId, std::function<void()> onPostRemoved)
 {
+    const ListActionBusy busy(QStringLiteral("delete:") + QString::number(postId));
     QCoro::Task<std::optional<ResponseEntity>> sending = actionSend(API::deleteCirclePost(), core::Json{{"postId", postId}});
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply) co_return;
     if (reply->status != 200) {
-        actionToast(reply->message);
+        actionToast(circleReplyText(*reply));
         co_return;
     }
     actionToast(QStringLiteral("帖子已删除"));
@@ -171,12 +216,13 @@ QCoro::Task<> runDeletePost(qint64 postId, std::function<void()> onPostRemoved)
 
 QCoro::Task<> runCommentClosed(qint64 postId, bool closed, CirclePostPtr post, std::function<void()> onPostUpdated)
 {
+    const ListActionBusy busy(QStringLiteral("comments:") + QString::number(postId));
     QCoro::Task<std::optional<ResponseEntity>> sending =
         actionSend(API::updateCirclePostCommentStatus(), core::Json{{"postId", postId}, {"commentClosed", closed}});
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply) co_return;
     if (reply->status != 200) {
-        actionToast(reply->message);
+        actionToast(circleReplyText(*reply));
         co_return;
     }
     post->commentClosed = closed;
@@ -319,7 +365,11 @@ void CirclePostActionUtil::_showConfirmDialog(const QString &confirmText, const 
 {
     const QString tag = QString::fromLatin1(kConfirmTag);
     const auto close = [tag] { core::spawnDetached(DialogLayer::dismiss(tag), QStringLiteral("CirclePostActionUtil.confirm")); };
-    const auto confirm = [close, action] {
+    // A fading dialog still takes clicks and Enter: its action runs once whatever comes after.
+    const auto answered = std::make_shared<bool>(false);
+    const auto confirm = [close, action, answered] {
+        if (*answered) return;
+        *answered = true;
         close();
         if (action) action();
     };
@@ -336,7 +386,10 @@ void CirclePostActionUtil::_showConfirmDialog(const QString &confirmText, const 
             auto *row = new QHBoxLayout;
             row->setSpacing(10);
             row->addStretch(1);
-            row->addWidget(_dialogButton(QStringLiteral("取消"), close));
+            row->addWidget(_dialogButton(QStringLiteral("取消"), [close, answered] {
+                *answered = true;
+                close();
+            }));
             row->addWidget(_dialogButton(confirmText, confirm, true, danger));
             column->addLayout(row);
             return card;
@@ -369,6 +422,7 @@ void CirclePostActionUtil::_confirmBlockAuthor(CirclePostPtr post, std::function
         [post, onPostRemoved] {
             const std::optional<qint64> authorId = post->author ? post->author->id : std::nullopt;
             if (!actionRequireLogin() || !authorId) return;
+            if (!startListAction(QStringLiteral("block:") + QString::number(*authorId))) return;
             core::spawnDetached(runBlockAuthor(*authorId, onPostRemoved), QStringLiteral("CirclePostActionUtil.block"));
         },
         QStringLiteral("拉黑作者"), true);
@@ -378,6 +432,7 @@ void CirclePostActionUtil::_toggleFollowAuthor(CirclePostPtr post, std::function
 {
     const std::optional<qint64> authorId = post->author ? post->author->id : std::nullopt;
     if (!actionRequireLogin() || !authorId) return;
+    if (!startListAction(QStringLiteral("follow:") + QString::number(*authorId))) return;
     core::spawnDetached(runFollowAuthor(*authorId, post, std::move(onPostUpdated)), QStringLiteral("CirclePostActionUtil.follow"));
 }
 
@@ -389,6 +444,7 @@ void CirclePostActionUtil::_confirmDeletePost(CirclePostPtr post, std::function<
         [post, onPostRemoved] {
             const std::optional<qint64> postId = post->id;
             if (!actionRequireLogin() || !postId) return;
+            if (!startListAction(QStringLiteral("delete:") + QString::number(*postId))) return;
             core::spawnDetached(runDeletePost(*postId, onPostRemoved), QStringLiteral("CirclePostActionUtil.delete"));
         },
         QStringLiteral("删除帖子"), true);
@@ -401,6 +457,7 @@ void CirclePostActionUtil::_confirmToggleCommentClosed(CirclePostPtr post, std::
     const auto action = [post, onPostUpdated, closed] {
         const std::optional<qint64> postId = post->id;
         if (!actionRequireLogin() || !postId) return;
+        if (!startListAction(QStringLiteral("comments:") + QString::number(*postId))) return;
         core::spawnDetached(runCommentClosed(*postId, closed, post, onPostUpdated), QStringLiteral("CirclePostActionUtil.comments"));
     };
     if (closed)

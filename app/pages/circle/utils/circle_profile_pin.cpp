@@ -1,9 +1,10 @@
 #include "pages/circle/utils/circle_profile_pin.h"
 
 #include "core/async.h"
-#include "entity/http/response_entity.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
+#include "entity/http/response_entity.h"
+#include "pages/circle/utils/circle_send.h"
 #include "widget/hud_util.h"
 
 namespace {
@@ -86,7 +87,7 @@ QCoro::Task<std::optional<CircleUserProfileEntity>> setCircleProfilePin(bool act
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !isCurrent()) co_return std::nullopt;
     if (reply->status != 200 || !reply->data.is_object()) {
-        circleProfilePinToast(reply->message);
+        circleProfilePinToast(circleReplyText(*reply));
         co_return std::nullopt;
     }
     const CircleUserProfileEntity profile = CircleUserProfileEntity::fromJson(reply->data);

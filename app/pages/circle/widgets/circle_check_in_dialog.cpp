@@ -465,7 +465,7 @@ void CircleCheckInContent::takeStatus(const ResponseEntity &reply, qint64 genera
             LogUtil::w(QStringLiteral("签到状态无法读取 error=%1").arg(QString::fromUtf8(e.what())));
         }
     } else {
-        checkInDialogToast(reply.message);
+        checkInDialogToast(circleReplyText(reply));
     }
     m_statusLoading = false;
     rebuild();
@@ -499,7 +499,7 @@ void CircleCheckInContent::takeRank(const ResponseEntity &reply, qint64 generati
             LogUtil::w(QStringLiteral("签到排行无法读取 error=%1").arg(QString::fromUtf8(e.what())));
         }
     } else {
-        checkInDialogToast(reply.message);
+        checkInDialogToast(circleReplyText(reply));
     }
     m_rankLoading = false;
     rebuild();

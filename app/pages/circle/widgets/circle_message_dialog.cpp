@@ -595,7 +595,7 @@ void CircleMessageContent::_markMessageRead(const CircleMessageEntity &message)
             self->setRead(id);
             self->rebuild();
         } else {
-            messageToast(reply.message);
+            messageToast(circleReplyText(reply));
         }
     };
     core::spawnDetached(runMessageRead({self, m_binding->accountRequest(), operation, 0, id, false}, std::move(apply)),
@@ -620,7 +620,7 @@ void CircleMessageContent::_readAll()
             ++self->m_revision;
             messageToast(QString::fromUtf8(CircleMessageDialog::kAllRead));
         } else {
-            messageToast(reply.message);
+            messageToast(circleReplyText(reply));
         }
         self->rebuild();
     };

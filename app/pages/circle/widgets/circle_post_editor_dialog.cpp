@@ -419,6 +419,6 @@ void CirclePostEditorContent::refresh()
     m_cancel->setEnabled(!busy);
     m_primary->setText(primaryLabel(logic.mode(), logic.submitting()));
     m_primary->setSpinning(logic.submitting());
-    m_primary->setEnabled(!logic.submitting());
+    m_primary->setEnabled(!logic.submitting() && !logic.submitted());
     m_applying = false;
 }

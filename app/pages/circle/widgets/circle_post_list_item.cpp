@@ -9,6 +9,7 @@
 #include "utils/hive_util.h"
 #include "utils/theme_util.h"
 #include "widget/cached_image.h"
+#include "widget/dialog_layer/dialog_layer.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/ui_style.h"
 #include "widget/user/user_nickname.h"
@@ -95,6 +96,14 @@ double cardMeasuredHeight(const QString &text, double width, const TextBlock::Op
     return TextBlock::lineCount(text, width, options) * spacing;
 }
 
+// The overlay menu is placed in the dialog layer's coordinates, not the screen's.
+QPoint cardPointerInLayer(const QWidget *widget, QPoint local)
+{
+    QWidget *layer = DialogLayer::host();
+    if (!layer) return widget->mapToGlobal(local);
+    return layer->isAncestorOf(widget) ? widget->mapTo(layer, local) : layer->mapFromGlobal(widget->mapToGlobal(local));
+}
+
 int cardCounterWidth(const QString &text)
 {
     return 16 + 4 + qCeil(TextBlock::advance(cardSmallFont(QFont::Medium), text));
@@ -129,7 +138,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         event->accept();
-        if (rect().contains(event->position().toPoint()) && onClick) onClick(event->globalPosition().toPoint());
+        if (rect().contains(event->position().toPoint()) && onClick) onClick(cardPointerInLayer(this, event->position().toPoint()));
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
@@ -537,7 +546,7 @@ void CirclePostListItem::contextMenuEvent(QContextMenuEvent *event)
 {
     event->accept();
     if (m_geometry.special || !m_options.onMore) return;
-    m_options.onMore(nullptr, event->globalPos());
+    m_options.onMore(nullptr, cardPointerInLayer(this, event->pos()));
 }
 
 void CirclePostListItem::paintEvent(QPaintEvent *)

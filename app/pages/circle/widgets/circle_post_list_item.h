@@ -40,7 +40,8 @@ struct CirclePostListItemOptions {
     std::function<void(const QList<CirclePostImageEntity> &images, int index)> onImagePreview;
     // None: the topic chip is plain.
     std::function<void(const CircleTopicEntity &topic)> onTopicTap;
-    // The more button (anchor) or a right click (no anchor), with the pointer's global position.
+    // The more button (anchor) or a right click (no anchor), with the pointer's position in the
+    // dialog layer's coordinates (where the overlay menu is placed).
     std::function<void(QWidget *anchor, QPoint position)> onMore;
 };
 

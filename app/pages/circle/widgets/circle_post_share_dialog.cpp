@@ -172,7 +172,7 @@ QCoro::Task<> CirclePostShareDialogContent::_recordShare()
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply) co_return; // another account by now
     if (reply->status != 200) {
-        shareToast(reply->message);
+        shareToast(circleReplyText(*reply));
         co_return;
     }
     if (reply->data.is_boolean() && reply->data.get<bool>()) {

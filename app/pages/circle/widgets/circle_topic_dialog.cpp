@@ -321,7 +321,9 @@ void CircleTopicDialogContent::applyReply(qint64 generation, const QString &keyw
         if (ranking) m_topics = std::move(topics);
         else m_topics.append(topics);
     } else {
-        core::spawnDetached(HUDUtil::showToast(reply->message), QStringLiteral("CircleTopicDialog.toast"));
+        // A refusal without a message still says what failed.
+        const QString text = reply->message.trimmed().isEmpty() ? QStringLiteral("话题加载失败，请稍后重试") : reply->message;
+        core::spawnDetached(HUDUtil::showToast(text), QStringLiteral("CircleTopicDialog.toast"));
     }
     m_loading = false;
     rebuild();

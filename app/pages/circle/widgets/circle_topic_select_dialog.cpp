@@ -206,7 +206,9 @@ void CircleTopicSelectDialogContent::applySearchReply(qint64 generation, const R
                 if (item.is_object()) topics.append(CircleTopicEntity::fromJson(item));
         m_topics = std::move(topics);
     } else {
-        core::spawnDetached(HUDUtil::showToast(reply->message), QStringLiteral("CircleTopicSelect.toast"));
+        // A refusal without a message still says what failed.
+        const QString text = reply->message.trimmed().isEmpty() ? QStringLiteral("话题加载失败，请稍后重试") : reply->message;
+        core::spawnDetached(HUDUtil::showToast(text), QStringLiteral("CircleTopicSelect.toast"));
     }
     m_loading = false;
     rebuildBody();

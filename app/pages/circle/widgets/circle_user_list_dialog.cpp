@@ -456,7 +456,7 @@ void CircleUserListContent::_toggleFollow(qint64 userId)
             }
             if (self->m_params.onChanged) self->m_params.onChanged();
         } else {
-            userListToast(reply.message);
+            userListToast(circleReplyText(reply));
         }
         if (self) self->rebuild();
     };
@@ -480,7 +480,7 @@ void CircleUserListContent::_toggleBlock(qint64 userId)
         self->m_busy.remove(userId);
         ++self->m_revisions[userId];
         if (reply.status != 200) {
-            userListToast(reply.message);
+            userListToast(circleReplyText(reply));
             self->rebuild();
             return;
         }

@@ -37,10 +37,14 @@ struct LearningArticleDetailDialogRuns {
                                 std::shared_ptr<LearningArticleDetailEntity> article, std::function<void()> onChanged,
                                 AccountRequestGuard::Check check)
     {
-        QCoro::Task<std::optional<bool>> toggling = toggleLearningArticleDetailFavorite(article, onChanged);
-        co_await std::move(toggling);
+        QCoro::Task<LearningFavoriteToggleResult> toggling = toggleLearningArticleFavorite(article, onChanged);
+        const LearningFavoriteToggleResult result = co_await std::move(toggling);
         if (!self || !check()) co_return;
+        // An unclear toggle keeps the star off until the article's state is read again:
+        // sent blind once more it could undo what the first one did.
+        if (result.outcomeUnknown) self->m_favoriteUnclear = true;
         self->finishFavorite();
+        if (result.outcomeUnknown) self->loadAccountArticle();
     }
 };
 
@@ -72,6 +76,7 @@ LearningArticleDetailDialogContent::LearningArticleDetailDialogContent(const Lea
                                                          self->m_article.reset();
                                                          self->m_message.reset();
                                                          self->m_favoriteBusy = false;
+                                                         self->m_favoriteUnclear = false;
                                                      },
                                                  .onAccountRefresh =
                                                      [self] {
@@ -119,13 +124,13 @@ void LearningArticleDetailDialogContent::rebuild()
     }
     const bool favorited = m_article && m_article->favorited.value_or(false);
     std::function<void()> onFavorite;
-    if (!m_favoriteBusy && m_article)
+    if (!m_favoriteBusy && !m_favoriteUnclear && m_article)
         onFavorite = [self] {
             if (self) self->toggleFavorite();
         };
     m_favoriteButton = new LearningIconButton(
         {favorited ? QStringLiteral("assets/svgs/learning_star.svg") : QStringLiteral("assets/svgs/learning_star_outline.svg"),
-         favorited ? QStringLiteral("取消收藏") : QStringLiteral("收藏文章"), onFavorite, m_favoriteBusy});
+         favorited ? QStringLiteral("取消收藏") : QStringLiteral("收藏文章"), onFavorite, m_favoriteBusy || m_favoriteUnclear});
     actions.append(m_favoriteButton);
     auto *bar = new LearningDialogTopBar({.title = QStringLiteral("文章详情"),
                                           .tag = QString::fromLatin1(LearningArticleDetailDialog::kTag),
@@ -180,6 +185,7 @@ void LearningArticleDetailDialogContent::applyReply(const std::optional<Learning
     if (article) {
         m_article = std::make_shared<LearningArticleDetailEntity>(*article);
         m_message.reset();
+        m_favoriteUnclear = false;
     } else {
         m_message = message;
     }
@@ -190,7 +196,7 @@ void LearningArticleDetailDialogContent::applyReply(const std::optional<Learning
 
 void LearningArticleDetailDialogContent::toggleFavorite()
 {
-    if (m_favoriteBusy || !m_article) return;
+    if (m_favoriteBusy || m_favoriteUnclear || !m_article) return;
     const AccountRequestGuard::Check check = m_binding->accountRequest(QStringLiteral("favorite"));
     if (!check()) return;
     m_favoriteBusy = true;

@@ -51,6 +51,7 @@ public:
     const std::shared_ptr<LearningArticleDetailEntity> &article() const { return m_article; }
     const std::optional<QString> &message() const { return m_message; }
     bool favoriteBusy() const { return m_favoriteBusy; }
+    bool favoriteUnclear() const { return m_favoriteUnclear; }
     LearningDialogTopBar *topBar() const { return m_topBar; }
     LearningIconButton *favoriteButton() const { return m_favoriteButton; }
     LearningIconButton *retryButton() const { return m_retryButton; }
@@ -72,6 +73,9 @@ private:
     std::shared_ptr<LearningArticleDetailEntity> m_article;
     std::optional<QString> m_message;
     bool m_favoriteBusy = false;
+    // The last toggle's outcome is unknown: the star stays off until a reload of the
+    // article says what its state is.
+    bool m_favoriteUnclear = false;
 
     AccountRefreshBinding *m_binding = nullptr;
     QVBoxLayout *m_column = nullptr;

@@ -89,6 +89,7 @@ LearningBookDetailDialogContent::LearningBookDetailDialogContent(qint64 bookId, 
                                                          self->m_bookLoading = false;
                                                          self->m_articlesLoading = false;
                                                          self->m_favoriteBusy = false;
+                                                         self->m_favoriteUnclear = false;
                                                      },
                                                  .onAccountRefresh =
                                                      [self] {
@@ -147,6 +148,7 @@ void LearningBookDetailDialogContent::finishBook(const ResponseEntity &reply)
     if (reply.isSuccess() && reply.data.is_object()) {
         m_book = LearningBookSummaryEntity::fromJson(reply.data);
         ++m_bookRevision;
+        m_favoriteUnclear = false;
     } else if (!reply.isSuccess()) {
         showLearningToast(reply.message);
     }
@@ -173,8 +175,9 @@ void LearningBookDetailDialogContent::finishArticles(const ResponseEntity &reply
 
 void LearningBookDetailDialogContent::toggleFavorite()
 {
-    // One toggle in flight: a click while it runs is ignored.
-    if (m_favoriteBusy) return;
+    // One toggle in flight: a click while it runs is ignored, and so is one after a
+    // toggle whose outcome is unclear until the book has been read again.
+    if (m_favoriteBusy || m_favoriteUnclear) return;
     const AccountRequestGuard::Check check = m_binding->accountRequest(QStringLiteral("_toggleFavorite"));
     if (!check()) return;
     if (!ensureLearningLogin()) return;
@@ -186,6 +189,14 @@ void LearningBookDetailDialogContent::toggleFavorite()
 void LearningBookDetailDialogContent::finishFavorite(const ResponseEntity &reply)
 {
     m_favoriteBusy = false;
+    if (reply.failureKind == HttpFailureKind::outcomeUnknown) {
+        // Sent, and its answer never came: it may have been applied. A second toggle sent
+        // now could undo it, so the book's state is read first.
+        m_favoriteUnclear = true;
+        showLearningToast(QStringLiteral("收藏结果未确认，正在刷新收藏状态"));
+        loadBook();
+        return;
+    }
     if (!reply.isSuccess()) {
         showLearningToast(reply.message);
         return;

@@ -47,6 +47,7 @@ public:
     bool bookLoading() const { return m_bookLoading; }
     bool articlesLoading() const { return m_articlesLoading; }
     bool favoriteBusy() const { return m_favoriteBusy; }
+    bool favoriteUnclear() const { return m_favoriteUnclear; }
     // The whole body is a spinner (the book is not there yet).
     bool showsBodySpinner() const;
     QString title() const;
@@ -71,6 +72,8 @@ private:
     bool m_bookLoading = true;
     bool m_articlesLoading = true;
     bool m_favoriteBusy = false;
+    // The last toggle's outcome is unknown until the book is read again.
+    bool m_favoriteUnclear = false;
     int m_articlesRevision = 0;
     int m_shownRevision = -1;
     int m_bookRevision = 0;

@@ -1,7 +1,9 @@
 #include "pages/spelling/dialogs/spelling_record_dialog.h"
 
+#include "core/async.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
+#include "widget/desktop_dialog_action_button.h"
 #include "widget/dialog/standard_dialog_frame.h"
 #include "widget/plain_text_label.h"
 
@@ -119,6 +121,13 @@ SpellingRecordView::SpellingRecordView(std::shared_ptr<SpellingRecordLogic> logi
         "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
     scroll->setWidget(list);
     column->addWidget(scroll, 1);
+    std::weak_ptr<SpellingRecordLogic> weak = m_logic;
+    auto *reload = new DesktopDialogActionButton({.label = QStringLiteral("重新加载"), .onPressed = [weak] {
+        if (const auto logic = weak.lock()) core::spawnDetached(logic->refresh(), QStringLiteral("SpellingRecord.reload"));
+    }});
+    reload->setObjectName(QStringLiteral("spellingRecordReload"));
+    m_reload = reload;
+    column->addWidget(reload, 0, Qt::AlignHCenter);
 
     m_logic->onChanged = [this] { apply(); };
     apply();
@@ -151,7 +160,10 @@ void SpellingRecordView::apply()
     const QList<RoomPkRecordEntity> &records = m_logic->records();
     for (int i = 0; i < records.size(); ++i)
         m_rows->insertWidget(1 + i, new SpellingRecordRow(records[i], i + 1 < records.size()));
+    const std::optional<QString> &error = m_logic->loadError();
+    m_empty->setText(records.isEmpty() && error ? *error : QStringLiteral("暂无拼字记录"));
     m_empty->setVisible(records.isEmpty());
+    m_reload->setVisible(records.isEmpty() && error.has_value());
 }
 
 void SpellingRecordView::paintEvent(QPaintEvent *)

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
 
@@ -36,6 +37,10 @@ public:
     SpellingRecordLogic &logic() const { return *m_logic; }
     // The shown rows' first lines ("字数模式 - 完成").
     QStringList rowTitles() const;
+    // The hint over the rows ("暂无拼字记录", or why the records could not be loaded) and
+    // the reload offered with a failure.
+    QLabel *emptyHint() const { return m_empty; }
+    QAbstractButton *reloadButton() const { return m_reload; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -49,4 +54,5 @@ private:
     std::shared_ptr<SpellingRecordLogic> m_logic;
     QVBoxLayout *m_rows = nullptr;
     QLabel *m_empty = nullptr;
+    QAbstractButton *m_reload = nullptr;
 };

@@ -68,19 +68,22 @@ private:
 
 QCoro::Task<> saveDanmakuSetting(bool enabled, std::shared_ptr<bool> saving, QPointer<SpellingSettingView> view)
 {
+    // What is stored before this write: a failed write may leave the new value in the
+    // store's memory, but the switch shows what is kept.
+    const bool stored = SpellingDisplaySettingUtil::danmakuEnabled();
     bool failed = false;
     try {
         const auto &store = settingStoreSlot();
         QCoro::Task<bool> writing = store ? store(enabled) : SpellingDisplaySettingUtil::setDanmakuEnabled(enabled);
-        const bool stored = co_await std::move(writing);
-        failed = !stored;
+        const bool written = co_await std::move(writing);
+        failed = !written;
     } catch (...) {
         failed = true;
     }
     *saving = false;
     if (failed) settingToast(QString::fromUtf8(SpellingSettingDialog::kSaveFailed));
     // The switch shows the stored value again.
-    if (view) view->apply();
+    if (view) view->finishSave(failed ? std::optional<bool>(stored) : std::nullopt);
 }
 
 QCoro::Task<> openStylesAfterClose()
@@ -169,7 +172,9 @@ SpellingSettingView::~SpellingSettingView()
 
 void SpellingSettingView::apply()
 {
-    m_switch->setValue(!SpellingDisplaySettingUtil::danmakuEnabled());
+    // A value stored since the failure is shown instead.
+    if (m_keptAfterFailure && SpellingDisplaySettingUtil::changes() != m_changesAtFailure) m_keptAfterFailure.reset();
+    m_switch->setValue(!m_keptAfterFailure.value_or(SpellingDisplaySettingUtil::danmakuEnabled()));
     const QString name = SpellingDanmakuStyleRegistry::getStyle().name;
     m_styleName->setText(m_styleName->fontMetrics().elidedText(name, Qt::ElideRight, m_styleName->maximumWidth()));
     m_styleName->setToolTip(PlainTextLabel::toolTip(name));
@@ -185,6 +190,13 @@ void SpellingSettingView::onDanmakuHiddenChanged(bool hidden)
     *m_saving = true;
     core::spawnDetached(saveDanmakuSetting(!hidden, m_saving, QPointer<SpellingSettingView>(this)),
                         QStringLiteral("SpellingSettingDialog.save"));
+}
+
+void SpellingSettingView::finishSave(std::optional<bool> keptAfterFailure)
+{
+    m_keptAfterFailure = keptAfterFailure;
+    m_changesAtFailure = SpellingDisplaySettingUtil::changes();
+    apply();
 }
 
 void SpellingSettingView::openStyles()

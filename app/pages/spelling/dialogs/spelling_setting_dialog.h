@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CustomSwitch;
 class QLabel;
@@ -41,6 +42,9 @@ public:
     bool isSaving() const { return *m_saving; }
     void apply();
     void onDanmakuHiddenChanged(bool hidden);
+    // A write ended; after a failure the switch keeps showing `keptAfterFailure`, the
+    // value stored before it, until a write succeeds.
+    void finishSave(std::optional<bool> keptAfterFailure);
     void openStyles();
 
 protected:
@@ -50,6 +54,8 @@ private:
     std::function<void()> m_onClose;
     std::unique_ptr<SpellingDisplaySettingLogic> m_logic;
     std::shared_ptr<bool> m_saving = std::make_shared<bool>(false);
+    std::optional<bool> m_keptAfterFailure;
+    qint64 m_changesAtFailure = 0;
     CustomSwitch *m_switch = nullptr;
     QLabel *m_styleName = nullptr;
     QWidget *m_styleRow = nullptr;

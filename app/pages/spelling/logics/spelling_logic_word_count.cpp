@@ -272,11 +272,23 @@ QCoro::Task<> SpellingLogic::flushWordCountV2()
         outbox.inFlightSequence = outbox.lastIssuedSequence;
         outbox.inFlightTargetWordCount = outbox.targetWordCount;
     }
+    // What is being stored: a reply or an expired session while it is written changes
+    // the report in flight, and only the report that was stored may leave.
+    const std::optional<QString> storedSessionId = outbox.reportSessionId;
+    const std::optional<qint64> storedSequence = outbox.inFlightSequence;
+    const std::optional<qint64> storedTarget = outbox.inFlightTargetWordCount;
+    bool flushAgain = false;
     try {
         // The report in flight is on disk before it leaves.
         QCoro::Task<> saving = self->saveWordCountOutbox();
         co_await std::move(saving);
-        if (check() && available() && serial == self->m_wordCountOutboxSerial && self->m_wordCountOutbox) {
+        const bool current = check() && available() && serial == self->m_wordCountOutboxSerial && self->m_wordCountOutbox;
+        if (current) {
+            const RoomWordCountOutbox &now = *self->m_wordCountOutbox;
+            flushAgain = now.reportSessionId != storedSessionId || now.inFlightSequence != storedSequence
+                         || now.inFlightTargetWordCount != storedTarget;
+        }
+        if (current && !flushAgain) {
             const RoomWordCountOutbox &sent = *self->m_wordCountOutbox;
             core::Json fields = core::Json::object();
             fields["roomId"] = sent.roomId;
@@ -295,6 +307,9 @@ QCoro::Task<> SpellingLogic::flushWordCountV2()
         self->scheduleWordCountV2AckRetry();
     }
     self->m_isV2Flushing = false;
+    // The report changed while it was stored: what is current now goes out instead.
+    if (flushAgain)
+        core::spawnDetached(self->flushWordCountV2(), QStringLiteral("SpellingLogic.flushWordCountV2"));
 }
 
 void SpellingLogic::scheduleWordCountV2AckRetry()

@@ -10,6 +10,7 @@
 #include "pages/spelling/logics/spelling_logic.h"
 #include "pages/spelling/utils/spelling_member_action_policy.h"
 #include "utils/device_util.h"
+#include "utils/lenient_int.h"
 #include "widget/hud_util.h"
 
 namespace {
@@ -165,10 +166,12 @@ QCoro::Task<> SpellingMemberProfileLogic::toggleFollow()
     if (self->m_closed) co_return;
     self->m_busy = false;
     if (reply.status == 200 && self->m_profile && self->m_profile->user && self->m_profile->user->is_object()) {
-        const bool followed = reply.data.is_boolean() && reply.data.get<bool>();
+        // The service writes its flags loosely (true, 1 or "1").
+        const bool followed = lenientBool(reply.data).value_or(false);
         core::Json &json = *self->m_profile->user;
+        const bool followsMe = json.contains("followsMe") && lenientBool(json["followsMe"]).value_or(false);
         json["followedByMe"] = followed;
-        json["friend"] = followed && json.value("followsMe", false);
+        json["friend"] = followed && followsMe;
     } else if (reply.status != 200) {
         profileToast(reply.message);
     }

@@ -109,6 +109,7 @@ SpellingPageLogic::Content SpellingPageLogic::content() const
 {
     if (!isLoggedIn()) return Content::loggedOut;
     if (activeRoom()) return Content::activeRoom;
+    if (m_rooms.isEmpty() && m_loadError) return Content::failed;
     if (m_rooms.isEmpty()) return Content::empty;
     return Content::grid;
 }
@@ -117,6 +118,7 @@ QString SpellingPageLogic::statusLine() const
 {
     if (!isLoggedIn()) return QStringLiteral("单机模式");
     if (activeRoom()) return QStringLiteral("当前已加入房间");
+    if (m_rooms.isEmpty() && m_loadError) return QString::fromUtf8(kListFailedStatus);
     return QString::number(m_rooms.size()) + QStringLiteral(" 个房间");
 }
 
@@ -152,6 +154,11 @@ bool SpellingPageLogic::requireLogin() const
 }
 
 // ---- loading ------------------------------------------------------------------------------
+
+bool SpellingPageLogic::isRoomListPage(const core::Json &data)
+{
+    return data.is_object() && !data.empty();
+}
 
 QList<RoomEntity> SpellingPageLogic::readRoomList(const core::Json &data)
 {
@@ -191,6 +198,7 @@ QCoro::Task<> SpellingPageLogic::loadData(bool showTip, bool syncActiveRoom)
     if (!self->isLoggedIn()) {
         if (SpellingLogic *c = self->controller()) c->clearJoinedRoomAll();
         self->m_rooms.clear();
+        self->m_loadError.reset();
         self->changed();
         self->dismissLoading();
         co_return;
@@ -229,11 +237,20 @@ QCoro::Task<> SpellingPageLogic::loadRoomList(bool showTip)
         co_return;
     }
     if (self->m_closed) co_return;
-    if (reply.status != 200) {
+    if (reply.status != 200 || !isRoomListPage(reply.data)) {
+        // The list stays as it was; with nothing loaded the page says why and offers a reload.
+        QString message = reply.message;
+        if (reply.status == 200) {
+            LogUtil::e(QStringLiteral("拼字房间列表响应格式异常: ") + QString::fromUtf8(reply.data.type_name()));
+            message = QString::fromUtf8(kListBrokenText);
+        }
+        self->m_loadError = message;
         self->dismissLoading();
-        self->toast(reply.message);
+        self->toast(message);
+        self->changed();
         co_return;
     }
+    self->m_loadError.reset();
     const QList<RoomEntity> rooms = readRoomList(reply.data);
     qsizetype received = 0;
     if (reply.data.is_object()) {
@@ -507,5 +524,5 @@ void SpellingPageLogic::openSettings()
 
 void SpellingPageLogic::openRules()
 {
-    if (m_screens.openRules) m_screens.openRules();
+    if (m_screens.openRules && !m_screens.openRules()) toast(QString::fromUtf8(kNoBrowserToast));
 }

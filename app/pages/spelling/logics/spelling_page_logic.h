@@ -34,9 +34,15 @@ public:
     static constexpr const char *kLoadedMoreToast = "加载更多房间列表成功";
     static constexpr const char *kRunningToast = "正在拼字中";
     static constexpr const char *kEndedToast = "已结束拼字";
+    static constexpr const char *kNoBrowserToast = "无法打开浏览器";
 
-    // What the page shows in its content area.
-    enum class Content { loggedOut, activeRoom, empty, grid };
+    static constexpr const char *kListBrokenText = "房间列表数据异常，请稍后重试";
+    static constexpr const char *kListFailedStatus = "房间列表加载失败";
+    static constexpr const char *kReloadText = "重新加载";
+
+    // What the page shows in its content area: `failed` when the last load of the list
+    // failed and no room is loaded (its message and "重新加载").
+    enum class Content { loggedOut, activeRoom, failed, empty, grid };
 
     // The screens a flow opens. Unset entries do nothing, except `showToast` (the dialog
     // layer's toast) and the loading indicator (the dialog layer's).
@@ -58,7 +64,8 @@ public:
         std::function<void(const core::Json &info)> openOrganizerInfo;
         std::function<void()> openRecords;
         std::function<void()> openSettings;
-        std::function<void()> openRules;
+        // Opens the rules page in the browser; false when no browser took it.
+        std::function<bool()> openRules;
     };
 
     static std::shared_ptr<SpellingPageLogic> create(Screens screens);
@@ -84,8 +91,10 @@ public:
     Content content() const;
     // The active room whose card shows alone (Content::activeRoom).
     std::optional<RoomEntity> activeRoom() const;
-    // "单机模式", "当前已加入房间", "N 个房间".
+    // "单机模式", "当前已加入房间", "房间列表加载失败", "N 个房间".
     QString statusLine() const;
+    // Why the last load of the list failed; none after a load that worked.
+    const std::optional<QString> &loadError() const { return m_loadError; }
     bool isLoggedIn() const;
     // An active or a current room holds the user.
     bool isInRoom() const;
@@ -112,6 +121,9 @@ public:
 
     // Reads one page of rooms: items the room reader refuses are skipped (and logged).
     static QList<RoomEntity> readRoomList(const core::Json &data);
+    // Whether a list reply's data is a page at all: missing, empty or not an object is
+    // a malformed reply, not an empty list.
+    static bool isRoomListPage(const core::Json &data);
 
 private:
     explicit SpellingPageLogic(Screens screens);
@@ -127,6 +139,7 @@ private:
     bool m_closed = false;
     bool m_attached = false;
     QList<RoomEntity> m_rooms;
+    std::optional<QString> m_loadError;
     int m_pageNumber = 1;
     bool m_creating = false;
     bool m_joining = false;

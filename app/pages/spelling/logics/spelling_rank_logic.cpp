@@ -163,10 +163,17 @@ QCoro::Task<> SpellingRecordLogic::refresh()
         co_return;
     }
     if (self->m_closed) co_return;
-    if (reply.status != 200) {
-        self->m_showToast(reply.message);
+    // A reply without its page is malformed, not a history without records.
+    if (reply.status != 200 || !reply.data.is_object() || reply.data.empty()) {
+        const QString message = reply.status == 200 ? QString::fromUtf8(kRecordsBrokenText) : reply.message;
+        if (reply.status == 200)
+            LogUtil::e(QStringLiteral("拼字记录响应格式异常: ") + QString::fromUtf8(reply.data.type_name()));
+        self->m_loadError = message;
+        self->m_showToast(message);
+        if (self->onChanged) self->onChanged();
         co_return;
     }
+    self->m_loadError.reset();
     QList<RoomPkRecordEntity> records;
     if (reply.data.is_object()) {
         const auto list = reply.data.find("list");

@@ -80,6 +80,7 @@ private:
 class SpellingRecordLogic : public std::enable_shared_from_this<SpellingRecordLogic> {
 public:
     static constexpr int kPageSize = 10;
+    static constexpr const char *kRecordsBrokenText = "拼字记录数据异常，请稍后重试";
 
     // `showToast` unset: the dialog layer's toast.
     static std::shared_ptr<SpellingRecordLogic> create(std::function<void(const QString &)> showToast = {});
@@ -90,6 +91,8 @@ public:
     std::function<void()> onChanged;
     const QList<RoomPkRecordEntity> &records() const { return m_records; }
     int page() const { return m_page; }
+    // Why the last refresh failed (the records stay as they were); none after one that worked.
+    const std::optional<QString> &loadError() const { return m_loadError; }
 
     // "字数模式 - 完成" and whether the result is the accent one (status "1").
     static QString titleOf(const RoomPkRecordEntity &record);
@@ -102,4 +105,5 @@ private:
     bool m_closed = false;
     int m_page = 1;
     QList<RoomPkRecordEntity> m_records;
+    std::optional<QString> m_loadError;
 };

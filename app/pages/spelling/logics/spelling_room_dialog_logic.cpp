@@ -452,10 +452,14 @@ QCoro::Task<> SpellingRoomDialogLogic::showExitRoomDialog()
     if (self->m_loadingExitInfo || self->m_exiting || self->m_closed || !id) co_return;
     self->m_loadingExitInfo = true;
     self->changed();
+    // The fresh read may take until the request times out: the busy indicator shows at
+    // once, over the dialog, until the question (or the failure) is there.
+    core::spawnDetached(HUDUtil::showLoading(), QStringLiteral("SpellingRoomDialog.exitInfoLoading"));
     struct Finally {
         std::shared_ptr<SpellingRoomDialogLogic> logic;
         ~Finally()
         {
+            core::spawnDetached(HUDUtil::dismiss(), QStringLiteral("SpellingRoomDialog.exitInfoLoading"));
             logic->m_loadingExitInfo = false;
             logic->changed();
         }

@@ -2,6 +2,7 @@
 
 #include "pages/spelling/logics/spelling_organizer_info.h"
 #include "utils/theme_util.h"
+#include "widget/plain_text_label.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -61,7 +62,8 @@ SpellingOrganizerBadge::SpellingOrganizerBadge(qint64 level, const QString &leve
     setObjectName(QStringLiteral("spellingOrganizerBadge"));
     m_mark = new SpellingOrganizerLevelMark(level, 14, this);
     m_mark->move(3, (kHeight - 14) / 2);
-    setToolTip(levelName);
+    // The level name is the service's text: shown as typed, never as markup.
+    setToolTip(PlainTextLabel::toolTip(levelName));
     setFixedHeight(kHeight);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }

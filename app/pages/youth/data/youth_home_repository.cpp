@@ -36,6 +36,17 @@ T youthRecordOf(const core::Json &data)
     return T::fromJson(youth_values::mapValue(data));
 }
 
+// A route whose answer is a record: a success without one (no "data", null, not an
+// object, or an empty object) is a malformed reply, never an all-default record that
+// would show as empty content.
+template<typename T>
+T youthRequiredRecordOf(const core::Json &data)
+{
+    if (!data.is_object() || data.empty())
+        throw YouthApiException(QString::fromUtf8(YouthApiException::kMalformedMessage), false);
+    return T::fromJson(data);
+}
+
 template<typename T>
 YouthPage<T> youthPageOf(const core::Json &data)
 {
@@ -135,14 +146,14 @@ QCoro::Task<YouthHomeEntity> YouthHomeRepository::getHome() const
 {
     QCoro::Task<core::Json> sending = request(API::getYouthHome(), nullptr);
     const core::Json data = co_await std::move(sending);
-    co_return youthRecordOf<YouthHomeEntity>(data);
+    co_return youthRequiredRecordOf<YouthHomeEntity>(data);
 }
 
 QCoro::Task<YouthRegionCatalogEntity> YouthHomeRepository::getRegions() const
 {
     QCoro::Task<core::Json> sending = request(API::getYouthRegions(), nullptr);
     const core::Json data = co_await std::move(sending);
-    co_return youthRecordOf<YouthRegionCatalogEntity>(data);
+    co_return youthRequiredRecordOf<YouthRegionCatalogEntity>(data);
 }
 
 QCoro::Task<YouthPage<YouthContentSummaryEntity>> YouthHomeRepository::getContents(
@@ -159,7 +170,7 @@ QCoro::Task<YouthContentDetailEntity> YouthHomeRepository::getContent(qint64 con
 {
     QCoro::Task<core::Json> sending = request(API::getYouthContent(contentId), nullptr);
     const core::Json data = co_await std::move(sending);
-    co_return youthRecordOf<YouthContentDetailEntity>(data);
+    co_return youthRequiredRecordOf<YouthContentDetailEntity>(data);
 }
 
 QCoro::Task<YouthClaimResultEntity> YouthHomeRepository::claim(qint64 contentId, QString requestNo) const
@@ -186,7 +197,7 @@ QCoro::Task<YouthVenueDetailEntity> YouthHomeRepository::getVenue(qint64 venueId
 {
     QCoro::Task<core::Json> sending = request(API::getYouthVenue(venueId), nullptr);
     const core::Json data = co_await std::move(sending);
-    co_return youthRecordOf<YouthVenueDetailEntity>(data);
+    co_return youthRequiredRecordOf<YouthVenueDetailEntity>(data);
 }
 
 QCoro::Task<bool> YouthHomeRepository::setFollow(qint64 venueId, bool follow) const
@@ -230,7 +241,7 @@ QCoro::Task<YouthRegistrationResultEntity> YouthHomeRepository::getRegistration(
 {
     QCoro::Task<core::Json> sending = request(API::getYouthRegistration(registrationId), nullptr);
     const core::Json data = co_await std::move(sending);
-    co_return youthRecordOf<YouthRegistrationResultEntity>(data);
+    co_return youthRequiredRecordOf<YouthRegistrationResultEntity>(data);
 }
 
 QCoro::Task<YouthPage<YouthRightItemEntity>> YouthHomeRepository::getRights(std::optional<QString> contentType, int page,
@@ -251,14 +262,14 @@ QCoro::Task<YouthRightDetailEntity> YouthHomeRepository::getRight(qint64 rightId
 {
     QCoro::Task<core::Json> sending = request(API::getYouthRight(rightId), nullptr);
     const core::Json data = co_await std::move(sending);
-    co_return youthRecordOf<YouthRightDetailEntity>(data);
+    co_return youthRequiredRecordOf<YouthRightDetailEntity>(data);
 }
 
 QCoro::Task<YouthCredentialEntity> YouthHomeRepository::getCredential(qint64 rightId) const
 {
     QCoro::Task<core::Json> sending = request(API::getYouthCredential(rightId), nullptr);
     const core::Json data = co_await std::move(sending);
-    co_return youthRecordOf<YouthCredentialEntity>(data);
+    co_return youthRequiredRecordOf<YouthCredentialEntity>(data);
 }
 
 QCoro::Task<YouthPage<YouthNotificationEntity>> YouthHomeRepository::getNotifications(int page, int pageSize,
@@ -297,5 +308,5 @@ QCoro::Task<YouthSearchResultEntity> YouthHomeRepository::search(QString keyword
     body["pageSize"] = pageSize;
     QCoro::Task<core::Json> sending = request(API::searchYouthHome(), std::move(body));
     const core::Json data = co_await std::move(sending);
-    co_return youthRecordOf<YouthSearchResultEntity>(data);
+    co_return youthRequiredRecordOf<YouthSearchResultEntity>(data);
 }

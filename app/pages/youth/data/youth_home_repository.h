@@ -40,6 +40,8 @@ class API;
 class YouthApiException : public std::exception {
 public:
     static constexpr const char *kFallbackMessage = "请求未完成，请稍后重试";
+    // A success that lacks the record its route must carry.
+    static constexpr const char *kMalformedMessage = "服务器响应格式异常";
 
     YouthApiException(QString message, bool isNetworkError);
 

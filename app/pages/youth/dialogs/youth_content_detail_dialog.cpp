@@ -249,7 +249,7 @@ struct YouthContentDetailRuns {
         }
         const auto sameUser = [userId] { return Account::instance().userId() == userId; };
         if (result) {
-            QCoro::Task<> clearing = store.clear(item.id, kind, userId);
+            QCoro::Task<> clearing = store.clearAfterAnswer(item.id, kind, userId);
             co_await std::move(clearing);
             if (!gone(self)) self->m_pending.reset();
             if (sameUser()) {
@@ -261,7 +261,7 @@ struct YouthContentDetailRuns {
                 }
             }
         } else if (refusal) {
-            QCoro::Task<> clearing = store.clear(item.id, kind, userId);
+            QCoro::Task<> clearing = store.clearAfterAnswer(item.id, kind, userId);
             co_await std::move(clearing);
             if (!gone(self)) {
                 self->m_pending.reset();

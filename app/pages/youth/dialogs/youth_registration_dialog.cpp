@@ -214,7 +214,7 @@ struct YouthRegistrationRuns {
         } catch (...) {
         }
         if (result) {
-            QCoro::Task<> clearing = store.clear(id, kind, userId);
+            QCoro::Task<> clearing = store.clearAfterAnswer(id, kind, userId);
             co_await std::move(clearing);
             if (self && !self->m_closing) {
                 self->m_pending.reset();
@@ -236,7 +236,7 @@ struct YouthRegistrationRuns {
             co_return;
         }
         if (refusal) {
-            QCoro::Task<> clearing = store.clear(id, kind, userId);
+            QCoro::Task<> clearing = store.clearAfterAnswer(id, kind, userId);
             co_await std::move(clearing);
             if (self && !self->m_closing) {
                 self->m_pending.reset();

@@ -142,6 +142,15 @@ void YouthHomeLogic::release(bool &flag, int &owner, int request)
     if (m_active && flag && owner == request) flag = false;
 }
 
+bool YouthHomeLogic::keepHome(int number, const YouthHomeEntity &home)
+{
+    if (!m_active || number < m_homeHeldId) return false;
+    m_homeHeldId = number;
+    m_home = home;
+    m_homeError.reset();
+    return true;
+}
+
 // ---- Loading ----------------------------------------------------------------
 
 QCoro::Task<bool> YouthHomeLogic::loadContentsPage(bool showErrorInline, int request, int page, Query query)
@@ -176,6 +185,7 @@ QCoro::Task<> YouthHomeLogic::initialize()
     m_homeError.reset();
     emitChanged();
 
+    const int homeNumber = ++m_homeRequestId;
     std::optional<YouthHomeEntity> home;
     QString homeError;
     try {
@@ -184,21 +194,24 @@ QCoro::Task<> YouthHomeLogic::initialize()
     } catch (...) {
         homeError = youthErrorText(std::current_exception());
     }
+    // Kept even when a region change or a reload has overtaken the contents.
+    const bool kept = home && keepHome(homeNumber, *home);
     if (isCurrent(request)) {
-        if (home) {
-            m_home = home;
+        if (kept) {
             m_contentType = supportedContentType(*home, m_contentType);
             m_venueTypeId = supportedVenueTypeId(*home, m_venueTypeId);
-            core::spawnDetached(loadUnreadState(), QStringLiteral("YouthHomeLogic.unread"));
         }
+        if (home) core::spawnDetached(loadUnreadState(), QStringLiteral("YouthHomeLogic.unread"));
         QCoro::Task<bool> first = loadContentsPage(true, request, 1, captureQuery());
         co_await std::move(first);
-        if (!home && isCurrent(request)) m_homeError = homeError;
+    } else if (home && m_active) {
+        core::spawnDetached(loadUnreadState(), QStringLiteral("YouthHomeLogic.unread"));
     }
+    if (!home && m_active && !m_home) m_homeError = homeError;
     const bool current = isCurrent(request);
     const bool owned = m_initializing && m_initializingOwner == request;
     release(m_initializing, m_initializingOwner, request);
-    if (current || owned) emitChanged();
+    if (m_active && (current || owned || kept || !home)) emitChanged();
 }
 
 QCoro::Task<> YouthHomeLogic::loadPage(int page)
@@ -308,13 +321,19 @@ QCoro::Task<> YouthHomeLogic::refresh()
     m_contentError.reset();
     emitChanged();
 
+    const int homeNumber = ++m_homeRequestId;
     std::optional<YouthHomeEntity> home;
     std::optional<YouthPage<YouthContentSummaryEntity>> reply;
     Query query;
     QString error;
+    bool kept = false;
     try {
         QCoro::Task<YouthHomeEntity> loadingHome = YouthHomeRepository::instance().getHome();
         home = co_await std::move(loadingHome);
+        // With no home held yet (a first load that failed) the home stands on its own
+        // and is kept whatever becomes of the contents; a home on screen is replaced
+        // only together with its page.
+        if (!m_home) kept = keepHome(homeNumber, *home);
         const YouthHomeSession &session = YouthHomeSession::instance();
         query = Query{supportedContentType(*home, m_contentType), m_sort, supportedVenueTypeId(*home, m_venueTypeId),
                       session.district(), session.regionCode()};
@@ -326,7 +345,7 @@ QCoro::Task<> YouthHomeLogic::refresh()
     const bool current = isCurrent(request);
     if (current) {
         if (home && reply) {
-            m_home = home;
+            keepHome(homeNumber, *home);
             applyQuery(query);
             replaceContents(*reply);
             m_committedQuery = query;
@@ -338,7 +357,7 @@ QCoro::Task<> YouthHomeLogic::refresh()
     }
     const bool owned = m_loadingContents && m_loadingOwner == request;
     release(m_loadingContents, m_loadingOwner, request);
-    if (current || owned) emitChanged();
+    if (m_active && (current || owned || kept)) emitChanged();
 }
 
 // ---- Region -----------------------------------------------------------------

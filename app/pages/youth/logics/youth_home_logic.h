@@ -12,6 +12,13 @@
 // when it ends, current or overtaken by one of another kind, unless a newer request of
 // the same kind has taken the flag over: an overtaken load never leaves the home
 // loading or the pager busy.
+//
+// The home record does not depend on the content query, so the first load's home reply
+// is kept while the logic is active even when its content request was overtaken (by a
+// region change, a filter or a reload), and so is a refresh's while no home is held;
+// only a newer home reply replaces it. A home that could not be had is an error while no
+// home is held, overtaken or not. A refresh over a home on screen replaces home and page
+// together or neither.
 
 #include "entity/youth_home/youth_city_entity.h"
 #include "entity/youth_home/youth_content_summary_entity.h"
@@ -114,6 +121,9 @@ private:
     void replaceContents(const YouthPage<YouthContentSummaryEntity> &reply);
     // Clears the flag `owner` points at when `request` still owns it.
     void release(bool &flag, int &owner, int request);
+    // Keeps the home reply of home request `number` unless a newer one is held; true
+    // when it was taken.
+    bool keepHome(int number, const YouthHomeEntity &home);
 
     QCoro::Task<bool> loadContentsPage(bool showErrorInline, int request, int page, Query query);
     QCoro::Task<bool> reloadAfterQueryChange();
@@ -136,6 +146,9 @@ private:
     bool m_hasUnread = false;
     int m_requestId = 0;
     int m_unreadRequestId = 0;
+    // Home requests, and the one whose reply is held.
+    int m_homeRequestId = 0;
+    int m_homeHeldId = 0;
     bool m_active = true;
     std::optional<Query> m_committedQuery;
     // The request that set each busy flag.

@@ -4,6 +4,7 @@
 #include "core/singletons.h"
 #include "data/account/account.h"
 #include "utils/hive_util.h"
+#include "utils/log_util.h"
 
 #include <QUuid>
 
@@ -100,8 +101,12 @@ QCoro::Task<std::optional<YouthPendingOperation>> YouthPendingOperationStore::re
         if (ageMs <= kMaxAgeSeconds * 1000) co_return operation;
     }
     // Unreadable or too old: it can never be confirmed again.
-    QCoro::Task<> removing = HiveUtil().remove(*k);
-    co_await std::move(removing);
+    try {
+        QCoro::Task<> removing = HiveUtil().remove(*k);
+        co_await std::move(removing);
+    } catch (const std::exception &e) {
+        LogUtil::w(QStringLiteral("YouthPendingOperation: an unusable record was not deleted: ") + QString::fromUtf8(e.what()));
+    }
     co_return std::nullopt;
 }
 
@@ -127,6 +132,18 @@ QCoro::Task<> YouthPendingOperationStore::clear(qint64 id, QString kind, std::op
     if (!k) co_return;
     QCoro::Task<> removing = HiveUtil().remove(*k);
     co_await std::move(removing);
+}
+
+QCoro::Task<> YouthPendingOperationStore::clearAfterAnswer(qint64 id, QString kind, std::optional<qint64> userId) const
+{
+    try {
+        QCoro::Task<> clearing = clear(id, kind, userId);
+        co_await std::move(clearing);
+    } catch (const std::exception &e) {
+        LogUtil::w(QStringLiteral("YouthPendingOperation: an answered %1 was not cleared: %2").arg(kind, QString::fromUtf8(e.what())));
+    } catch (...) {
+        LogUtil::w(QStringLiteral("YouthPendingOperation: an answered %1 was not cleared").arg(kind));
+    }
 }
 
 void YouthPendingOperationStore::setWriterForTesting(Writer writer)

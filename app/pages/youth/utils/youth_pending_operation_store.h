@@ -47,13 +47,17 @@ public:
     YouthPendingOperation create(core::Json answers = core::Json::object()) const;
     // `userId` absent: the logged-in user's. A record when one is stored, readable and at
     // most 7 days old (a future date counts as young); anything else stored there is
-    // deleted.
+    // deleted (a deletion the store refuses is logged, and the read still gives none).
     QCoro::Task<std::optional<YouthPendingOperation>> read(qint64 id, QString kind,
                                                            std::optional<qint64> userId = std::nullopt) const;
     // Throws when the settings store could not write it.
     QCoro::Task<> save(qint64 id, YouthPendingOperation operation, QString kind,
                        std::optional<qint64> userId = std::nullopt) const;
     QCoro::Task<> clear(qint64 id, QString kind, std::optional<qint64> userId = std::nullopt) const;
+    // `clear` once the service has answered; never throws. A record the store could not
+    // delete is logged and left: the answer is shown all the same, and the number it
+    // holds only confirms the same operation again if it is ever sent.
+    QCoro::Task<> clearAfterAnswer(qint64 id, QString kind, std::optional<qint64> userId = std::nullopt) const;
 
     // The settings key, or none without a user, for an id below 1 or another kind.
     static std::optional<QString> key(const QString &kind, qint64 id, std::optional<qint64> userId);
