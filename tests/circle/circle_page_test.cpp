@@ -295,7 +295,8 @@ TEST_F(CirclePageTest, OfflineTheTopicsSayTheyFailedAndAnEmptyReplyIsNoEmptyFeed
             if (label->isVisibleTo(window.get())) texts << label->text();
         return texts;
     };
-    EXPECT_TRUE(sideTexts().contains(QStringLiteral("话题加载失败")));
+    // The stack tries a reset read again a few times before it gives up.
+    EXPECT_TRUE(until([&] { return sideTexts().contains(QStringLiteral("话题加载失败")); }));
     EXPECT_FALSE(sideTexts().contains(QStringLiteral("暂无话题"))) << "a failed load is no empty list";
     // The feed's empty object is a broken reply, not an empty community.
     EXPECT_EQ(circle->logic().loadError(), QString::fromUtf8(CircleListLoader::kInvalidPageMessage));

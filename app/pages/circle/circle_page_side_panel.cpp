@@ -140,11 +140,13 @@ void CirclePage::applySidePanel()
 {
     const CirclePageLogic &logic = *m_logic;
     const bool loggedIn = Account::instance().isLogin();
-    QString signature = QStringLiteral("%1|%2|%3|%4|")
+    // A failed topic load changes what the topic card says, so it is part of the key.
+    QString signature = QStringLiteral("%1|%2|%3|%4|%5|")
                             .arg(loggedIn)
                             .arg(ThemeUtil::isDarkMode())
                             .arg(logic.activeTopic() ? logic.activeTopic()->id.value_or(-1) : -2)
-                            .arg(logic.checkingIn());
+                            .arg(logic.checkingIn())
+                            .arg(logic.topicsLoadFailed());
     for (const CircleTopicEntity &topic : logic.topics())
         signature += QStringLiteral("%1:%2:%3;").arg(topic.id.value_or(0)).arg(topic.name.value_or(QString()), rowHeatText(topic));
     if (const auto &status = logic.checkInStatus())
