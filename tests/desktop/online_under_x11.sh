@@ -106,7 +106,11 @@ mark
 click 101 94
 eventually 'came "GET /app/user/info"'
 click 46 238
-if expect messages_first "GET /app/circle/message/list"; then no_errors messages_first; fi
+# The community tab comes first (its page is built by that switch, so its feed loads
+# now), then its messages over it.
+if expect messages_first "GET /app/circle/message/list" "POST /app/circle/post/list" "GET /app/circle/topic/rank"; then
+  no_errors messages_first
+fi
 shot messages_first
 xdotool key Escape; click 1000 350; sleep 0.3
 
@@ -132,7 +136,8 @@ click 759 105; sleep 0.3
 # ---- the community: the feed, post 101 opened and liked ----
 mark
 click 89 311
-expect community "POST /app/circle/post/list" "GET /app/circle/topic/rank" && no_errors community
+# Built and loaded when "我的消息" showed it: the tab shows the feed it has.
+no_errors community
 shot community
 mark
 click 325 268
