@@ -8,8 +8,8 @@
 #include "virtual_time.h"
 
 #include "entity/pet/pet_home_entity.h"
-#include "pages/pet/utils/pet_line.h"
-#include "pages/pet/utils/pet_progress_memory.h"
+#include "pages/pet/courtyard/pet_line.h"
+#include "pages/pet/coordinator/pet_progress_memory.h"
 #include "utils/hive_util.h"
 
 #include <gtest/gtest.h>

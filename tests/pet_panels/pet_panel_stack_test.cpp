@@ -6,9 +6,9 @@
 
 #include "pet_panel_fixture.h"
 
-#include "pages/pet/widgets/pet_courtyard.h"
-#include "pages/pet/widgets/pet_scene_kit.h"
-#include "pages/pet/widgets/pet_wardrobe_panel.h"
+#include "pages/pet/courtyard/pet_courtyard.h"
+#include "pages/pet/kit/pet_scene_kit.h"
+#include "pages/pet/wardrobe/pet_wardrobe_panel.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "fake_pet_coordinator.h"
 #include "virtual_time.h"
 
-#include "pages/pet/dialogs/pet_context_menu.h"
+#include "pages/pet/kit/pet_context_menu.h"
 #include "utils/state_error.h"
 #include "widget/dialog_layer/app_hud.h"
 #include "widget/dialog_layer/dialog_layer.h"

@@ -5,11 +5,11 @@
 #include "fake_pet_coordinator.h"
 #include "virtual_time.h"
 
-#include "pages/pet/logics/pet_dialog_session.h"
-#include "pages/pet/logics/pet_scene_logic.h"
-#include "pages/pet/widgets/pet_scene_journey.h"
-#include "pages/pet/widgets/pet_scene_kit.h"
-#include "pages/pet/widgets/pet_scene_updates.h"
+#include "pages/pet/pet_dialog_session.h"
+#include "pages/pet/courtyard/pet_scene_logic.h"
+#include "pages/pet/visit/pet_scene_journey.h"
+#include "pages/pet/kit/pet_scene_kit.h"
+#include "pages/pet/courtyard/pet_scene_updates.h"
 #include "utils/motion_preferences.h"
 
 #include <QPainter>

@@ -7,12 +7,12 @@
 #include "fake_pet_coordinator.h"
 #include "virtual_time.h"
 
-#include "pages/pet/logics/pet_dialog_session.h"
-#include "pages/pet/logics/pet_purchase_logic.h"
-#include "pages/pet/logics/pet_scene_logic.h"
-#include "pages/pet/utils/pet_animation_policy.h"
-#include "pages/pet/utils/pet_feedback.h"
-#include "pages/pet/utils/pet_line.h"
+#include "pages/pet/pet_dialog_session.h"
+#include "pages/pet/panels/pet_purchase_logic.h"
+#include "pages/pet/courtyard/pet_scene_logic.h"
+#include "pages/pet/art/pet_animation_policy.h"
+#include "pages/pet/courtyard/pet_feedback.h"
+#include "pages/pet/courtyard/pet_line.h"
 #include "utils/hive_util.h"
 #include "utils/state_error.h"
 

@@ -6,7 +6,7 @@
 #include "pet_writing/pet_writing_fixture.h"
 
 #include "core/async.h"
-#include "pages/pet/logics/pet_social_list_logic.h"
+#include "pages/pet/friends/pet_social_list_logic.h"
 
 #include <QUrlQuery>
 

@@ -6,8 +6,8 @@
 #include "fake_pet_coordinator.h"
 #include "virtual_time.h"
 
-#include "pages/pet/widgets/pet_scene_kit.h"
-#include "pages/pet/widgets/pet_social_preferences.h"
+#include "pages/pet/kit/pet_scene_kit.h"
+#include "pages/pet/panels/pet_social_preferences.h"
 #include "widget/custom_switch.h"
 
 #include <gtest/gtest.h>

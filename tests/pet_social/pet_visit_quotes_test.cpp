@@ -4,7 +4,7 @@
 #include "entity/pet/pet_action_feedback_entity.h"
 #include "entity/pet/pet_catalogue_records.h"
 #include "entity/pet/pet_social_records.h"
-#include "pages/pet/utils/pet_visit_quotes.h"
+#include "pages/pet/visit/pet_visit_quotes.h"
 
 #include <gtest/gtest.h>
 

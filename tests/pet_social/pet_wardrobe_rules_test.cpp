@@ -4,7 +4,7 @@
 // and the grid's measures at several widths and text scales.
 
 #include "entity/pet/pet_home_entity.h"
-#include "pages/pet/utils/pet_wardrobe_rules.h"
+#include "pages/pet/wardrobe/pet_wardrobe_rules.h"
 
 #include <gtest/gtest.h>
 

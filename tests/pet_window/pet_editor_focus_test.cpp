@@ -7,9 +7,9 @@
 
 #include "core/router.h"
 #include "data/local/account_session_source.h"
-#include "pages/pet/logics/pet_editor_focus.h"
-#include "pages/pet/logics/pet_route_observer.h"
-#include "pages/pet/logics/pet_window_state.h"
+#include "pages/pet/floating/pet_editor_focus.h"
+#include "pages/pet/floating/pet_route_observer.h"
+#include "pages/pet/floating/pet_window_state.h"
 
 namespace editorpage {
 namespace {

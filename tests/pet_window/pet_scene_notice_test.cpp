@@ -5,8 +5,8 @@
 
 #include "pet_coordinator/pet_coordinator_fixture.h"
 
-#include "pages/pet/widgets/pet_scene_kit.h"
-#include "pages/pet/widgets/pet_scene_notice.h"
+#include "pages/pet/kit/pet_scene_kit.h"
+#include "pages/pet/courtyard/pet_scene_notice.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 

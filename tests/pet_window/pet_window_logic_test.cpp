@@ -6,10 +6,10 @@
 #include "virtual_time.h"
 
 #include "core/router.h"
-#include "pages/pet/logics/pet_dialog_session.h"
-#include "pages/pet/logics/pet_route_observer.h"
-#include "pages/pet/utils/pet_overlay_geometry.h"
-#include "pages/pet/utils/pet_window_insets.h"
+#include "pages/pet/pet_dialog_session.h"
+#include "pages/pet/floating/pet_route_observer.h"
+#include "pages/pet/floating/pet_overlay_geometry.h"
+#include "pages/pet/kit/pet_window_insets.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
 

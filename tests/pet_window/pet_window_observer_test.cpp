@@ -8,8 +8,8 @@
 #include "fake_window_state_source.h"
 #include "log_capture.h"
 
-#include "pages/pet/logics/pet_window_observer.h"
-#include "pages/pet/logics/pet_window_state.h"
+#include "pages/pet/floating/pet_window_observer.h"
+#include "pages/pet/floating/pet_window_state.h"
 #include "utils/log_util.h"
 
 namespace pettest {
