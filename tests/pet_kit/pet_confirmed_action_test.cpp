@@ -224,7 +224,10 @@ TEST_F(PetConfirmedActions, ALoginChangeClosesTheOpenPrompt)
     // The scene's own prompt on the dialog layer, closed by the scene's dismissal.
     PetConfirmedAction::Services s = services();
     s.dismiss = &PetScenePrompts::dismiss;
-    auto logic = PetPurchaseLogic::create(PetScenePrompts::purchase(), s);
+    PetPurchaseLogic::Confirm onTheDialogLayer = [](PetPurchasePrompt prompt) {
+        return PetSceneDialogs::confirm(prompt.confirmLabel, prompt.message, prompt.tag, prompt.title);
+    };
+    auto logic = PetPurchaseLogic::create(onTheDialogLayer, s);
     bool done = false;
     auto buying = [&]() -> QCoro::Task<> {
         QCoro::Task<> buy = logic->buy(item(10, 1));

@@ -54,7 +54,6 @@ protected:
     }
     void TearDown() override
     {
-        PetPanelStack::bodyFactory(PetScenePanel::journal) = {};
         if (ThemeUtil::isDarkMode()) testenv::await(ThemeUtil::switchThemeMode());
         delete surface.data();
         if (scene) scene->dispose();
@@ -64,9 +63,10 @@ protected:
         vt->runPending();
     }
     // Opens the stack and mounts its panel as the courtyard host does.
-    PetPanelStack *open(PetScenePanel panel, std::optional<PetJournalTarget> target = std::nullopt)
+    PetPanelStack *open(PetScenePanel panel, std::optional<PetJournalTarget> target = std::nullopt,
+                        PetPanelBodies bodies = &petPanelBody)
     {
-        core::spawnDetached(showPetScenePanel(scene, panel, std::move(target)), QStringLiteral("test"));
+        core::spawnDetached(showPetScenePanel(scene, panel, std::move(target), std::move(bodies)), QStringLiteral("test"));
         return mount();
     }
     PetPanelStack *mount()

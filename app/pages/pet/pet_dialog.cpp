@@ -10,7 +10,6 @@
 #include "pages/book/bars/editor_activity_region.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
 #include "pages/book/book_editor_logic.h"
-#include "pages/pet/courtyard/pet_name_sheet.h"
 #include "pages/pet/pet_dialog_session.h"
 #include "pages/pet/floating/pet_editor_focus.h"
 #include "pages/pet/floating/pet_route_observer.h"
@@ -60,8 +59,6 @@ void PetDialog::open(std::shared_ptr<PetEditorFocus> restoreFocus)
 
 QCoro::Task<> PetDialog::show(std::shared_ptr<PetEditorFocus> restoreFocus)
 {
-    // Hatching and renaming ask for the name in the courtyard's sheet.
-    PetNameSheet::install();
     if (petDialogOpening() || PetDialogSession::current()) co_return;
     Account &account = Account::instance();
     if (!account.isLogin()) {

@@ -14,6 +14,7 @@
 #include "pages/pet/floating/pet_window_state.h"
 #include "pages/pet/art/pet_assets.h"
 #include "pages/pet/courtyard/pet_courtyard.h"
+#include "pages/pet/courtyard/pet_name_sheet.h"
 #include "pages/pet/friends/pet_friends_panel.h"
 #include "pages/pet/kit/pet_kit_controls.h"
 #include "pages/pet/kit/pet_panel_frame.h"
@@ -137,6 +138,8 @@ PetDialogHost::PetDialogHost(std::shared_ptr<PetDialogSession> session, std::fun
         m_scene = sceneFactory()(m_session);
     } else {
         PetSceneLogic::Services services = PetScenePrompts::sceneServices();
+        // Hatching and renaming ask for the name in the courtyard's sheet.
+        services.askName = &PetNameSheet::ask;
         m_scene = PetSceneLogic::create(m_session, services);
     }
 

@@ -167,29 +167,7 @@ void PetProgressStore::load(std::optional<qint64> userId, const std::optional<Pe
     if (text.isEmpty() && home) m_memory.record(*home);
 }
 
-QCoro::Task<std::optional<QString>> PetProgressStore::record(PetHomeEntity home)
-{
-    const std::optional<QString> news = m_memory.record(home);
-    const QString text = QString::fromStdString(m_memory.preferences().dump());
-    if (m_key && text != m_stored) {
-        m_stored = text;
-        const QString storeKey = *m_key;
-        try {
-            if (m_writer) {
-                QCoro::Task<> writing = m_writer(storeKey, text);
-                co_await std::move(writing);
-            } else {
-                QCoro::Task<> writing = HiveUtil().setString(storeKey, text);
-                co_await std::move(writing);
-            }
-        } catch (...) {
-            LogUtil::w(QStringLiteral("保存宠物反馈阅读位置失败"));
-        }
-    }
-    co_return news;
-}
-
-std::optional<QString> PetProgressStore::recordNow(const PetHomeEntity &home)
+std::optional<QString> PetProgressStore::record(const PetHomeEntity &home)
 {
     const std::optional<QString> news = m_memory.record(home);
     const QString text = QString::fromStdString(m_memory.preferences().dump());

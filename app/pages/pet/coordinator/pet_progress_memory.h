@@ -63,10 +63,9 @@ public:
     // memory is dropped silently; with nothing usable stored, `home` (when given) is
     // recorded at once as the baseline and that record's news is dropped.
     void load(std::optional<qint64> userId, const std::optional<PetHomeEntity> &home);
-    // Records `home`, saves the memory when its stored form changed, and answers the news.
-    QCoro::Task<std::optional<QString>> record(PetHomeEntity home);
-    // The same, answering at once; the save runs on in the background.
-    std::optional<QString> recordNow(const PetHomeEntity &home);
+    // Records `home` and answers the news at once; when the memory's stored form changed,
+    // it is saved in the background (a failed save is logged).
+    std::optional<QString> record(const PetHomeEntity &home);
 
     PetProgressMemory &memory() { return m_memory; }
     const QString &storedText() const { return m_stored; }

@@ -107,21 +107,16 @@ void PetNameSheet::submit()
     core::spawnDetached(PetSceneDialogs::close(m_tag, QVariant(name)), QStringLiteral("PetNameSheet.submit"));
 }
 
-void PetNameSheet::install()
+QCoro::Task<std::optional<QString>> PetNameSheet::ask(bool hatching, QString current)
 {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    PetSceneLogic::namingHook() = [](bool hatching, QString current) -> QCoro::Task<std::optional<QString>> {
-        const QString tag = QString::fromLatin1(hatching ? PetSceneDialogs::kHatchTag : PetSceneDialogs::kNameTag);
-        std::optional<PetRulesEntity> rules;
-        if (hatching) {
-            const PetCoordinatorApi &c = PetCoordinatorApi::real();
-            rules = c.ready() && c.home() ? c.home()->rules : PetRulesEntity();
-        }
-        const QString initial = hatching ? QStringLiteral("奎洛") : current;
-        std::function<QWidget *()> sheet = [initial, tag, rules] { return new PetNameSheet(initial, tag, rules); };
-        QCoro::Task<std::optional<QString>> asking = PetSceneDialogs::name(tag, sheet);
-        co_return co_await std::move(asking);
-    };
+    const QString tag = QString::fromLatin1(hatching ? PetSceneDialogs::kHatchTag : PetSceneDialogs::kNameTag);
+    std::optional<PetRulesEntity> rules;
+    if (hatching) {
+        const PetCoordinatorApi &c = PetCoordinatorApi::real();
+        rules = c.ready() && c.home() ? c.home()->rules : PetRulesEntity();
+    }
+    const QString initial = hatching ? QStringLiteral("奎洛") : current;
+    std::function<QWidget *()> sheet = [initial, tag, rules] { return new PetNameSheet(initial, tag, rules); };
+    QCoro::Task<std::optional<QString>> asking = PetSceneDialogs::name(tag, sheet);
+    co_return co_await std::move(asking);
 }

@@ -7,6 +7,7 @@
 
 #include "entity/pet/pet_home_entity.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QWidget>
 
@@ -23,8 +24,9 @@ public:
     PetNameSheet(const QString &initialName, QString tag, std::optional<PetRulesEntity> rules,
                  QWidget *parent = nullptr);
 
-    // Makes the scene's naming ask through this sheet (once per process).
-    static void install();
+    // Asks for the name in this sheet over the courtyard: the hatching sheet (with the
+    // care rules) or the renaming one; none when it was closed without a name.
+    static QCoro::Task<std::optional<QString>> ask(bool hatching, QString current);
 
     void submit();
     bool submitting() const { return m_submitting; }

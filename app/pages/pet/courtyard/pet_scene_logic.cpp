@@ -31,17 +31,6 @@ std::optional<bool> petBoardingOf(const std::optional<PetHomeEntity> &home)
 
 } // namespace
 
-PetSceneLogic::AskName &PetSceneLogic::namingHook()
-{
-    static AskName hook;
-    return hook;
-}
-
-std::shared_ptr<PetSceneLogic> PetSceneLogic::create(std::shared_ptr<PetDialogSession> session)
-{
-    return create(std::move(session), Services());
-}
-
 std::shared_ptr<PetSceneLogic> PetSceneLogic::create(std::shared_ptr<PetDialogSession> session, Services services)
 {
     std::shared_ptr<PetSceneLogic> scene(new PetSceneLogic(std::move(session), std::move(services)));
@@ -285,7 +274,7 @@ void PetSceneLogic::setForeground(bool foreground)
 std::optional<QString> PetSceneLogic::recordProgress(const PetHomeEntity &h)
 {
     if (!m_foreground || !m_visible || m_coordinator->loading() || m_coordinator->acting()) return std::nullopt;
-    const std::optional<QString> line = m_progress.recordNow(h);
+    const std::optional<QString> line = m_progress.record(h);
     const bool baseline = m_progressBaseline;
     m_progressBaseline = false;
     if (baseline || !active()) return std::nullopt;
@@ -408,11 +397,8 @@ QCoro::Task<bool> PetSceneLogic::run(QString action, core::Json args, std::optio
 
 QCoro::Task<std::optional<QString>> PetSceneLogic::askName(bool hatching, QString current)
 {
-    AskName ask = m_services.askName ? m_services.askName : namingHook();
-    if (!ask) {
-        toast(QStringLiteral("该功能暂不可用"));
-        co_return std::nullopt;
-    }
+    AskName ask = m_services.askName;
+    if (!ask) co_return std::nullopt;
     std::function<QCoro::Task<std::optional<QString>>()> open = [ask, hatching, current] {
         return ask(hatching, current);
     };

@@ -48,19 +48,14 @@ public:
         std::function<void(const QString &)> toast;       // none: the application's toast
         Confirm confirm;                                  // none: nothing is confirmed
         std::function<void(const QString &tag)> dismissPrompt; // closes a prompt by its tag
-        AskName askName;                                  // none: the naming sheet hook
+        AskName askName;                                  // none: nothing is asked
         PetProgressStore::Writer progressWriter;          // none: the settings store
         // Closes the courtyard (none: the session's close, with everything it owns).
         std::function<void()> closeSession;
     };
 
-    // The naming sheet, installed by the dialogs that provide it; unset, naming says
-    // "该功能暂不可用".
-    static AskName &namingHook();
-
-    // With the application's services (the scene's prompts come from
-    // PetScenePrompts::sceneServices(), which the dialog host passes).
-    static std::shared_ptr<PetSceneLogic> create(std::shared_ptr<PetDialogSession> session);
+    // The dialog host passes the scene's prompts (PetScenePrompts::sceneServices()) and
+    // the naming sheet.
     static std::shared_ptr<PetSceneLogic> create(std::shared_ptr<PetDialogSession> session, Services services);
     ~PetSceneLogic();
     PetSceneLogic(const PetSceneLogic &) = delete;

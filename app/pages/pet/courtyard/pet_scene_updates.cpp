@@ -1,8 +1,10 @@
 #include "pages/pet/courtyard/pet_scene_updates.h"
 
+#include "core/async.h"
 #include "entity/pet/pet_home_entity.h"
 #include "pages/pet/coordinator/pet_coordinator_api.h"
 #include "pages/pet/courtyard/pet_scene_logic.h"
+#include "pages/pet/journal/pet_story_dialog.h"
 #include "pages/pet/kit/pet_scene_kit.h"
 #include "utils/motion_preferences.h"
 #include "utils/text_scale.h"
@@ -296,12 +298,6 @@ void PetSceneUpdatePager::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- the strip ----
 
-std::function<void(std::shared_ptr<PetSceneLogic>)> &PetSceneUpdates::storyHook()
-{
-    static std::function<void(std::shared_ptr<PetSceneLogic>)> hook;
-    return hook;
-}
-
 PetSceneUpdates::PetSceneUpdates(std::shared_ptr<PetSceneLogic> scene, std::function<void(const QString &)> onReward,
                                  std::function<void()> onWeekly, QWidget *parent)
     : QWidget(parent), m_scene(std::move(scene)), m_onReward(std::move(onReward)), m_onWeekly(std::move(onWeekly))
@@ -319,7 +315,7 @@ void PetSceneUpdates::refresh()
         const std::weak_ptr<PetSceneLogic> weak = m_scene;
         std::function<void()> onStory = [weak] {
             const auto scene = weak.lock();
-            if (scene && storyHook()) storyHook()(scene);
+            if (scene) core::spawnDetached(PetStoryDialog::open(scene), QStringLiteral("PetStoryDialog.open"));
         };
         updates = petSceneUpdates(*home, onStory, m_onReward, m_onWeekly);
     }

@@ -107,8 +107,6 @@ public:
     void refresh();
     PetSceneUpdatePager *pager() const { return m_pager; }
     const std::optional<QString> &shownKind() const { return m_shownKind; }
-    // Opens the story (set by the story dialog; none: nothing).
-    static std::function<void(std::shared_ptr<PetSceneLogic>)> &storyHook();
 
 private:
     std::shared_ptr<PetSceneLogic> m_scene;

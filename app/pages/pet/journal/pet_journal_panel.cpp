@@ -88,29 +88,22 @@ private:
     int m_height = 0;
 };
 
-namespace {
-
-// The panel stack shows this journal as its journal panel.
-const bool kJournalBodyInstalled = [] {
-    PetPanelStack::bodyFactory(PetScenePanel::journal) = [](PetPanelStack &stack) {
-        const QPointer<PetPanelStack> self(&stack);
-        PetJournalPanel::Inputs inputs;
-        inputs.onDepthChanged = [self](bool deep) {
-            if (self) self->setJournalDeep(deep);
-        };
-        inputs.onOpenCollection = [self](const PetKeepsakeRewardEntity &reward) {
-            if (self) self->openCollection(reward);
-        };
-        inputs.target = stack.takeJournalTarget();
-        inputs.pageStorage = stack.state().pageStorage;
-        auto *panel = new PetJournalPanel(stack.scene(), std::move(inputs));
-        const QPointer<PetJournalPanel> journal(panel);
-        return PetPanelBody{panel, [journal] { return journal ? journal->back() : false; }};
+PetPanelBody petJournalPanelBody(PetPanelStack &stack)
+{
+    const QPointer<PetPanelStack> self(&stack);
+    PetJournalPanel::Inputs inputs;
+    inputs.onDepthChanged = [self](bool deep) {
+        if (self) self->setJournalDeep(deep);
     };
-    return true;
-}();
-
-} // namespace
+    inputs.onOpenCollection = [self](const PetKeepsakeRewardEntity &reward) {
+        if (self) self->openCollection(reward);
+    };
+    inputs.target = stack.takeJournalTarget();
+    inputs.pageStorage = stack.state().pageStorage;
+    auto *panel = new PetJournalPanel(stack.scene(), std::move(inputs));
+    const QPointer<PetJournalPanel> journal(panel);
+    return PetPanelBody{panel, [journal] { return journal ? journal->back() : false; }};
+}
 
 PetJournalPanel::PetJournalPanel(std::shared_ptr<PetSceneLogic> scene, Inputs inputs, QWidget *parent)
     : QWidget(parent), m_scene(std::move(scene)), m_inputs(std::move(inputs)),

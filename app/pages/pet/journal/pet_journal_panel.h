@@ -25,6 +25,8 @@
 #include <optional>
 
 class PetGameButton;
+class PetPanelStack;
+struct PetPanelBody;
 class PetJournalLogic;
 class PetJournalRowColumn;
 class PetKeepsakeRewards;
@@ -141,3 +143,6 @@ private:
     PetChangeNotifier::Subscription m_sceneSubscription;
     PetChangeNotifier::Subscription m_logicSubscription;
 };
+
+// The journal as the panel stack shows it (its target, its depth, the wardrobe it opens).
+PetPanelBody petJournalPanelBody(PetPanelStack &stack);

@@ -11,7 +11,6 @@
 #include "pages/pet/kit/pet_panel_frame.h"
 #include "pages/pet/kit/pet_panel_text.h"
 #include "pages/pet/kit/pet_scene_kit.h"
-#include "pages/pet/courtyard/pet_scene_updates.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -23,14 +22,6 @@ QString petStoryTag()
 {
     return QString::fromLatin1(PetSceneDialogs::kStoryTag);
 }
-
-// The courtyard's story message ("听一听") opens this dialog.
-const bool kPetStoryHookInstalled = [] {
-    PetSceneUpdates::storyHook() = [](std::shared_ptr<PetSceneLogic> scene) {
-        core::spawnDetached(PetStoryDialog::open(std::move(scene)), QStringLiteral("PetStoryDialog.open"));
-    };
-    return true;
-}();
 
 } // namespace
 

@@ -243,30 +243,9 @@ QCoro::Task<std::optional<QString>> PetSceneDialogs::name(QString tag, std::func
     co_return result->toString();
 }
 
-PetPurchaseLogic::Confirm PetScenePrompts::purchase()
-{
-    return [](PetPurchasePrompt prompt) {
-        return PetSceneDialogs::confirm(prompt.confirmLabel, prompt.message, prompt.tag, prompt.title);
-    };
-}
-
-PetBoardingLogic::Confirm PetScenePrompts::boarding()
-{
-    return [](PetBoardingPrompt prompt) {
-        return PetSceneDialogs::confirm(prompt.confirmLabel, prompt.message, prompt.tag, prompt.title, prompt.cancelLabel);
-    };
-}
-
 void PetScenePrompts::dismiss(const QString &tag)
 {
     PetSceneDialogs::dismiss(tag);
-}
-
-PetConfirmedAction::Services PetScenePrompts::services()
-{
-    PetConfirmedAction::Services services;
-    services.dismiss = &PetScenePrompts::dismiss;
-    return services;
 }
 
 PetSceneLogic::Services PetScenePrompts::sceneServices()

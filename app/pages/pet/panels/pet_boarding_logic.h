@@ -25,7 +25,7 @@ public:
     static constexpr const char *kTagPrefix = "pet.scene.boarding.confirm.";
     using Confirm = std::function<QCoro::Task<bool>(PetBoardingPrompt prompt)>;
 
-    // `confirm` shows the prompt (the scene passes PetScenePrompts::boarding()).
+    // `confirm` shows the prompt (the scene passes its own confirmation).
     static std::shared_ptr<PetBoardingLogic> create(Confirm confirm, Services services = {});
 
     bool canStart() const { return !busy() && startAllowed(); }

@@ -27,8 +27,8 @@ public:
     static constexpr const char *kTagPrefix = "pet.scene.purchase.confirm.";
     using Confirm = std::function<QCoro::Task<bool>(PetPurchasePrompt prompt)>;
 
-    // `confirm` shows the prompt (the scene passes PetScenePrompts::purchase()); without
-    // one nothing is bought.
+    // `confirm` shows the prompt (the scene passes its own confirmation); without one
+    // nothing is bought.
     static std::shared_ptr<PetPurchaseLogic> create(Confirm confirm, Services services = {});
 
     bool canAct() const { return !busy() && ready(true); }

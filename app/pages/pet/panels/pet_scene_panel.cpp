@@ -10,9 +10,7 @@
 #include "pages/pet/kit/pet_kit_controls.h"
 #include "pages/pet/kit/pet_panel_frame.h"
 #include "pages/pet/kit/pet_scene_kit.h"
-#include "utils/theme_util.h"
 
-#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -42,24 +40,6 @@ public:
 private:
     PetChangeNotifier::Subscription m_subscription;
 };
-
-// The body of a panel whose feature is not built in: says so, never pretends.
-QWidget *petUnavailableBody()
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(20, 40, 20, 40);
-    auto *text = new QLabel(QStringLiteral("该功能暂不可用"));
-    text->setTextFormat(Qt::PlainText);
-    text->setAlignment(Qt::AlignCenter);
-    text->setFont(ThemeUtil::uiFont(14));
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, PetScenePalette::current().mutedInk());
-    text->setPalette(palette);
-    layout->addWidget(text);
-    layout->addStretch(1);
-    return box;
-}
 
 } // namespace
 
@@ -99,12 +79,6 @@ bool petScenePanelNeedsCatalog(PetScenePanel panel)
 }
 
 // ---- the stack ----
-
-PetPanelStack::BodyFactory &PetPanelStack::bodyFactory(PetScenePanel panel)
-{
-    static BodyFactory factories[std::size(kPanelNames)];
-    return factories[static_cast<int>(panel)];
-}
 
 PetPanelStack::PetPanelStack(std::shared_ptr<PetSceneLogic> scene, std::shared_ptr<PetPanelStackState> state,
                              QWidget *parent)
@@ -174,10 +148,8 @@ void PetPanelStack::rebuild()
     if (next.kind == 1) {
         content = m_notice = buildNotice();
     } else {
-        PetPanelBody built;
-        if (const BodyFactory &factory = bodyFactory(next.panel)) built = factory(*this);
-        else built = builtInBody(next.panel, *this);
-        m_body = built.widget ? built.widget : petUnavailableBody();
+        PetPanelBody built = m_state->bodies(next.panel, *this);
+        m_body = built.widget;
         m_bodyBack = std::move(built.back);
         content = m_body;
         if (petStackScrolls(next.panel)) {
@@ -400,7 +372,7 @@ QCoro::Task<> PetPanelStack::_use(PetItemEntity item)
 // ---- opening ----
 
 QCoro::Task<> showPetScenePanel(std::shared_ptr<PetSceneLogic> scene, PetScenePanel panel,
-                                std::optional<PetJournalTarget> journalTarget)
+                                std::optional<PetJournalTarget> journalTarget, PetPanelBodies bodies)
 {
     if (!scene || scene->disposed()) co_return;
     const PetCoordinatorApi &c = scene->coordinator();
@@ -410,6 +382,7 @@ QCoro::Task<> showPetScenePanel(std::shared_ptr<PetSceneLogic> scene, PetScenePa
     state->panel = panel;
     state->journalTarget = std::move(journalTarget);
     state->generation = scene->sessionGeneration();
+    state->bodies = std::move(bodies);
     const std::weak_ptr<PetSceneLogic> weakScene = scene;
     PetSceneDialogs::Builder builder = [weakScene, state]() -> QWidget * {
         const std::shared_ptr<PetSceneLogic> s = weakScene.lock();

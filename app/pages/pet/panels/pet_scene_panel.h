@@ -10,8 +10,8 @@
 //
 //   co_await showPetScenePanel(scene, PetScenePanel::care);   // nothing when one is open
 //
-// The panels' bodies come from `PetPanelStack::bodyFactory`: a panel without a factory
-// shows that it is not available yet.
+// Every panel's body is built by `petPanelBody` (pet_scene_panel_bodies.cpp), which plugs
+// in the features' own panels (the journal, the wardrobe, …).
 
 #include "data/pet/pet_change_notifier.h"
 #include "entity/pet/pet_catalogue_records.h"
@@ -45,6 +45,19 @@ bool petScenePanelNeedsCatalog(PetScenePanel panel);
 
 class PetPanelStack;
 
+// One panel's content. `back` lets the content step back inside itself first (the
+// journal closing a memory): true when it did.
+struct PetPanelBody {
+    QWidget *widget = nullptr;
+    std::function<bool()> back;
+};
+
+// Builds the body of a panel for the stack.
+using PetPanelBodies = std::function<PetPanelBody(PetScenePanel panel, PetPanelStack &stack)>;
+// The bodies of the courtyard's panels: care, backpack, shop, settings, boarding, the
+// journal and the wardrobe.
+PetPanelBody petPanelBody(PetScenePanel panel, PetPanelStack &stack);
+
 // What the stack keeps while its panel is open (it survives every rebuild of the view).
 struct PetPanelStackState {
     PetScenePanel panel = PetScenePanel::care;
@@ -56,26 +69,13 @@ struct PetPanelStackState {
     std::optional<PetKeepsakeRewardEntity> collectionReward;
     qint64 generation = 0;
     QPointer<PetPanelStack> view;
-};
-
-// One panel's content. `back` lets the content step back inside itself first (the
-// journal closing a memory): true when it did.
-struct PetPanelBody {
-    QWidget *widget = nullptr;
-    std::function<bool()> back;
+    PetPanelBodies bodies = &petPanelBody;
 };
 
 class PetPanelStack : public QWidget {
 public:
     static constexpr const char *kLoadCatalog = "加载内容";
     static constexpr const char *kLoadingCatalog = "正在整理…";
-
-    using BodyFactory = std::function<PetPanelBody(PetPanelStack &stack)>;
-    // The builder of a panel's body, set by the feature that owns it; unset, the stack's
-    // own body of that panel (care, backpack, shop, settings, boarding), or for another
-    // panel a note that it is not available.
-    static BodyFactory &bodyFactory(PetScenePanel panel);
-    static PetPanelBody builtInBody(PetScenePanel panel, PetPanelStack &stack);
 
     PetPanelStack(std::shared_ptr<PetSceneLogic> scene, std::shared_ptr<PetPanelStackState> state,
                   QWidget *parent = nullptr);
@@ -146,6 +146,8 @@ private:
 };
 
 // Opens the stack on `panel` over the scene when the coordinator is ready with a home and
-// no stack is open; completes when it has closed (at once when it did not open).
+// no stack is open; completes when it has closed (at once when it did not open). `bodies`
+// builds the panels' bodies (tests put their own in).
 QCoro::Task<> showPetScenePanel(std::shared_ptr<PetSceneLogic> scene, PetScenePanel panel,
-                                std::optional<PetJournalTarget> journalTarget = std::nullopt);
+                                std::optional<PetJournalTarget> journalTarget = std::nullopt,
+                                PetPanelBodies bodies = &petPanelBody);

@@ -1,14 +1,17 @@
-// The bodies the panel stack builds itself: care, backpack, shop, settings, boarding.
+// Where each panel of the courtyard's stack comes from: the care, backpack, shop, settings
+// and boarding panels of this folder, the journal and the wardrobe of their features.
 
 #include "pages/pet/panels/pet_scene_panel.h"
 
 #include "core/async.h"
+#include "pages/pet/journal/pet_journal_panel.h"
 #include "pages/pet/panels/pet_boarding_panel.h"
 #include "pages/pet/panels/pet_care_panel.h"
 #include "pages/pet/panels/pet_item_panels.h"
 #include "pages/pet/panels/pet_settings_panel.h"
+#include "pages/pet/wardrobe/pet_wardrobe_panel.h"
 
-PetPanelBody PetPanelStack::builtInBody(PetScenePanel panel, PetPanelStack &stack)
+PetPanelBody petPanelBody(PetScenePanel panel, PetPanelStack &stack)
 {
     PetPanelBody body;
     const QPointer<PetPanelStack> self(&stack);
@@ -50,7 +53,10 @@ PetPanelBody PetPanelStack::builtInBody(PetScenePanel panel, PetPanelStack &stac
         body.widget = new PetBoardingPanel(stack.scene());
         break;
     case PetScenePanel::journal:
+        body = petJournalPanelBody(stack);
+        break;
     case PetScenePanel::wardrobe:
+        body.widget = new PetWardrobePanel(stack.scene(), stack.state().collectionReward);
         break;
     }
     return body;

@@ -1,13 +1,11 @@
 #pragma once
 
 // How the courtyard's parts open the pet panels (settings, care, boarding, backpack,
-// wardrobe, journal) by name: through the panel stack (pet_scene_panel.h), or through an
-// opener a test installs. A press does nothing unless the coordinator is ready with a
-// home and no pet panel is open yet.
+// wardrobe, journal) by name, through the panel stack (pet_scene_panel.h). A press does
+// nothing unless the coordinator is ready with a home and no pet panel is open yet.
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,11 +16,6 @@ struct PetJournalTarget {
     QString section;
     QString rewardKey;
 };
-
-using PetScenePanelOpener =
-    std::function<void(std::shared_ptr<PetSceneLogic> scene, QString panel, std::optional<PetJournalTarget> target)>;
-
-PetScenePanelOpener &petScenePanelHook();
 
 void showPetScenePanel(std::shared_ptr<PetSceneLogic> scene, const QString &panel,
                        std::optional<PetJournalTarget> target = std::nullopt);

@@ -6,6 +6,7 @@
 #include "pages/pet/courtyard/pet_scene_logic.h"
 #include "pages/pet/kit/pet_panel_text.h"
 #include "pages/pet/kit/pet_scene_kit.h"
+#include "pages/pet/panels/pet_social_preferences.h"
 #include "widget/custom_switch.h"
 #include "widget/hud_util.h"
 
@@ -32,20 +33,15 @@ protected:
 
 } // namespace
 
-std::function<QWidget *(PetCoordinatorApi &)> &PetSettingsPanel::socialPreferencesFactory()
-{
-    static std::function<QWidget *(PetCoordinatorApi &)> factory;
-    return factory;
-}
-
 PetSettingsPanel::PetSettingsPanel(std::shared_ptr<PetSceneLogic> scene, QWidget *parent)
     : QWidget(parent), m_scene(std::move(scene))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 4, 16, 16);
     column->setSpacing(12);
-    if (const auto &factory = socialPreferencesFactory())
-        if (QWidget *social = factory(m_scene->coordinator())) column->addWidget(social);
+    PetSocialPreferences::Services social;
+    social.coordinator = &m_scene->coordinator();
+    column->addWidget(new PetSocialPreferences(social));
     column->addStretch(1);
     m_subscription = m_scene->listen([this] { refresh(); });
     refresh();

@@ -1,8 +1,8 @@
 #pragma once
 
 // The courtyard's settings ("小院设置"): the "应用内浮窗" row that shows or hides the
-// floating pet in the main window, and below it the social preferences (filled in by
-// the friends feature through `socialPreferencesFactory`). The row is one pressable
+// floating pet in the main window, and below it the social preferences
+// (pet_social_preferences.h). The row is one pressable
 // toggle; it is enabled only while the coordinator is ready, the pet has hatched and no
 // change is being saved. Rebuilt whenever the scene notifies, so the switch follows the
 // coordinator's mode wherever it was changed.
@@ -23,9 +23,6 @@ class PetSceneLogic;
 class PetSettingsPanel : public QWidget {
 public:
     static constexpr const char *kSaveFailed = "显示已切换，偏好保存失败";
-
-    // The social preferences' view; unset, the panel shows only the floating-pet row.
-    static std::function<QWidget *(PetCoordinatorApi &coordinator)> &socialPreferencesFactory();
 
     explicit PetSettingsPanel(std::shared_ptr<PetSceneLogic> scene, QWidget *parent = nullptr);
 

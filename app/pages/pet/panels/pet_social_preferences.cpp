@@ -7,7 +7,6 @@
 #include "pages/pet/coordinator/pet_coordinator_api.h"
 #include "pages/pet/panels/pet_social_settings_save.h"
 #include "pages/pet/kit/pet_scene_kit.h"
-#include "pages/pet/panels/pet_settings_panel.h"
 #include "utils/theme_util.h"
 #include "widget/custom_switch.h"
 #include "widget/hud_util.h"
@@ -51,16 +50,6 @@ protected:
 private:
     bool m_divider;
 };
-
-// The courtyard's settings show these switches below the floating pet's row.
-const bool kSocialPreferencesInstalled = [] {
-    PetSettingsPanel::socialPreferencesFactory() = [](PetCoordinatorApi &coordinator) -> QWidget * {
-        PetSocialPreferences::Services services;
-        services.coordinator = &coordinator;
-        return new PetSocialPreferences(services);
-    };
-    return true;
-}();
 
 } // namespace
 

@@ -4,7 +4,6 @@
 #include "core/clock.h"
 #include "data/account/account.h"
 #include "entity/pet/pet_home_entity.h"
-#include "pages/pet/panels/pet_scene_panel.h"
 #include "pages/pet/pet_dialog_session.h"
 #include "pages/pet/wardrobe/pet_nest_logic.h"
 #include "pages/pet/courtyard/pet_scene_logic.h"
@@ -110,14 +109,6 @@ QWidget *wardrobeHintBubble(const QString &title, const QString &body, const QSt
     card->setObjectName(QStringLiteral("wardrobeHint"));
     return card;
 }
-
-// The panel stack shows this wardrobe, opened on a keepsake reward when it has one.
-const bool kWardrobeBodyInstalled = [] {
-    PetPanelStack::bodyFactory(PetScenePanel::wardrobe) = [](PetPanelStack &stack) {
-        return PetPanelBody{new PetWardrobePanel(stack.scene(), stack.state().collectionReward), {}};
-    };
-    return true;
-}();
 
 } // namespace
 
