@@ -4,6 +4,7 @@
 // and the grid's measures at several widths and text scales.
 
 #include "entity/pet/pet_home_entity.h"
+#include "pages/pet/kit/pet_hint_popover.h"
 #include "pages/pet/wardrobe/pet_wardrobe_rules.h"
 
 #include <gtest/gtest.h>

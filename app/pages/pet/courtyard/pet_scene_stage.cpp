@@ -8,6 +8,7 @@
 #include "pages/pet/art/pet_art.h"
 #include "pages/pet/art/pet_nest_stage.h"
 #include "pages/pet/kit/pet_scene_kit.h"
+#include "pages/pet/kit/pet_speech_bubble.h"
 #include "utils/motion_preferences.h"
 #include "utils/text_scale.h"
 #include "utils/theme_util.h"
@@ -32,34 +33,6 @@ bool petStageReducedMotion()
 {
     return MotionPreferences::disableAnimations() || MotionPreferences::accessibleNavigation();
 }
-
-// The bubble: the line on paper, at most two lines, centred.
-class PetSpeechBubble final : public QLabel {
-public:
-    explicit PetSpeechBubble(QWidget *parent) : QLabel(parent)
-    {
-        setObjectName(QStringLiteral("petSpeechBubble"));
-        PlainTextLabel::makePlain(this);
-        setWordWrap(true);
-        setAlignment(Qt::AlignCenter);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFont(ThemeUtil::uiFont(int(std::lround(TextScale::scaled(13)))));
-        setContentsMargins(12, 6, 12, 6);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        const PetScenePalette colours = PetScenePalette::current();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(colours.line(), 1));
-        p.setBrush(colours.paper());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        p.end();
-        QLabel::paintEvent(event);
-    }
-};
 
 } // namespace
 
@@ -98,20 +71,7 @@ QString PetSceneStage::accessibleHint(const PetSceneLogic &scene)
 PetSceneStage::PetSceneStage(std::shared_ptr<PetSceneLogic> scene, double size, QWidget *parent)
     : QWidget(parent), m_scene(std::move(scene)), m_size(size)
 {
-    m_bubbleBox = new QWidget(this);
-    m_bubbleBox->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_bubble = new PetSpeechBubble(m_bubbleBox);
-    m_bubble->setAccessibleDescription(QStringLiteral("live"));
-    m_bubbleOpacity = new QGraphicsOpacityEffect(m_bubble);
-    m_bubbleOpacity->setOpacity(0);
-    m_bubble->setGraphicsEffect(m_bubbleOpacity);
-    m_bubble->hide();
-    m_bubbleFade = std::make_unique<UiAnimation>(kFadeInMs, this);
-    m_bubbleFade->setCurve(QEasingCurve(QEasingCurve::InOutQuad));
-    m_bubbleFade->onChanged = [this] {
-        m_bubbleOpacity->setOpacity(m_bubbleFade->value());
-        m_bubble->setVisible(m_bubbleFade->value() > 0);
-    };
+    m_speech = new PetSpeechBubble(QStringLiteral("petSpeechBubble"), this);
 
     const std::weak_ptr<PetSceneLogic> weak = m_scene;
     MouseHover::Params params;
@@ -200,49 +160,14 @@ void PetSceneStage::refresh()
     const std::optional<QString> speech = scene.speech();
     if (speech != m_lastSpeech) {
         m_lastSpeech = speech;
-        const bool instant = petStageReducedMotion();
-        if (speech) {
-            QPalette pal = m_bubble->palette();
-            pal.setColor(QPalette::WindowText, PetScenePalette::current().ink());
-            m_bubble->setPalette(pal);
-            m_bubble->setText(*speech);
-            m_bubble->setAccessibleName(*speech);
-            QAccessibleEvent event(m_bubble, QAccessible::NameChanged);
-            QAccessible::updateAccessibility(&event);
-            layoutParts();
-            if (instant) m_bubbleFade->setValue(1);
-            else {
-                m_bubbleFade = std::make_unique<UiAnimation>(kFadeInMs, this);
-                m_bubbleFade->setCurve(QEasingCurve(QEasingCurve::InOutQuad));
-                const double from = m_bubbleOpacity->opacity();
-                m_bubbleFade->onChanged = [this] {
-                    m_bubbleOpacity->setOpacity(m_bubbleFade->value());
-                    m_bubble->setVisible(m_bubbleFade->value() > 0);
-                };
-                m_bubbleFade->setValue(from);
-                m_bubbleFade->forward();
-            }
-        } else {
-            if (instant) m_bubbleFade->setValue(0);
-            else {
-                const double from = m_bubbleOpacity->opacity();
-                m_bubbleFade = std::make_unique<UiAnimation>(kFadeOutMs, this);
-                m_bubbleFade->setCurve(QEasingCurve(QEasingCurve::InOutQuad));
-                m_bubbleFade->onChanged = [this] {
-                    m_bubbleOpacity->setOpacity(m_bubbleFade->value());
-                    m_bubble->setVisible(m_bubbleFade->value() > 0);
-                };
-                m_bubbleFade->setValue(from);
-                m_bubbleFade->reverse();
-            }
-        }
+        m_speech->say(speech, petStageReducedMotion());
     }
     update();
 }
 
 double PetSceneStage::bubbleOpacity() const
 {
-    return m_bubble->isVisible() ? m_bubbleOpacity->opacity() : 0.0;
+    return m_speech->opacity();
 }
 
 void PetSceneStage::openPoseMenu()
@@ -272,15 +197,7 @@ void PetSceneStage::layoutParts()
     const int w = width();
     const int s = int(std::lround(m_size));
     const int boxHeight = int(std::lround(speech)) - kGap;
-    m_bubbleBox->setGeometry(0, 0, w, boxHeight);
-    const int bubbleWidth = std::min(kBubbleWidth, std::max(0, w));
-    const QFontMetrics fm(m_bubble->font());
-    const QRect text = fm.boundingRect(QRect(0, 0, bubbleWidth - 24, 1000), Qt::TextWordWrap | Qt::AlignCenter,
-                                       m_bubble->text());
-    const int lines = std::min(2, std::max(1, text.height() / std::max(1, fm.lineSpacing())));
-    const int bw = std::min(bubbleWidth, text.width() + 24 + 2);
-    const int bh = lines * fm.lineSpacing() + 12;
-    m_bubble->setGeometry((w - bw) / 2, boxHeight - bh, bw, bh);
+    m_speech->place(w, boxHeight);
     m_square->setGeometry((w - s) / 2, int(std::lround(speech)), s, s);
     if (m_nest) m_nest->setGeometry(0, 0, s, s);
 }

@@ -7,6 +7,7 @@
 // in front.
 
 #include "data/pet/pet_change_notifier.h"
+#include "pages/pet/kit/pet_speech_bubble.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -27,9 +28,7 @@ class UiAnimation;
 
 class PetSceneStage : public QWidget {
 public:
-    static constexpr int kBubbleWidth = 258;
-    static constexpr int kFadeInMs = 180;
-    static constexpr int kFadeOutMs = 220;
+    static constexpr int kBubbleWidth = PetSpeechBubble::kWidth;
     static constexpr int kGap = 8;
 
     PetSceneStage(std::shared_ptr<PetSceneLogic> scene, double size, QWidget *parent = nullptr);
@@ -48,7 +47,7 @@ public:
     PetArt *art() const { return m_art; }
     PetNestStage *nest() const { return m_nest; }
     MouseHover *square() const { return m_square; }
-    QLabel *bubble() const { return m_bubble; }
+    QLabel *bubble() const { return m_speech->label(); }
     // The bubble's opacity now (0 hidden, 1 shown).
     double bubbleOpacity() const;
     bool showsShadow() const { return m_shadow; }
@@ -67,10 +66,7 @@ private:
     std::shared_ptr<PetSceneLogic> m_scene;
     double m_size;
     qint64 m_artGeneration = -1;
-    QWidget *m_bubbleBox = nullptr;
-    QLabel *m_bubble = nullptr;
-    QGraphicsOpacityEffect *m_bubbleOpacity = nullptr;
-    std::unique_ptr<UiAnimation> m_bubbleFade;
+    PetSpeechBubble *m_speech = nullptr;
     MouseHover *m_square = nullptr;
     PetNestStage *m_nest = nullptr;
     PetArt *m_art = nullptr;

@@ -8,8 +8,7 @@
 #include "pages/pet/pet_dialog_session.h"
 #include "pages/pet/panels/pet_social_settings_save.h"
 #include "pages/pet/friends/pet_social_format.h"
-#include "pages/pet/wardrobe/pet_wardrobe_rules.h"
-#include "pages/pet/kit/pet_window_insets.h"
+#include "pages/pet/kit/pet_hint_popover.h"
 #include "pages/pet/kit/pet_kit_controls.h"
 #include "pages/pet/kit/pet_scene_kit.h"
 #include "utils/motion_preferences.h"
@@ -564,38 +563,10 @@ void PetFriendsPanel::showNote(QWidget *row, const QString &note)
 {
     closeNote();
     if (!row || !row->isVisible()) return;
-    if (m_noteTag.isEmpty()) {
-        static quint64 serial = 0;
-        const QString tag = QStringLiteral("pet.friends.note.%1").arg(++serial);
-        const std::shared_ptr<PetDialogSession> session = PetDialogSession::current();
-        m_noteTag = session ? session->own(tag, PetDialogSession::EntryKind::popup) : tag;
-    }
-    const PetWindowInsets window = PetWindowInsets::of(row);
-    const QRectF rect(QPointF(row->mapTo(row->window(), QPoint(0, 0))), QSizeF(row->size()));
-    const std::optional<PetHintPlacement> placement = PetHintPlacement::place(window.size, window.insets, window.keyboard, rect);
-    if (!placement) return;
-    const PetHintPlacement place = *placement;
-    auto bubble = std::make_shared<QPointer<QWidget>>();
-    DialogOptions options;
-    options.tag = m_noteTag;
-    options.maskColor = QColor(Qt::transparent);
-    options.clickMaskDismiss = true;
-    options.backDismiss = true;
-    options.animationMs = (MotionPreferences::disableAnimations() || MotionPreferences::accessibleNavigation()) ? 0 : 100;
-    options.animation = DialogAnimation::Fade;
-    options.instantClose = true;
-    // The mask closes the bubble outside the panel only: the panel itself stays usable.
-    options.maskHole = DialogOptions::holeOver(this);
-    options.builder = [note, place, bubble](const DialogHandle &) {
-        QWidget *card = petFriendNoteBubble(note, place.width, place.maxHeight);
-        *bubble = card;
-        return card;
-    };
-    options.targetAdjust = [place, rect, bubble](QPoint, QSize size) {
-        const int height = *bubble ? std::min((*bubble)->sizeHint().height(), place.maxHeight) : 0;
-        return QPoint(place.left + place.width / 2 - size.width() / 2, place.top(rect, height) - size.height());
-    };
-    m_noteBubble = std::make_unique<DialogHandle>(DialogLayer::attach(row, options));
+    if (m_noteTag.isEmpty()) m_noteTag = PetHintPopover::tag(QStringLiteral("pet.friends.note."));
+    m_noteBubble = PetHintPopover::show(row, this, m_noteTag, [note](const PetHintPlacement &place) -> QWidget * {
+        return petFriendNoteBubble(note, place.width, place.maxHeight);
+    });
 }
 
 void PetFriendsPanel::searchChanged()

@@ -9,6 +9,7 @@
 #include "pages/pet/kit/pet_kit_controls.h"
 #include "pages/pet/art/pet_nest_stage.h"
 #include "pages/pet/kit/pet_scene_kit.h"
+#include "pages/pet/kit/pet_speech_bubble.h"
 #include "pages/pet/courtyard/pet_scene_stage.h"
 #include "utils/motion_preferences.h"
 #include "utils/text_scale.h"
@@ -56,36 +57,6 @@ void petVisitButton(PetGameButton *button, const QString &label, std::function<v
     button->pressable()->setOnTap(std::move(onTap));
 }
 
-// The bubble of a reaction: paper, at most two lines, centred; it takes no pointer.
-class PetVisitBubble final : public QLabel {
-public:
-    explicit PetVisitBubble(QWidget *parent) : QLabel(parent)
-    {
-        setObjectName(QStringLiteral("petVisitBubble"));
-        PlainTextLabel::makePlain(this);
-        setWordWrap(true);
-        setAlignment(Qt::AlignCenter);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFont(ThemeUtil::uiFont(petVisitPx(13)));
-        setContentsMargins(12, 6, 12, 6);
-        // Announced as it changes.
-        setAccessibleDescription(QStringLiteral("live"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        const PetScenePalette colours = PetScenePalette::current();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(colours.line(), 1));
-        p.setBrush(colours.paper());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        p.end();
-        QLabel::paintEvent(event);
-    }
-};
-
 QString petVisitStateText(const QString &status)
 {
     if (status == QLatin1String("egg")) return QStringLiteral("等待相遇");
@@ -116,14 +87,7 @@ PetVisitStage::PetVisitStage(std::shared_ptr<PetVisitLogic> logic, double size, 
     : QWidget(parent), m_logic(std::move(logic)), m_size(size)
 {
     setObjectName(QStringLiteral("petVisitStage"));
-    m_bubbleBox = new QWidget(this);
-    m_bubbleBox->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_bubble = new PetVisitBubble(m_bubbleBox);
-    m_bubbleOpacity = new QGraphicsOpacityEffect(m_bubble);
-    m_bubbleOpacity->setOpacity(0);
-    m_bubble->setGraphicsEffect(m_bubbleOpacity);
-    m_bubble->hide();
-    m_bubbleFade = std::make_unique<UiAnimation>(kFadeInMs, this);
+    m_speech = new PetSpeechBubble(QStringLiteral("petVisitBubble"), this);
 
     m_ownBox = new QWidget(this);
     m_ownName = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petVisitPx(13)), QColor(), m_ownBox);
@@ -241,31 +205,17 @@ void PetVisitStage::showBubble(const std::optional<QString> &text)
 {
     if (text == m_shownMessage) return;
     m_shownMessage = text;
-    const bool instant = petVisitReducedMotion();
-    const double from = m_bubbleOpacity->opacity();
-    m_bubbleFade = std::make_unique<UiAnimation>(text ? kFadeInMs : kFadeOutMs, this);
-    m_bubbleFade->setCurve(QEasingCurve(QEasingCurve::InOutQuad));
-    m_bubbleFade->onChanged = [this] {
-        m_bubbleOpacity->setOpacity(m_bubbleFade->value());
-        m_bubble->setVisible(m_bubbleFade->value() > 0);
-    };
-    m_bubbleFade->setValue(from);
-    if (text) {
-        petVisitColour(m_bubble, PetScenePalette::current().ink());
-        m_bubble->setText(*text);
-        m_bubble->setAccessibleName(*text);
-        QAccessibleEvent event(m_bubble, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-        layoutParts();
-    }
-    if (instant) m_bubbleFade->setValue(text ? 1 : 0);
-    else if (text) m_bubbleFade->forward();
-    else m_bubbleFade->reverse();
+    m_speech->say(text, petVisitReducedMotion());
+}
+
+QLabel *PetVisitStage::bubble() const
+{
+    return m_speech->label();
 }
 
 double PetVisitStage::bubbleOpacity() const
 {
-    return m_bubble->isVisible() ? m_bubbleOpacity->opacity() : 0.0;
+    return m_speech->opacity();
 }
 
 void PetVisitStage::layoutParts()
@@ -273,15 +223,7 @@ void PetVisitStage::layoutParts()
     const int w = width();
     const int speech = int(std::lround(PetSceneStage::speechSpaceFor(this)));
     const int boxHeight = speech - PetSceneStage::kGap;
-    m_bubbleBox->setGeometry(0, 0, w, boxHeight);
-    const int bubbleWidth = std::min(kBubbleWidth, std::max(0, w));
-    const QFontMetrics fm(m_bubble->font());
-    const QRect text =
-        fm.boundingRect(QRect(0, 0, std::max(1, bubbleWidth - 24), 1000), Qt::TextWordWrap | Qt::AlignCenter, m_bubble->text());
-    const int lines = std::min(2, std::max(1, text.height() / std::max(1, fm.lineSpacing())));
-    const int bw = std::min(bubbleWidth, text.width() + 24 + 2);
-    const int bh = lines * fm.lineSpacing() + 12;
-    m_bubble->setGeometry((w - bw) / 2, boxHeight - bh, bw, bh);
+    m_speech->place(w, boxHeight);
 
     // The row, aligned at the bottom: the pets stand on one line above their names.
     const int rowBottom = height();

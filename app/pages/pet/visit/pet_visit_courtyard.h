@@ -19,6 +19,7 @@ class PetArt;
 class PetGameButton;
 class PetNestStage;
 class PetRoundAction;
+class PetSpeechBubble;
 class PetVisitLogic;
 class QGraphicsOpacityEffect;
 class QLabel;
@@ -28,9 +29,6 @@ class UiAnimation;
 
 class PetVisitStage : public QWidget {
 public:
-    static constexpr int kBubbleWidth = 258;
-    static constexpr int kFadeInMs = 180;
-    static constexpr int kFadeOutMs = 220;
     static constexpr double kOwnShare = 0.34;
     static constexpr double kFriendShare = 0.64;
 
@@ -44,7 +42,7 @@ public:
     // The height of the pets' row: the larger pet, a line of 13-point text and 8.
     static double rowHeightFor(double size);
 
-    QLabel *bubble() const { return m_bubble; }
+    QLabel *bubble() const;
     double bubbleOpacity() const;
     PetArt *friendArt() const { return m_friendArt; }
     PetArt *ownArt() const { return m_ownArt; }
@@ -69,10 +67,7 @@ private:
     double m_size;
     QString m_ownKey;
     QString m_friendKey;
-    QWidget *m_bubbleBox = nullptr;
-    QLabel *m_bubble = nullptr;
-    QGraphicsOpacityEffect *m_bubbleOpacity = nullptr;
-    std::unique_ptr<UiAnimation> m_bubbleFade;
+    PetSpeechBubble *m_speech = nullptr;
     std::optional<QString> m_shownMessage;
     QWidget *m_ownBox = nullptr;
     PetArt *m_ownArt = nullptr;

@@ -9,7 +9,7 @@
 #include "pages/pet/courtyard/pet_scene_logic.h"
 #include "pages/pet/art/pet_animation_policy.h"
 #include "pages/pet/art/pet_nests.h"
-#include "pages/pet/kit/pet_window_insets.h"
+#include "pages/pet/kit/pet_hint_popover.h"
 #include "pages/pet/art/pet_art.h"
 #include "pages/pet/courtyard/pet_courtyard_welcome.h"
 #include "pages/pet/panels/pet_item_list.h"
@@ -523,45 +523,13 @@ void PetWardrobePanel::showHint(QWidget *target, const PetWardrobeTile &tile)
 {
     closeHint();
     if (!target || !target->isVisible() || !window()) return;
-    if (m_hintTag.isEmpty()) {
-        static quint64 serial = 0;
-        const QString tag = QStringLiteral("pet.wardrobe.hint.%1").arg(++serial);
-        const std::shared_ptr<PetDialogSession> session = PetDialogSession::current();
-        m_hintTag = session ? session->own(tag, PetDialogSession::EntryKind::popup) : tag;
-    }
-    const PetWindowInsets window = PetWindowInsets::of(target);
-    const QRectF rect(QPointF(target->mapTo(target->window(), QPoint(0, 0))), QSizeF(target->size()));
-    const std::optional<PetHintPlacement> placement = PetHintPlacement::place(window.size, window.insets, window.keyboard, rect);
-    if (!placement) return;
-    const QString note = tile.note;
-    auto bubble = std::make_shared<QPointer<QWidget>>();
-    DialogOptions options;
-    options.tag = m_hintTag;
-    options.maskColor = QColor(Qt::transparent);
-    options.clickMaskDismiss = true;
-    options.backDismiss = true;
-    options.animationMs = (MotionPreferences::disableAnimations() || MotionPreferences::accessibleNavigation()) ? 0 : 100;
-    options.animation = DialogAnimation::Fade;
-    options.instantClose = true;
-    // The mask closes the bubble outside the panel only: the panel itself stays usable.
-    options.maskHole = DialogOptions::holeOver(this);
-    const PetHintPlacement place = *placement;
-    options.builder = [title = tile.name, body = tile.status, note, place, bubble](const DialogHandle &) {
-        QWidget *card = wardrobeHintBubble(title, body, note, place.width);
-        card->setMaximumHeight(place.maxHeight);
-        *bubble = card;
-        return card;
-    };
-    // The layer hangs the bubble under the point returned, centred on the anchor: move that
-    // point so the bubble lands where the placement says.
-    options.targetAdjust = [place, rect, bubble](QPoint pos, QSize size) {
-        const int height = *bubble ? std::min((*bubble)->sizeHint().height(), place.maxHeight) : 0;
-        const int x = place.left + place.width / 2 - size.width() / 2;
-        const int y = place.top(rect, height) - size.height();
-        (void)pos;
-        return QPoint(x, y);
-    };
-    m_hint = std::make_unique<DialogHandle>(DialogLayer::attach(target, options));
+    if (m_hintTag.isEmpty()) m_hintTag = PetHintPopover::tag(QStringLiteral("pet.wardrobe.hint."));
+    m_hint = PetHintPopover::show(target, this, m_hintTag,
+                                  [title = tile.name, body = tile.status, note = tile.note](const PetHintPlacement &place) {
+                                      QWidget *card = wardrobeHintBubble(title, body, note, place.width);
+                                      card->setMaximumHeight(place.maxHeight);
+                                      return card;
+                                  });
 }
 
 void PetWardrobePanel::runTile(const PetWardrobeTile &tile)

@@ -11,24 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-std::optional<PetHintPlacement> PetHintPlacement::place(QSizeF window, QMarginsF padding, double keyboard, QRectF target)
-{
-    const double left = padding.left() + 12;
-    const double right = window.width() - padding.right() - 12;
-    const double width = std::min(right - left, double(kMaxWidth));
-    const double above = std::max(0.0, target.top() - padding.top() - 20);
-    const double below = std::max(0.0, window.height() - std::max(padding.bottom(), keyboard) - target.top() - target.height() - 20);
-    const double height = std::min(std::max(above, below), double(kMaxHeight));
-    if (width <= 0 || height <= 0) return std::nullopt;
-    PetHintPlacement placement;
-    placement.width = int(std::floor(width));
-    placement.maxHeight = int(std::floor(height));
-    placement.below = above <= below;
-    const double centre = std::clamp(target.center().x(), left + width / 2, right - width / 2);
-    placement.left = int(std::round(centre - width / 2));
-    return placement;
-}
-
 void PetOutfitPreview::select(const QString &code)
 {
     const QString slot = PetOutfits::slotOf(code);

@@ -97,28 +97,6 @@ QString emptyText(const PetHomeEntity &home, const PetKeepsakeRewardEntity *focu
 
 } // namespace petwardrobe
 
-// Where a tile's or a note's hint bubble goes: at most 240 wide and 12 px inside the
-// window's padding, below the target unless there is more room above (20-px margins,
-// the keyboard counted at the bottom), at most 300 high, 8 px from the target, its centre
-// on the target's centre but kept inside the bounds. None when the window leaves no room.
-struct PetHintPlacement {
-    static constexpr int kMaxWidth = 240;
-    static constexpr int kMaxHeight = 300;
-    static constexpr int kGap = 8;
-
-    int width = 0;
-    int maxHeight = 0;
-    bool below = true;
-    int left = 0; // the bubble's left edge, window coordinates
-
-    // The bubble's top edge for its height.
-    int top(const QRectF &target, int height) const
-    {
-        return below ? int(target.bottom()) + kGap : int(target.top()) - kGap - height;
-    }
-    static std::optional<PetHintPlacement> place(QSizeF window, QMarginsF padding, double keyboard, QRectF target);
-};
-
 // The grid's measures for one width, taken once before any tile is built: every tile is
 // `tileWidth` × `tileHeight`, 12 apart.
 struct WardrobeGridMetrics {
