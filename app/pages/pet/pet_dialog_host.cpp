@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "data/account/account.h"
 #include "entity/pet/pet_home_entity.h"
+#include "pages/pet/kit/pet_panel_text.h"
 #include "pages/pet/kit/pet_scene_dialogs.h"
 #include "pages/pet/kit/pet_scene_prompts.h"
 #include "pages/pet/visit/pet_visit_scene.h"
@@ -157,17 +158,10 @@ PetDialogHost::PetDialogHost(std::shared_ptr<PetDialogSession> session, std::fun
     column->addWidget(m_body, 1);
 
     m_background = new PetSceneBackground(false, m_body);
-    m_scroll = new QScrollArea(m_body);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // No style sheet: under one every widget inside would be polished by the style sheet
-    // engine (a shop tab's hundred cards, a long friends list).
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = petpanel::paperScroll(nullptr, m_body);
     m_courtyard = new PetCourtyard(m_scene, m_onWrite, [this] { _friends(); });
     m_courtyard->setAttribute(Qt::WA_TranslucentBackground);
     m_scroll->setWidget(m_courtyard);
-    m_scroll->setWidgetResizable(true);
 
     // The transition card.
     m_card = new PetDialogPaper(m_body);

@@ -5,6 +5,7 @@
 #include "data/account/account_request_guard.h"
 #include "entity/pet/pet_home_entity.h"
 #include "pages/pet/coordinator/pet_coordinator_api.h"
+#include "pages/pet/kit/pet_panel_text.h"
 #include "pages/pet/pet_dialog_session.h"
 #include "pages/pet/panels/pet_social_settings_save.h"
 #include "pages/pet/friends/pet_social_format.h"
@@ -468,16 +469,9 @@ PetFriendsPanel::PetFriendsPanel(std::function<void(qint64)> onVisit, Services s
         core::spawnDetached(m_logic->load(false, m_search->text()), QStringLiteral("PetFriendsPanel.search"));
     });
 
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // No style sheet: under one every widget inside would be polished by the style sheet
-    // engine (a shop tab's hundred cards, a long friends list).
-    m_scroll->setAutoFillBackground(false);
+    m_scroll = petpanel::paperScroll();
     auto *body = new QWidget;
     body->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(18, 8, 18, 18);
     column->setSpacing(10);

@@ -25,17 +25,7 @@ namespace {
 
 QScrollArea *journalScrollArea(QWidget *body)
 {
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // No style sheet: under one every new row would be matched against its rules.
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(body);
-    // setWidget turns the fill on; the panel's paper shows through instead.
-    body->setAutoFillBackground(false);
-    return scroll;
+    return petpanel::paperScroll(body);
 }
 
 // Empties `layout`; its widgets go once control is back in the event loop (the footer's

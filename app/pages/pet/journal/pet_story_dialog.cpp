@@ -160,14 +160,8 @@ void PetStoryDialog::rebuild()
     }
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea *scroll = petpanel::paperScroll(body);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->setWidget(body);
-    body->setAutoFillBackground(false);
 
     PetPanelFrame::Params params;
     params.title = story.title;

@@ -5,6 +5,7 @@
 #include "widget/plain_text_label.h"
 
 #include <QLabel>
+#include <QScrollArea>
 
 #include <cmath>
 
@@ -32,6 +33,22 @@ void setColour(QLabel *label, const QColor &colour)
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, colour);
     label->setPalette(p);
+}
+
+QScrollArea *paperScroll(QWidget *body, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    if (body) {
+        scroll->setWidget(body);
+        // setWidget turns the fill on; the panel's paper shows through instead.
+        body->setAutoFillBackground(false);
+    }
+    return scroll;
 }
 
 } // namespace petpanel

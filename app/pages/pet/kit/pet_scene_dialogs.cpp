@@ -1,5 +1,6 @@
 #include "pages/pet/kit/pet_scene_dialogs.h"
 
+#include "pages/pet/kit/pet_panel_text.h"
 #include "pages/pet/kit/pet_scene_prompts.h"
 
 #include "core/async.h"
@@ -167,13 +168,7 @@ QCoro::Task<bool> PetSceneDialogs::confirm(QString confirmLabel, QString message
         auto *confirmButton = new PetGameButton(confirmLabel, [tag] { PetSceneDialogs::dismissWith(tag, QVariant(true)); }, true);
         column->addWidget(confirmButton);
         column->addWidget(new PetGameButton(cancel, [tag] { PetSceneDialogs::dismissWith(tag, QVariant(false)); }));
-        auto *scroll = new QScrollArea;
-        scroll->setWidget(body);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        body->setAutoFillBackground(false);
+        QScrollArea *scroll = petpanel::paperScroll(body);
         scroll->setMinimumHeight(std::min(body->sizeHint().height(), 420));
         PetPanelFrame::Params params;
         params.title = title;

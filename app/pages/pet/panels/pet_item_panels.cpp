@@ -28,15 +28,7 @@ QString petItemPanelEmpty(const QString &tab)
 
 QScrollArea *petItemPanelScroll()
 {
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    // No style sheet: under one every widget inside would be polished by the style sheet
-    // engine (a shop tab's hundred cards, a long friends list).
-    scroll->setAutoFillBackground(false);
-    return scroll;
+    return petpanel::paperScroll();
 }
 
 } // namespace

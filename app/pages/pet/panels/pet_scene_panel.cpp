@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "entity/pet/pet_home_entity.h"
+#include "pages/pet/kit/pet_panel_text.h"
 #include "pages/pet/kit/pet_scene_dialogs.h"
 #include "pages/pet/coordinator/pet_coordinator_api.h"
 #include "pages/pet/courtyard/pet_scene_logic.h"
@@ -153,17 +154,7 @@ void PetPanelStack::rebuild()
         m_bodyBack = std::move(built.back);
         content = m_body;
         if (petStackScrolls(next.panel)) {
-            m_scroll = new QScrollArea;
-            m_scroll->setFrameShape(QFrame::NoFrame);
-            m_scroll->setWidgetResizable(true);
-            m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            m_scroll->viewport()->setAutoFillBackground(false);
-            // No style sheet: under one every widget inside would be polished by the style sheet
-            // engine (a shop tab's hundred cards, a long friends list).
-            m_scroll->setAutoFillBackground(false);
-            m_scroll->setWidget(m_body);
-            // setWidget turns the fill on; the panel's paper shows through instead.
-            m_body->setAutoFillBackground(false);
+            m_scroll = petpanel::paperScroll(m_body);
             content = m_scroll;
         }
     }

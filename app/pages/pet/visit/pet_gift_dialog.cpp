@@ -1,5 +1,6 @@
 #include "pages/pet/visit/pet_gift_dialog.h"
 
+#include "pages/pet/kit/pet_panel_text.h"
 #include "pages/pet/kit/pet_scene_dialogs.h"
 #include "pages/pet/panels/pet_purchase_logic.h"
 #include "pages/pet/panels/pet_item_list.h"
@@ -314,13 +315,7 @@ PetGiftChoices::PetGiftChoices(PetVisitEntity visit, QList<PetItemEntity> items,
         return;
     }
 
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    // No style sheet: under one every tile would be polished by the style sheet engine.
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea *scroll = petpanel::paperScroll();
     auto *list = new QWidget;
     auto *listColumn = new QVBoxLayout(list);
     listColumn->setContentsMargins(0, 4, 0, 4);

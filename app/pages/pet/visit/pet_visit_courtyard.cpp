@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "entity/pet/pet_home_entity.h"
 #include "pages/pet/coordinator/pet_coordinator_api.h"
+#include "pages/pet/kit/pet_panel_text.h"
 #include "pages/pet/visit/pet_visit_logic.h"
 #include "pages/pet/art/pet_animation_policy.h"
 #include "pages/pet/art/pet_art.h"
@@ -259,12 +260,8 @@ PetVisitCourtyard::PetVisitCourtyard(std::shared_ptr<PetVisitLogic> logic, std::
 {
     setObjectName(QStringLiteral("petVisitCourtyard"));
     setAttribute(Qt::WA_TranslucentBackground);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = petpanel::paperScroll(nullptr, this);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setWidgetResizable(true);
     m_content = new QWidget;
     m_content->setAttribute(Qt::WA_TranslucentBackground);
     m_scroll->setWidget(m_content);

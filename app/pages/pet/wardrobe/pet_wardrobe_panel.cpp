@@ -425,14 +425,7 @@ PetWardrobePanel::PetWardrobePanel(std::shared_ptr<PetSceneLogic> scene, std::op
     layout->setSpacing(0);
     m_top = new QWidget;
     layout->addWidget(m_top);
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // No style sheet: under one every widget inside would be polished by the style sheet
-    // engine (a shop tab's hundred cards, a long friends list).
-    m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = petpanel::paperScroll();
     layout->addWidget(m_scroll, 1);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (m_rebuilding) return;
