@@ -313,6 +313,24 @@ QCoro::Task<> PetVisitLogic::run(QString action, core::Json args, bool quiet)
     scheduleVisit();
 }
 
+void PetVisitLogic::openPromptCover()
+{
+    m_busy = true;
+    m_ownCover = true;
+    clear();
+    scheduleBoardingRefresh();
+    notify();
+}
+
+void PetVisitLogic::closePromptCover()
+{
+    m_busy = false;
+    m_ownCover = false;
+    notify();
+    refreshIfNeeded();
+    scheduleBoardingRefresh();
+}
+
 QCoro::Task<> PetVisitLogic::feed()
 {
     if (!canFeed()) co_return;
@@ -320,11 +338,7 @@ QCoro::Task<> PetVisitLogic::feed()
     if (!quote || quote->targetUserId != m_targetUserId) co_return;
     const std::shared_ptr<PetVisitLogic> self = shared_from_this();
     if (!quote->free) {
-        m_busy = true;
-        m_ownCover = true;
-        clear();
-        scheduleBoardingRefresh();
-        notify();
+        openPromptCover();
         bool confirmed = false;
         std::exception_ptr failure;
         try {
@@ -335,11 +349,7 @@ QCoro::Task<> PetVisitLogic::feed()
         } catch (...) {
             failure = std::current_exception();
         }
-        m_busy = false;
-        m_ownCover = false;
-        notify();
-        refreshIfNeeded();
-        scheduleBoardingRefresh();
+        closePromptCover();
         if (failure) std::rethrow_exception(failure);
         if (!confirmed || !canFeed()) co_return;
     }
@@ -352,11 +362,7 @@ QCoro::Task<> PetVisitLogic::gift()
 {
     if (!canGift()) co_return;
     const std::shared_ptr<PetVisitLogic> self = shared_from_this();
-    m_busy = true;
-    m_ownCover = true;
-    clear();
-    scheduleBoardingRefresh();
-    notify();
+    openPromptCover();
     const PetVisitEntity visit = *m_visit;
     const QList<PetItemEntity> items = home() ? home()->inventory : QList<PetItemEntity>();
     std::optional<PetGiftQuote> quote;
@@ -369,11 +375,7 @@ QCoro::Task<> PetVisitLogic::gift()
     } catch (...) {
         failure = std::current_exception();
     }
-    m_busy = false;
-    m_ownCover = false;
-    notify();
-    refreshIfNeeded();
-    scheduleBoardingRefresh();
+    closePromptCover();
     if (failure) std::rethrow_exception(failure);
     if (!quote || !canGift() || quote->targetUserId != m_targetUserId) co_return;
     QCoro::Task<> running = run(QStringLiteral("social_gift"), quote->arguments());

@@ -138,6 +138,10 @@ private:
     void scheduleVisit();
     void scheduleDayRefresh(qint64 serverTime);
     void scheduleBoardingRefresh();
+    // While the feed or gift prompt is open the visit is busy, the own pet covered and the
+    // reactions cleared; closing it lets the refreshes that waited run.
+    void openPromptCover();
+    void closePromptCover();
     bool eitherNeedsCare() const;
     void toast(const QString &text) const;
 
