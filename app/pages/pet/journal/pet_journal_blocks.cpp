@@ -151,13 +151,7 @@ void PetWeeklyWritingPanel::setExpanded(bool expanded)
 
 void PetWeeklyWritingPanel::build()
 {
-    // A rebuild may start from a control inside the old content (its tap is still
-    // running): the old content goes once control is back in the event loop.
-    if (m_content) {
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
+    petpanel::retire(m_content);
     m_cells.clear();
     m_toggle = nullptr;
     if (!m_weekly.available) {
@@ -278,13 +272,7 @@ void PetKeepsakeRewards::selectFilter(const QString &filter)
 
 void PetKeepsakeRewards::build()
 {
-    // A rebuild may start from a control inside the old content (its tap is still
-    // running): the old content goes once control is back in the event loop.
-    if (m_content) {
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
+    petpanel::retire(m_content);
     m_header = nullptr;
     m_anchor = nullptr;
     m_more = nullptr;

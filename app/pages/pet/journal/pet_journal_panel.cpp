@@ -195,13 +195,7 @@ void PetJournalPanel::rebuild()
 {
     ++m_rebuilds;
     saveScroll();
-    // A rebuild may start from a control inside the old content (its tap is still
-    // running): the old content goes once control is back in the event loop.
-    if (m_content) {
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
+    petpanel::retire(m_content);
     m_scroll = nullptr;
     m_scrollKey.clear();
     m_tabs = nullptr;

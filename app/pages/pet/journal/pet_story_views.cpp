@@ -83,13 +83,7 @@ void PetStoryChapters::selectFilter(const QString &filter)
 
 void PetStoryChapters::build()
 {
-    // A rebuild may start from a control inside the old content (its tap is still
-    // running): the old content goes once control is back in the event loop.
-    if (m_content) {
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
+    petpanel::retire(m_content);
     m_blocks.clear();
     m_codes.clear();
     m_more = nullptr;

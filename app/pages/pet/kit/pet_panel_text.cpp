@@ -51,4 +51,12 @@ QScrollArea *paperScroll(QWidget *body, QWidget *parent)
     return scroll;
 }
 
+void retire(QWidget *content)
+{
+    if (!content) return;
+    content->hide();
+    content->setParent(nullptr);
+    content->deleteLater();
+}
+
 } // namespace petpanel

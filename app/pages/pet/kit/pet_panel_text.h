@@ -27,5 +27,9 @@ void setColour(QLabel *label, const QColor &colour);
 // style sheet: under one every widget inside would be polished by the style sheet engine
 // (a shop tab's hundred cards, a long friends list).
 QScrollArea *paperScroll(QWidget *body = nullptr, QWidget *parent = nullptr);
+// Takes a view's old content away before a rebuild (none: nothing). The rebuild may start
+// from a control inside it (its tap is still running): it goes once control is back in
+// the event loop.
+void retire(QWidget *content);
 
 } // namespace petpanel

@@ -42,6 +42,22 @@ private:
     PetChangeNotifier::Subscription m_subscription;
 };
 
+// The frame's title, close and (where there is a way back) back arrow.
+PetPanelFrame::Params petStackFrameParams(PetPanelStack *stack, const QString &title, bool canBack)
+{
+    PetPanelFrame::Params params;
+    params.title = title;
+    const QPointer<PetPanelStack> self(stack);
+    params.onClose = [self] {
+        if (self) self->close();
+    };
+    if (canBack)
+        params.onBack = [self] {
+            if (self && !self->back()) self->close();
+        };
+    return params;
+}
+
 } // namespace
 
 std::optional<PetScenePanel> petScenePanelFromName(const QString &name)
@@ -159,16 +175,7 @@ void PetPanelStack::rebuild()
         }
     }
 
-    PetPanelFrame::Params params;
-    params.title = next.title;
-    const QPointer<PetPanelStack> self(this);
-    params.onClose = [self] {
-        if (self) self->close();
-    };
-    if (next.canBack)
-        params.onBack = [self] {
-            if (self && !self->back()) self->close();
-        };
+    PetPanelFrame::Params params = petStackFrameParams(this, next.title, next.canBack);
     params.compact = next.panel == PetScenePanel::settings || next.panel == PetScenePanel::boarding;
     params.fill = next.kind == 2
                   && (next.panel == PetScenePanel::backpack || next.panel == PetScenePanel::shop
@@ -281,16 +288,7 @@ void PetPanelStack::setJournalDeep(bool deep)
             content->setParent(nullptr);
             m_frame->hide();
             m_frame->deleteLater();
-            PetPanelFrame::Params params;
-            params.title = next.title;
-            const QPointer<PetPanelStack> self(this);
-            params.onClose = [self] {
-                if (self) self->close();
-            };
-            if (next.canBack)
-                params.onBack = [self] {
-                    if (self && !self->back()) self->close();
-                };
+            PetPanelFrame::Params params = petStackFrameParams(this, next.title, next.canBack);
             params.fill = true;
             m_frame = new PetPanelFrame(params, content, this);
             layout()->addWidget(m_frame);
