@@ -2,7 +2,7 @@
 
 #include "core/async.h"
 #include "entity/pet/pet_home_entity.h"
-#include "pages/pet/panels/pet_scene_panel_hook.h"
+#include "pages/pet/panels/pet_scene_panel_open.h"
 #include "pages/pet/panels/pet_boarding_logic.h"
 #include "pages/pet/coordinator/pet_coordinator_api.h"
 #include "pages/pet/courtyard/pet_scene_logic.h"

@@ -13,7 +13,7 @@
 #include "entity/pet/pet_catalogue_records.h"
 #include "entity/pet/pet_home_entity.h"
 #include "entity/pet/pet_journal_records.h"
-#include "pages/pet/panels/pet_scene_panel_hook.h"
+#include "pages/pet/panels/pet_scene_panel_open.h"
 
 #include <QHash>
 #include <QPointer>

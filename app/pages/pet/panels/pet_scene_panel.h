@@ -15,7 +15,7 @@
 
 #include "data/pet/pet_change_notifier.h"
 #include "entity/pet/pet_catalogue_records.h"
-#include "pages/pet/panels/pet_scene_panel_hook.h"
+#include "pages/pet/panels/pet_scene_panel_open.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "pages/pet/panels/pet_scene_panel_hook.h"
+#include "pages/pet/panels/pet_scene_panel_open.h"
 
 #include "core/async.h"
 #include "pages/pet/panels/pet_scene_panel.h"
