@@ -35,7 +35,7 @@ struct PetHomeEntity;
 
 enum class PetScenePanel { backpack, shop, journal, care, settings, wardrobe, boarding };
 
-// "backpack", "shop", … as the courtyard's hooks name them; none for another name.
+// "backpack", "shop", … as the courtyard names them; none for another name.
 std::optional<PetScenePanel> petScenePanelFromName(const QString &name);
 QString petScenePanelName(PetScenePanel panel);
 // The title over the panel; the care panel's follows the pet (dead, hatched, egg).
