@@ -8,8 +8,8 @@
 // "CPU" is the UI thread's time except where the name says process.
 
 #include "core/async.h"
-#include "pages/pet/utils/pet_assets.h"
-#include "pages/pet/widgets/pet_art.h"
+#include "pages/pet/art/pet_assets.h"
+#include "pages/pet/art/pet_art.h"
 #include "widget/lottie_composition.h"
 
 #include <QCoreApplication>

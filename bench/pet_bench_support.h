@@ -7,7 +7,7 @@
 #include "core/json/json.h"
 #include "entity/pet/pet_action_feedback_entity.h"
 #include "entity/pet/pet_home_entity.h"
-#include "pages/pet/logics/pet_coordinator_api.h"
+#include "pages/pet/coordinator/pet_coordinator_api.h"
 
 #include <ctime>
 #include <string>

@@ -18,8 +18,8 @@
 
 #include "data/http/http_settings.h"
 #include "data/pet/pet_writing_coordinator.h"
-#include "pages/pet/logics/pet_coordinator.h"
-#include "pages/pet/utils/pet_observation_queue.h"
+#include "pages/pet/coordinator/pet_coordinator.h"
+#include "pages/pet/coordinator/pet_observation_queue.h"
 #include "utils/hive_util.h"
 #include "utils/package_util.h"
 

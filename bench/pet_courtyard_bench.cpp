@@ -6,11 +6,11 @@
 
 #include "entity/pet/pet_action_feedback_entity.h"
 #include "entity/pet/pet_home_entity.h"
-#include "pages/pet/logics/pet_coordinator_api.h"
-#include "pages/pet/logics/pet_dialog_session.h"
-#include "pages/pet/logics/pet_scene_logic.h"
-#include "pages/pet/widgets/pet_courtyard.h"
-#include "pages/pet/widgets/pet_scene_stage.h"
+#include "pages/pet/coordinator/pet_coordinator_api.h"
+#include "pages/pet/pet_dialog_session.h"
+#include "pages/pet/courtyard/pet_scene_logic.h"
+#include "pages/pet/courtyard/pet_courtyard.h"
+#include "pages/pet/courtyard/pet_scene_stage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

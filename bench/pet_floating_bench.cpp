@@ -7,10 +7,10 @@
 
 #include "entity/pet/pet_action_feedback_entity.h"
 #include "entity/pet/pet_home_entity.h"
-#include "pages/pet/logics/pet_coordinator_api.h"
+#include "pages/pet/coordinator/pet_coordinator_api.h"
 #include "pages/book/editor/editor_text_field.h"
 #include "pages/book/panes/editor_body_tab_logic.h"
-#include "pages/pet/widgets/pet_floating_entry.h"
+#include "pages/pet/floating/pet_floating_entry.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -7,13 +7,13 @@
 #include "core/async.h"
 #include "entity/pet/pet_action_feedback_entity.h"
 #include "entity/pet/pet_home_entity.h"
-#include "pages/pet/logics/pet_coordinator_api.h"
-#include "pages/pet/logics/pet_dialog_session.h"
-#include "pages/pet/logics/pet_journal_logic.h"
-#include "pages/pet/logics/pet_scene_logic.h"
-#include "pages/pet/widgets/pet_journal_panel.h"
-#include "pages/pet/widgets/pet_journal_views.h"
-#include "pages/pet/widgets/pet_scene_kit.h"
+#include "pages/pet/coordinator/pet_coordinator_api.h"
+#include "pages/pet/pet_dialog_session.h"
+#include "pages/pet/journal/pet_journal_logic.h"
+#include "pages/pet/courtyard/pet_scene_logic.h"
+#include "pages/pet/journal/pet_journal_panel.h"
+#include "pages/pet/journal/pet_journal_views.h"
+#include "pages/pet/kit/pet_scene_kit.h"
 
 #include <QApplication>
 #include <QEventLoop>

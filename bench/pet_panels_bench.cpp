@@ -5,13 +5,13 @@
 
 #include "entity/pet/pet_action_feedback_entity.h"
 #include "entity/pet/pet_home_entity.h"
-#include "pages/pet/dialogs/pet_scene_panel.h"
-#include "pages/pet/logics/pet_coordinator_api.h"
-#include "pages/pet/logics/pet_dialog_session.h"
-#include "pages/pet/logics/pet_scene_logic.h"
-#include "pages/pet/widgets/pet_item_list.h"
-#include "pages/pet/widgets/pet_item_panels.h"
-#include "pages/pet/widgets/pet_scene_kit.h"
+#include "pages/pet/panels/pet_scene_panel.h"
+#include "pages/pet/coordinator/pet_coordinator_api.h"
+#include "pages/pet/pet_dialog_session.h"
+#include "pages/pet/courtyard/pet_scene_logic.h"
+#include "pages/pet/panels/pet_item_list.h"
+#include "pages/pet/panels/pet_item_panels.h"
+#include "pages/pet/kit/pet_scene_kit.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -3,7 +3,7 @@
 //   its first paint, which draws and blurs the shade                          ≤ 3 ms
 //     (cpu_ms: CPU time per paint; the benchmark's time column is wall time)
 
-#include "pages/pet/widgets/pet_scene_kit.h"
+#include "pages/pet/kit/pet_scene_kit.h"
 
 #include <QImage>
 #include <QLabel>

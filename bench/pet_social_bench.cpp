@@ -9,12 +9,12 @@
 #include "core/async.h"
 #include "entity/pet/pet_action_feedback_entity.h"
 #include "entity/pet/pet_home_entity.h"
-#include "pages/pet/logics/pet_coordinator_api.h"
-#include "pages/pet/logics/pet_social_list_logic.h"
-#include "pages/pet/utils/pet_outfits.h"
-#include "pages/pet/utils/pet_wardrobe_rules.h"
-#include "pages/pet/widgets/pet_friends_panel.h"
-#include "pages/pet/widgets/pet_wardrobe_panel.h"
+#include "pages/pet/coordinator/pet_coordinator_api.h"
+#include "pages/pet/friends/pet_social_list_logic.h"
+#include "pages/pet/art/pet_outfits.h"
+#include "pages/pet/wardrobe/pet_wardrobe_rules.h"
+#include "pages/pet/friends/pet_friends_panel.h"
+#include "pages/pet/wardrobe/pet_wardrobe_panel.h"
 
 #include <QApplication>
 #include <QEventLoop>

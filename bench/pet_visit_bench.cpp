@@ -6,11 +6,11 @@
 
 #include "entity/pet/pet_action_feedback_entity.h"
 #include "entity/pet/pet_home_entity.h"
-#include "pages/pet/dialogs/pet_gift_dialog.h"
-#include "pages/pet/logics/pet_coordinator_api.h"
-#include "pages/pet/logics/pet_visit_logic.h"
-#include "pages/pet/widgets/pet_scene_stage.h"
-#include "pages/pet/widgets/pet_visit_courtyard.h"
+#include "pages/pet/visit/pet_gift_dialog.h"
+#include "pages/pet/coordinator/pet_coordinator_api.h"
+#include "pages/pet/visit/pet_visit_logic.h"
+#include "pages/pet/courtyard/pet_scene_stage.h"
+#include "pages/pet/visit/pet_visit_courtyard.h"
 
 #include "core/async.h"
 

@@ -6,7 +6,7 @@
 #include "fake_window_state_source.h"
 #include "virtual_time.h"
 
-#include "pages/pet/logics/pet_window_observer.h"
+#include "pages/pet/floating/pet_window_observer.h"
 
 #include <QElapsedTimer>
 

@@ -13,8 +13,8 @@
 // The reader counts how often the archive is read.
 
 #include "core/json/json.h"
-#include "pages/pet/utils/pet_assets.h"
-#include "pages/pet/utils/pet_nests.h"
+#include "pages/pet/art/pet_assets.h"
+#include "pages/pet/art/pet_nests.h"
 #include "utils/gzip_util.h"
 
 #include <quazip/quazip.h>

@@ -8,9 +8,9 @@
 #include "await.h"
 
 #include "core/json/json.h"
-#include "pages/pet/utils/pet_assets.h"
-#include "pages/pet/utils/pet_nests.h"
-#include "pages/pet/utils/pet_outfits.h"
+#include "pages/pet/art/pet_assets.h"
+#include "pages/pet/art/pet_nests.h"
+#include "pages/pet/art/pet_outfits.h"
 #include "utils/gzip_util.h"
 #include "widget/lottie_composition.h"
 

@@ -6,7 +6,7 @@
 #include "await.h"
 
 #include "core/async.h"
-#include "pages/pet/utils/pet_art_playback.h"
+#include "pages/pet/art/pet_art_playback.h"
 #include "widget/lottie_composition.h"
 
 #include <gtest/gtest.h>

@@ -5,11 +5,11 @@
 #include "await.h"
 #include "virtual_time.h"
 
-#include "pages/pet/utils/pet_assets.h"
-#include "pages/pet/utils/pet_nests.h"
-#include "pages/pet/widgets/pet_art.h"
-#include "pages/pet/widgets/pet_nest_stage.h"
-#include "pages/pet/widgets/pet_scene_kit.h"
+#include "pages/pet/art/pet_assets.h"
+#include "pages/pet/art/pet_nests.h"
+#include "pages/pet/art/pet_art.h"
+#include "pages/pet/art/pet_nest_stage.h"
+#include "pages/pet/kit/pet_scene_kit.h"
 #include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
 

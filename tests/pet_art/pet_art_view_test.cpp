@@ -9,8 +9,8 @@
 #include "pet_art_fixture.h"
 #include "virtual_time.h"
 
-#include "pages/pet/utils/pet_art_playback.h"
-#include "pages/pet/widgets/pet_art.h"
+#include "pages/pet/art/pet_art_playback.h"
+#include "pages/pet/art/pet_art.h"
 #include "utils/motion_preferences.h"
 #include "widget/lottie_composition.h"
 

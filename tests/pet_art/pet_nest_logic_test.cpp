@@ -8,7 +8,7 @@
 #include "virtual_time.h"
 
 #include "entity/pet/pet_catalogue_records.h"
-#include "pages/pet/logics/pet_nest_logic.h"
+#include "pages/pet/wardrobe/pet_nest_logic.h"
 #include "utils/state_error.h"
 
 #include <gtest/gtest.h>

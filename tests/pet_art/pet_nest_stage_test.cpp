@@ -7,7 +7,7 @@
 #include "pet_art_fixture.h"
 #include "virtual_time.h"
 
-#include "pages/pet/widgets/pet_nest_stage.h"
+#include "pages/pet/art/pet_nest_stage.h"
 #include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
 

@@ -5,7 +5,7 @@
 
 #include "pet_art_fixture.h"
 
-#include "pages/pet/utils/pet_outfits.h"
+#include "pages/pet/art/pet_outfits.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "pet_coordinator_fixture.h"
 
 #include "entity/pet/pet_catalogue_records.h"
-#include "pages/pet/logics/pet_purchase_logic.h"
-#include "pages/pet/utils/pet_action_queue.h"
-#include "pages/pet/utils/pet_feedback.h"
-#include "pages/pet/utils/pet_line.h"
+#include "pages/pet/panels/pet_purchase_logic.h"
+#include "pages/pet/coordinator/pet_action_queue.h"
+#include "pages/pet/courtyard/pet_feedback.h"
+#include "pages/pet/courtyard/pet_line.h"
 
 namespace pettest {
 

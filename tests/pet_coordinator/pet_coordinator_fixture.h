@@ -9,8 +9,8 @@
 #include "data/pet/pet_writing_coordinator.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/pet/logics/pet_coordinator.h"
-#include "pages/pet/utils/pet_observation_queue.h"
+#include "pages/pet/coordinator/pet_coordinator.h"
+#include "pages/pet/coordinator/pet_observation_queue.h"
 #include "utils/state_error.h"
 
 namespace pettest {

@@ -5,7 +5,7 @@
 
 #include "pet_coordinator_fixture.h"
 
-#include "pages/pet/utils/pet_courtyard_presence.h"
+#include "pages/pet/coordinator/pet_courtyard_presence.h"
 
 namespace pettest {
 

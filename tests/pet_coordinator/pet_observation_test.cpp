@@ -5,7 +5,7 @@
 
 #include "pet_coordinator_fixture.h"
 
-#include "pages/pet/utils/pet_social_read_queue.h"
+#include "pages/pet/coordinator/pet_social_read_queue.h"
 
 namespace pettest {
 namespace {

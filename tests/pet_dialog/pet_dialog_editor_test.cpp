@@ -10,12 +10,12 @@
 #include "restored_account.h"
 
 #include "core/router.h"
-#include "pages/pet/dialogs/pet_dialog.h"
-#include "pages/pet/logics/pet_dialog_session.h"
-#include "pages/pet/logics/pet_editor_focus.h"
-#include "pages/pet/logics/pet_route_observer.h"
-#include "pages/pet/logics/pet_scene_logic.h"
-#include "pages/pet/logics/pet_window_state.h"
+#include "pages/pet/pet_dialog.h"
+#include "pages/pet/pet_dialog_session.h"
+#include "pages/pet/floating/pet_editor_focus.h"
+#include "pages/pet/floating/pet_route_observer.h"
+#include "pages/pet/courtyard/pet_scene_logic.h"
+#include "pages/pet/floating/pet_window_state.h"
 
 namespace editorpage {
 namespace {

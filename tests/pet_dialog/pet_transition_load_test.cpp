@@ -6,9 +6,9 @@
 #include "await.h"
 #include "virtual_time.h"
 
-#include "pages/pet/dialogs/pet_scene_preparation.h"
-#include "pages/pet/logics/pet_scene_transition_load.h"
-#include "pages/pet/utils/pet_assets.h"
+#include "pages/pet/courtyard/pet_scene_preparation.h"
+#include "pages/pet/courtyard/pet_scene_transition_load.h"
+#include "pages/pet/art/pet_assets.h"
 #include "utils/motion_preferences.h"
 #include "utils/state_error.h"
 

@@ -9,7 +9,7 @@
 #include "running_task.h"
 
 #include "fake_service/fake_pet_journal.h"
-#include "pages/pet/logics/pet_journal_logic.h"
+#include "pages/pet/journal/pet_journal_logic.h"
 
 namespace pettest {
 

@@ -2,7 +2,7 @@
 // announcements, the keepsake filters and the reveal of a targeted reward, the story
 // chapters' states and filters, and what a memory's art shows.
 
-#include "pages/pet/utils/pet_journal_format.h"
+#include "pages/pet/journal/pet_journal_format.h"
 
 #include <gtest/gtest.h>
 

@@ -5,13 +5,13 @@
 
 #include "pet_journal_scene_fixture.h"
 
-#include "pages/pet/dialogs/pet_story_dialog.h"
-#include "pages/pet/logics/pet_journal_logic.h"
-#include "pages/pet/widgets/pet_courtyard.h"
-#include "pages/pet/widgets/pet_journal_panel.h"
-#include "pages/pet/widgets/pet_journal_views.h"
-#include "pages/pet/widgets/pet_scene_updates.h"
-#include "pages/pet/widgets/pet_story_views.h"
+#include "pages/pet/journal/pet_story_dialog.h"
+#include "pages/pet/journal/pet_journal_logic.h"
+#include "pages/pet/courtyard/pet_courtyard.h"
+#include "pages/pet/journal/pet_journal_panel.h"
+#include "pages/pet/journal/pet_journal_views.h"
+#include "pages/pet/courtyard/pet_scene_updates.h"
+#include "pages/pet/journal/pet_story_views.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

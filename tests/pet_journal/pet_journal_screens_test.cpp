@@ -5,12 +5,12 @@
 
 #include "pet_journal_scene_fixture.h"
 
-#include "pages/pet/dialogs/pet_story_dialog.h"
-#include "pages/pet/logics/pet_journal_logic.h"
-#include "pages/pet/logics/pet_story_logic.h"
-#include "pages/pet/widgets/pet_journal_panel.h"
-#include "pages/pet/widgets/pet_journal_views.h"
-#include "pages/pet/widgets/pet_story_views.h"
+#include "pages/pet/journal/pet_story_dialog.h"
+#include "pages/pet/journal/pet_journal_logic.h"
+#include "pages/pet/journal/pet_story_logic.h"
+#include "pages/pet/journal/pet_journal_panel.h"
+#include "pages/pet/journal/pet_journal_views.h"
+#include "pages/pet/journal/pet_story_views.h"
 
 #include <QCoreApplication>
 #include <QDir>

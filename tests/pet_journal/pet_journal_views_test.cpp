@@ -4,8 +4,8 @@
 
 #include "pet_journal_scene_fixture.h"
 
-#include "pages/pet/widgets/pet_journal_views.h"
-#include "pages/pet/widgets/pet_story_views.h"
+#include "pages/pet/journal/pet_journal_views.h"
+#include "pages/pet/journal/pet_story_views.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "pet_journal_scene_fixture.h"
 
-#include "pages/pet/dialogs/pet_story_dialog.h"
-#include "pages/pet/logics/pet_story_logic.h"
-#include "pages/pet/widgets/pet_art.h"
-#include "pages/pet/widgets/pet_journal_views.h"
+#include "pages/pet/journal/pet_story_dialog.h"
+#include "pages/pet/journal/pet_story_logic.h"
+#include "pages/pet/art/pet_art.h"
+#include "pages/pet/journal/pet_journal_views.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "virtual_time.h"
 
 #include "entity/pet/pet_catalogue_records.h"
-#include "pages/pet/dialogs/pet_scene_dialogs.h"
-#include "pages/pet/dialogs/pet_scene_prompts.h"
-#include "pages/pet/logics/pet_boarding_logic.h"
-#include "pages/pet/logics/pet_purchase_logic.h"
+#include "pages/pet/kit/pet_scene_dialogs.h"
+#include "pages/pet/kit/pet_scene_prompts.h"
+#include "pages/pet/panels/pet_boarding_logic.h"
+#include "pages/pet/panels/pet_purchase_logic.h"
 #include "utils/hive_util.h"
 #include "utils/state_error.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -224,7 +224,10 @@ TEST_F(PetConfirmedActions, ALoginChangeClosesTheOpenPrompt)
     // The scene's own prompt on the dialog layer, closed by the scene's dismissal.
     PetConfirmedAction::Services s = services();
     s.dismiss = &PetScenePrompts::dismiss;
-    auto logic = PetPurchaseLogic::create(PetScenePrompts::purchase(), s);
+    PetPurchaseLogic::Confirm onTheDialogLayer = [](PetPurchasePrompt prompt) {
+        return PetSceneDialogs::confirm(prompt.confirmLabel, prompt.message, prompt.tag, prompt.title);
+    };
+    auto logic = PetPurchaseLogic::create(onTheDialogLayer, s);
     bool done = false;
     auto buying = [&]() -> QCoro::Task<> {
         QCoro::Task<> buy = logic->buy(item(10, 1));

@@ -6,10 +6,10 @@
 #include "virtual_time.h"
 #include "await.h"
 
-#include "pages/pet/logics/pet_dialog_session.h"
-#include "pages/pet/widgets/pet_kit_controls.h"
-#include "pages/pet/widgets/pet_panel_frame.h"
-#include "pages/pet/widgets/pet_scene_kit.h"
+#include "pages/pet/pet_dialog_session.h"
+#include "pages/pet/kit/pet_kit_controls.h"
+#include "pages/pet/kit/pet_panel_frame.h"
+#include "pages/pet/kit/pet_scene_kit.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 

@@ -8,8 +8,8 @@
 #include "virtual_time.h"
 
 #include "entity/pet/pet_home_entity.h"
-#include "pages/pet/utils/pet_line.h"
-#include "pages/pet/utils/pet_progress_memory.h"
+#include "pages/pet/courtyard/pet_line.h"
+#include "pages/pet/coordinator/pet_progress_memory.h"
 #include "utils/hive_util.h"
 
 #include <gtest/gtest.h>
@@ -146,15 +146,15 @@ TEST(PetProgressMemoryStore, StoredFormRestoreAndFailures)
     PetProgressStore store;
     store.load(user, home(kNoon, 1));
     EXPECT_TRUE(store.memory().initialised());
-    EXPECT_EQ(testenv::await(store.record(home(kNoon, 1))), std::nullopt);
+    EXPECT_EQ(store.record(home(kNoon, 1)), std::nullopt);
     EXPECT_EQ(HiveUtil().getString(PetProgressStore::key(user)), store.storedText());
-    EXPECT_EQ(testenv::await(store.record(home(kNoon, 3))).value_or(QString()).section('\n', 0, 0), QStringLiteral("写作加成到账啦"));
+    EXPECT_EQ(store.record(home(kNoon, 3)).value_or(QString()).section('\n', 0, 0), QStringLiteral("写作加成到账啦"));
 
     // A stored memory is restored: the same bits again are not news.
     PetProgressStore reopened;
     reopened.load(user, home(kNoon, 3));
     EXPECT_EQ(reopened.memory().rewardMask(), 3);
-    EXPECT_EQ(testenv::await(reopened.record(home(kNoon, 3))), std::nullopt);
+    EXPECT_EQ(reopened.record(home(kNoon, 3)), std::nullopt);
 
     // A stored "rewardMask" that is text: dropped silently, a baseline of the home instead.
     testenv::await(HiveUtil().setString(PetProgressStore::key(user),
@@ -163,7 +163,7 @@ TEST(PetProgressMemoryStore, StoredFormRestoreAndFailures)
     broken.load(user, home(kNoon, 3));
     EXPECT_TRUE(broken.storedText().isEmpty());
     EXPECT_EQ(broken.memory().rewardMask(), 3);
-    EXPECT_EQ(testenv::await(broken.record(home(kNoon, 3))), std::nullopt);
+    EXPECT_EQ(broken.record(home(kNoon, 3)), std::nullopt);
     // Not JSON at all: the same.
     testenv::await(HiveUtil().setString(PetProgressStore::key(user), QStringLiteral("{not json")));
     PetProgressStore garbled;
@@ -174,7 +174,7 @@ TEST(PetProgressMemoryStore, StoredFormRestoreAndFailures)
     PetProgressStore guest;
     guest.load(std::nullopt, home(kNoon, 1));
     const QString before = HiveUtil().getString(PetProgressStore::key(user));
-    testenv::await(guest.record(home(kNoon, 3)));
+    guest.record(home(kNoon, 3));
     EXPECT_EQ(HiveUtil().getString(PetProgressStore::key(user)), before);
 
     // A write that fails is logged; the memory in use keeps what it recorded.
@@ -185,7 +185,7 @@ TEST(PetProgressMemoryStore, StoredFormRestoreAndFailures)
         throw HiveError(QStringLiteral("磁盘已满"));
         co_return;
     });
-    EXPECT_TRUE(testenv::await(failing.record(home(kNoon, 3))).has_value());
+    EXPECT_TRUE(failing.record(home(kNoon, 3)).has_value());
     EXPECT_TRUE(logs.contains(QStringLiteral("保存宠物反馈阅读位置失败")));
     EXPECT_EQ(failing.memory().rewardMask(), 3);
 }

@@ -3,11 +3,11 @@
 
 #include "pet_panel_fixture.h"
 
-#include "pages/pet/dialogs/pet_name_sheet.h"
-#include "pages/pet/dialogs/pet_scene_dialogs.h"
-#include "pages/pet/utils/pet_name_rules.h"
-#include "pages/pet/widgets/pet_boarding_panel.h"
-#include "pages/pet/widgets/pet_settings_panel.h"
+#include "pages/pet/courtyard/pet_name_sheet.h"
+#include "pages/pet/kit/pet_scene_dialogs.h"
+#include "pages/pet/courtyard/pet_name_rules.h"
+#include "pages/pet/panels/pet_boarding_panel.h"
+#include "pages/pet/panels/pet_settings_panel.h"
 #include "utils/business_text.h"
 #include "widget/dialog_layer/app_hud.h"
 #include "widget/centered_single_line_text_field.h"

@@ -6,7 +6,7 @@
 #include "pet_panel_fixture.h"
 
 #include "data/pet/pet_clock.h"
-#include "pages/pet/widgets/pet_care_panel.h"
+#include "pages/pet/panels/pet_care_panel.h"
 
 namespace {
 

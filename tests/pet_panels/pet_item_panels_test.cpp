@@ -4,9 +4,9 @@
 
 #include "pet_panel_fixture.h"
 
-#include "pages/pet/logics/pet_purchase_logic.h"
-#include "pages/pet/widgets/pet_item_list.h"
-#include "pages/pet/widgets/pet_item_panels.h"
+#include "pages/pet/panels/pet_purchase_logic.h"
+#include "pages/pet/panels/pet_item_list.h"
+#include "pages/pet/panels/pet_item_panels.h"
 
 #include <QAccessible>
 #include <QScrollArea>

@@ -8,12 +8,12 @@
 #include "fake_pet_coordinator.h"
 #include "virtual_time.h"
 
-#include "pages/pet/dialogs/pet_scene_panel.h"
-#include "pages/pet/logics/pet_dialog_session.h"
-#include "pages/pet/logics/pet_scene_logic.h"
-#include "pages/pet/widgets/pet_kit_controls.h"
-#include "pages/pet/widgets/pet_panel_frame.h"
-#include "pages/pet/widgets/pet_scene_kit.h"
+#include "pages/pet/panels/pet_scene_panel.h"
+#include "pages/pet/pet_dialog_session.h"
+#include "pages/pet/courtyard/pet_scene_logic.h"
+#include "pages/pet/kit/pet_kit_controls.h"
+#include "pages/pet/kit/pet_panel_frame.h"
+#include "pages/pet/kit/pet_scene_kit.h"
 #include "utils/hive_util.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -54,7 +54,6 @@ protected:
     }
     void TearDown() override
     {
-        PetPanelStack::bodyFactory(PetScenePanel::journal) = {};
         if (ThemeUtil::isDarkMode()) testenv::await(ThemeUtil::switchThemeMode());
         delete surface.data();
         if (scene) scene->dispose();
@@ -64,9 +63,10 @@ protected:
         vt->runPending();
     }
     // Opens the stack and mounts its panel as the courtyard host does.
-    PetPanelStack *open(PetScenePanel panel, std::optional<PetJournalTarget> target = std::nullopt)
+    PetPanelStack *open(PetScenePanel panel, std::optional<PetJournalTarget> target = std::nullopt,
+                        PetPanelBodies bodies = &petPanelBody)
     {
-        core::spawnDetached(showPetScenePanel(scene, panel, std::move(target)), QStringLiteral("test"));
+        core::spawnDetached(showPetScenePanel(scene, panel, std::move(target), std::move(bodies)), QStringLiteral("test"));
         return mount();
     }
     PetPanelStack *mount()

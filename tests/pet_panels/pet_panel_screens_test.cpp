@@ -5,8 +5,8 @@
 
 #include "pet_panel_fixture.h"
 
-#include "pages/pet/dialogs/pet_name_sheet.h"
-#include "pages/pet/dialogs/pet_scene_dialogs.h"
+#include "pages/pet/courtyard/pet_name_sheet.h"
+#include "pages/pet/kit/pet_scene_dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,9 +6,9 @@
 
 #include "pet_panel_fixture.h"
 
-#include "pages/pet/widgets/pet_courtyard.h"
-#include "pages/pet/widgets/pet_scene_kit.h"
-#include "pages/pet/widgets/pet_wardrobe_panel.h"
+#include "pages/pet/courtyard/pet_courtyard.h"
+#include "pages/pet/kit/pet_scene_kit.h"
+#include "pages/pet/wardrobe/pet_wardrobe_panel.h"
 
 namespace {
 
@@ -157,7 +157,9 @@ TEST_F(PetPanelStackTest, TheJournalStepsBackInsideItselfFirst)
     fake.catalog = true;
     bool deep = false;
     std::optional<PetJournalTarget> given;
-    PetPanelStack::bodyFactory(PetScenePanel::journal) = [&](PetPanelStack &stack) {
+    // A journal of the test's own, which steps back inside itself while it is deep.
+    PetPanelBodies bodies = [&](PetScenePanel panel, PetPanelStack &stack) {
+        if (panel != PetScenePanel::journal) return petPanelBody(panel, stack);
         given = stack.takeJournalTarget();
         PetPanelBody body;
         body.widget = new QLabel(QStringLiteral("日记"));
@@ -169,7 +171,8 @@ TEST_F(PetPanelStackTest, TheJournalStepsBackInsideItselfFirst)
         };
         return body;
     };
-    PetPanelStack *stack = open(PetScenePanel::journal, PetJournalTarget{QStringLiteral("keepsakes"), QStringLiteral("k1")});
+    PetPanelStack *stack =
+        open(PetScenePanel::journal, PetJournalTarget{QStringLiteral("keepsakes"), QStringLiteral("k1")}, bodies);
     ASSERT_NE(stack, nullptr);
     ASSERT_TRUE(given);
     EXPECT_EQ(given->rewardKey, QStringLiteral("k1"));

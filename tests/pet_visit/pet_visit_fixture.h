@@ -12,7 +12,7 @@
 
 #include "data/pet/pet_clock.h"
 #include "entity/pet/pet_home_entity.h"
-#include "pages/pet/logics/pet_visit_logic.h"
+#include "pages/pet/visit/pet_visit_logic.h"
 #include "utils/hive_util.h"
 #include "utils/state_error.h"
 

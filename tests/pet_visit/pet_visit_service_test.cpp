@@ -6,9 +6,9 @@
 #include "pet_coordinator/pet_coordinator_fixture.h"
 
 #include "entity/pet/pet_home_entity.h"
-#include "pages/pet/logics/pet_visit_logic.h"
-#include "pages/pet/widgets/pet_kit_controls.h"
-#include "pages/pet/widgets/pet_visit_courtyard.h"
+#include "pages/pet/visit/pet_visit_logic.h"
+#include "pages/pet/kit/pet_kit_controls.h"
+#include "pages/pet/visit/pet_visit_courtyard.h"
 
 #include <QLabel>
 

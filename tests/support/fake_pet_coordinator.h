@@ -8,7 +8,7 @@
 #include "core/async.h"
 #include "entity/pet/pet_action_feedback_entity.h"
 #include "entity/pet/pet_home_entity.h"
-#include "pages/pet/logics/pet_coordinator_api.h"
+#include "pages/pet/coordinator/pet_coordinator_api.h"
 #include "utils/state_error.h"
 
 #include <QList>

@@ -9,8 +9,8 @@
 #include "await.h"
 #include "fake_pet_coordinator.h"
 
-#include "pages/pet/utils/pet_overlay_geometry.h"
-#include "pages/pet/widgets/pet_floating_entry.h"
+#include "pages/pet/floating/pet_overlay_geometry.h"
+#include "pages/pet/floating/pet_floating_entry.h"
 #include "utils/hive_util.h"
 
 #include <QApplication>
