@@ -3,8 +3,10 @@
 #include "entity/learning/learning_texts.h"
 #include "pages/learning/learning_style.h"
 #include "pages/learning/kit/learning_buttons.h"
+#include "pages/learning/kit/learning_elided_label.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
+#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QHBoxLayout>
@@ -18,34 +20,6 @@ QString trimmedArticleText(const std::optional<QString> &text)
 {
     return text ? text->trimmed() : QString();
 }
-
-// One line of service text, elided on the right when it does not fit.
-class LearningRowElidedLabel final : public QLabel {
-public:
-    LearningRowElidedLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
-        : QLabel(parent), m_full(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(font);
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, colour);
-        setPalette(pal);
-        setMinimumWidth(0);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        QLabel::setText(text);
-    }
-    QString fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        QLabel::setText(learning_paint::elided(m_full, font(), width()));
-    }
-
-private:
-    QString m_full;
-};
 
 QFont learningMetaFont(QFont::Weight weight = QFont::Normal)
 {
@@ -111,26 +85,19 @@ LearningArticleMetaRow::LearningArticleMetaRow(const LearningArticleSummaryEntit
     row->setSpacing(0);
     if (!offersBookLink(article, bool(onBookTap))) {
         m_plain = learningArticleMetaText(channel, published);
-        row->addWidget(new LearningRowElidedLabel(m_plain, font, muted, this), 1);
+        row->addWidget(new LearningElidedLabel(m_plain, font, muted, this), 1);
         return;
     }
-    auto separator = [&] {
-        auto *dot = new QLabel(QStringLiteral(" · "), this);
-        dot->setFont(font);
-        QPalette pal = dot->palette();
-        pal.setColor(QPalette::WindowText, muted);
-        dot->setPalette(pal);
-        return dot;
-    };
+    auto separator = [&] { return PlainTextLabel::create(QStringLiteral(" · "), font, muted, this); };
     if (!channel.isEmpty()) {
-        row->addWidget(new LearningRowElidedLabel(channel, font, muted, this), 1);
+        row->addWidget(new LearningElidedLabel(channel, font, muted, this), 1);
         row->addWidget(separator());
     }
     m_link = new LearningBookLink(book, std::move(onBookTap), this);
     row->addWidget(m_link, 2);
     if (!published.isEmpty()) {
         row->addWidget(separator());
-        row->addWidget(new LearningRowElidedLabel(published, font, muted, this), 2);
+        row->addWidget(new LearningElidedLabel(published, font, muted, this), 2);
     }
 }
 
@@ -152,7 +119,7 @@ LearningArticleListItem::LearningArticleListItem(const LearningArticleSummaryEnt
     column->setContentsMargins(16, 12, 48, 11);
     column->setSpacing(4);
     const QFont titleFont = learning_paint::font(14.5, QFont::Medium);
-    m_title = new LearningRowElidedLabel(article.title.value_or(QString()), titleFont, ThemeUtil::titleColor(), this);
+    m_title = new LearningElidedLabel(article.title.value_or(QString()), titleFont, ThemeUtil::titleColor(), this);
     column->addWidget(m_title);
     m_meta = new LearningArticleMetaRow(article, std::move(onBookTap), this);
     column->addWidget(m_meta);

@@ -3,6 +3,7 @@
 #include "entity/learning/learning_texts.h"
 #include "pages/learning/learning_style.h"
 #include "pages/learning/kit/learning_buttons.h"
+#include "pages/learning/kit/learning_elided_label.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 #include "widget/cached_image.h"
@@ -56,31 +57,6 @@ void roundLearningCover(CachedImage *cover, QRect box, double radius)
     path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(box.size())), radius, radius);
     cover->setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
-
-// A one-line label that elides its text to its width.
-class LearningBookOneLine final : public QLabel {
-public:
-    LearningBookOneLine(const QString &text, const QFont &font, const QColor &colour, QWidget *parent) : QLabel(parent), m_full(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(font);
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, colour);
-        setPalette(pal);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        QLabel::setText(text);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override
-    {
-        QLabel::resizeEvent(e);
-        QLabel::setText(learning_paint::elided(m_full, font(), width()));
-    }
-
-private:
-    QString m_full;
-};
 
 // The summary's text cut to `lines` lines of `width` with an ellipsis on the last.
 QString clampLearningSummaryLines(const QString &text, const QFont &font, int width, int lines)
@@ -282,14 +258,14 @@ LearningBookListItem::LearningBookListItem(const LearningBookSummaryEntity &book
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
     column->setContentsMargins(0, 0, 0, 0);
-    m_title = new LearningBookOneLine(book.title.value_or(QString()), ThemeUtil::uiFont(15, QFont::Medium), ThemeUtil::titleColor(), this);
+    m_title = new LearningElidedLabel(book.title.value_or(QString()), ThemeUtil::uiFont(15, QFont::Medium), ThemeUtil::titleColor(), this);
     column->addWidget(m_title);
-    column->addWidget(new LearningBookOneLine(sectionText(book.sectionName, book.channelName), learning_paint::font(12.5),
+    column->addWidget(new LearningElidedLabel(sectionText(book.sectionName, book.channelName), learning_paint::font(12.5),
                                   LearningStyle::mutedTextColor(), this));
     m_summary = new LearningBookSummaryLabel(learningBookSummaryText(book.summary), learning_paint::font(12.5),
                                  LearningStyle::secondaryTextColor(), 1.4, 2, this);
     column->addWidget(m_summary);
-    m_counts = new LearningBookOneLine(countsText(book), ThemeUtil::uiFont(12), LearningStyle::mutedTextColor(), this);
+    m_counts = new LearningElidedLabel(countsText(book), ThemeUtil::uiFont(12), LearningStyle::mutedTextColor(), this);
     column->addWidget(m_counts);
     column->addStretch(1);
     row->addLayout(column, 1);
@@ -360,7 +336,7 @@ LearningBookHeader::LearningBookHeader(const LearningBookSummaryEntity &book, st
     column->setSpacing(8);
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    m_title = new LearningBookOneLine(book.title.value_or(QString()), ThemeUtil::uiFont(18, QFont::DemiBold), ThemeUtil::titleColor(), this);
+    m_title = new LearningElidedLabel(book.title.value_or(QString()), ThemeUtil::uiFont(18, QFont::DemiBold), ThemeUtil::titleColor(), this);
     top->addWidget(m_title, 1);
     m_info = new LearningSmallAction(QStringLiteral("assets/svgs/learning_info.svg"), QStringLiteral("详情"),
                                      std::move(onInfo), this);
@@ -372,7 +348,7 @@ LearningBookHeader::LearningBookHeader(const LearningBookSummaryEntity &book, st
                                          std::move(onFavorite), this);
     top->addWidget(m_favorite);
     column->addLayout(top);
-    column->addWidget(new LearningBookOneLine(LearningBookListItem::sectionText(book.sectionName, book.channelName),
+    column->addWidget(new LearningElidedLabel(LearningBookListItem::sectionText(book.sectionName, book.channelName),
                                   learning_paint::font(12.5), LearningStyle::mutedTextColor(), this));
     column->addWidget(new LearningBookSummaryLabel(learningBookSummaryText(book.summary), ThemeUtil::uiFont(13),
                                        LearningStyle::secondaryTextColor(), 1.45, 3, this));

@@ -2,6 +2,7 @@
 
 #include "pages/learning/learning_style.h"
 #include "pages/learning/kit/learning_buttons.h"
+#include "pages/learning/kit/learning_elided_label.h"
 #include "utils/theme_util.h"
 #include "widget/dialog/standard_dialog_frame.h"
 #include "widget/svg_asset_widget.h"
@@ -10,34 +11,6 @@
 #include <QLabel>
 #include <QPainter>
 
-namespace {
-
-class LearningTopBarTitle final : public QLabel {
-public:
-    LearningTopBarTitle(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setFont(ThemeUtil::uiFont(17, QFont::DemiBold));
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, ThemeUtil::titleColor());
-        setPalette(pal);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        QLabel::setText(text);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *e) override
-    {
-        QLabel::resizeEvent(e);
-        QLabel::setText(learning_paint::elided(m_full, font(), width()));
-    }
-
-private:
-    QString m_full;
-};
-
-} // namespace
-
 LearningDialogTopBar::LearningDialogTopBar(Params params, QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(kHeight);
@@ -45,7 +18,8 @@ LearningDialogTopBar::LearningDialogTopBar(Params params, QWidget *parent) : QWi
     row->setContentsMargins(18, 0, 12, 1);
     row->setSpacing(8);
     row->addWidget(new SvgAssetWidget({params.icon, 20, LearningStyle::accentColor()}, this));
-    m_title = new LearningTopBarTitle(params.title, this);
+    m_title = new LearningElidedLabel(params.title, ThemeUtil::uiFont(17, QFont::DemiBold), ThemeUtil::titleColor(), this);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_title, 1);
     for (QWidget *action : params.actions) row->addWidget(action);
     const DialogCloser close = closeOnceThen(params.tag, QStringLiteral("LearningDialogTopBar"));

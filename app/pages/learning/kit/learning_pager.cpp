@@ -8,6 +8,7 @@
 #include "widget/centered_single_line_text_field.h"
 #include "widget/hud_util.h"
 #include "widget/input_filter_validator.h"
+#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QHBoxLayout>
@@ -19,10 +20,7 @@ namespace {
 
 QLabel *learningPagerLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(ThemeUtil::uiFont(13));
-    return label;
+    return PlainTextLabel::create(text, ThemeUtil::uiFont(13), LearningStyle::secondaryTextColor(), parent);
 }
 
 void colourLearningPagerLabel(QLabel *label, const QColor &c)

@@ -2,13 +2,23 @@
 
 namespace learning_requests {
 
+namespace {
+
+// Every list body ends with the page it asks for and the page's size.
+void appendLearningPageFields(core::Json &body, int page, int pageSize)
+{
+    body["page"] = page;
+    body["pageSize"] = pageSize;
+}
+
+} // namespace
+
 core::Json articleListBody(const QString &sectionCode, int page, std::optional<qint64> channelId)
 {
     core::Json body = core::Json::object();
     body["sectionCode"] = sectionCode.toStdString();
     body["looseOnly"] = true;
-    body["page"] = page;
-    body["pageSize"] = kListPageSize;
+    appendLearningPageFields(body, page, kListPageSize);
     if (channelId) body["channelId"] = *channelId;
     return body;
 }
@@ -17,8 +27,7 @@ core::Json bookListBody(const QString &sectionCode, int page, std::optional<qint
 {
     core::Json body = core::Json::object();
     body["sectionCode"] = sectionCode.toStdString();
-    body["page"] = page;
-    body["pageSize"] = kListPageSize;
+    appendLearningPageFields(body, page, kListPageSize);
     if (channelId) body["channelId"] = *channelId;
     return body;
 }
@@ -26,8 +35,7 @@ core::Json bookListBody(const QString &sectionCode, int page, std::optional<qint
 core::Json bookArticlesBody(int page)
 {
     core::Json body = core::Json::object();
-    body["page"] = page;
-    body["pageSize"] = kBookArticlePageSize;
+    appendLearningPageFields(body, page, kBookArticlePageSize);
     return body;
 }
 
@@ -35,8 +43,7 @@ core::Json searchBody(const QString &keyword, int page)
 {
     core::Json body = core::Json::object();
     body["keyword"] = keyword.toStdString();
-    body["page"] = page;
-    body["pageSize"] = kListPageSize;
+    appendLearningPageFields(body, page, kListPageSize);
     return body;
 }
 
@@ -44,8 +51,7 @@ core::Json favoritesBody(const QString &targetType, int page)
 {
     core::Json body = core::Json::object();
     body["targetType"] = targetType.toStdString();
-    body["page"] = page;
-    body["pageSize"] = kListPageSize;
+    appendLearningPageFields(body, page, kListPageSize);
     return body;
 }
 

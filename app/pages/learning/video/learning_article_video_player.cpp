@@ -72,15 +72,9 @@ QVBoxLayout *centredColumn(QWidget *owner, int margin = 0)
 
 QLabel *whiteLabel(const QString &text, double px, double alpha, QFont::Weight weight, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
-    PlainTextLabel::makePlain(label);
-    label->setText(text);
+    QLabel *label = PlainTextLabel::create(text, learning_paint::font(px, weight), white(alpha), parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setFont(learning_paint::font(px, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, white(alpha));
-    label->setPalette(palette);
     return label;
 }
 
