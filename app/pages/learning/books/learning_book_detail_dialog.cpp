@@ -158,17 +158,7 @@ void LearningBookDetailDialogContent::finishBook(const ResponseEntity &reply)
 
 void LearningBookDetailDialogContent::finishArticles(const ResponseEntity &reply)
 {
-    if (reply.isSuccess()) {
-        if (auto read = readLearningPage<LearningArticleSummaryEntity>(reply.data)) {
-            m_page = read->page;
-            m_articles = read->items;
-            ++m_articlesRevision;
-        } else {
-            showLearningToast(QStringLiteral("文章加载失败"));
-        }
-    } else {
-        showLearningToast(reply.message);
-    }
+    takeLearningListReply(reply, QStringLiteral("文章加载失败"), m_page, m_articles, m_articlesRevision);
     m_articlesLoading = false;
     apply();
 }
@@ -270,13 +260,7 @@ void LearningBookDetailDialogContent::apply()
     }
     if (m_header) m_header->setVisible(!showsBodySpinner());
 
-    if (m_articlesLoading && m_articles.isEmpty()) {
-        m_list->showLoading();
-        m_shownRevision = -1;
-    } else if (m_articles.isEmpty()) {
-        m_list->showEmpty(QStringLiteral("暂无文章"));
-        m_shownRevision = -1;
-    } else if (m_shownRevision != m_articlesRevision || m_list->state() != LearningListArea::State::rows) {
+    m_list->showList(m_articlesLoading, m_articles.isEmpty(), QStringLiteral("暂无文章"), m_articlesRevision, [&] {
         QList<QWidget *> rows;
         const std::function<void()> opener = m_onChanged;
         for (const LearningArticleSummaryEntity &article : m_articles) {
@@ -288,8 +272,7 @@ void LearningBookDetailDialogContent::apply()
                                          }});
             }));
         }
-        m_list->showRows(rows);
-        m_shownRevision = m_articlesRevision;
-    }
-    m_pager->setParams({.page = m_page, .loading = false, .onPageChanged = m_pager->params().onPageChanged});
+        return rows;
+    });
+    m_pager->showPage(m_page);
 }

@@ -75,7 +75,6 @@ private:
     // The last toggle's outcome is unknown until the book is read again.
     bool m_favoriteUnclear = false;
     int m_articlesRevision = 0;
-    int m_shownRevision = -1;
     int m_bookRevision = 0;
     int m_shownBookRevision = -1;
     QString m_shownTitle;

@@ -104,17 +104,7 @@ void LearningBookListDialogContent::load(int page)
 
 void LearningBookListDialogContent::finishLoad(const ResponseEntity &reply)
 {
-    if (reply.isSuccess()) {
-        if (auto read = readLearningPage<LearningBookSummaryEntity>(reply.data)) {
-            m_page = read->page;
-            m_books = read->items;
-            ++m_booksRevision;
-        } else {
-            showLearningToast(QStringLiteral("书籍加载失败"));
-        }
-    } else {
-        showLearningToast(reply.message);
-    }
+    takeLearningListReply(reply, QStringLiteral("书籍加载失败"), m_page, m_books, m_booksRevision);
     m_loading = false;
     apply();
 }
@@ -144,14 +134,8 @@ void LearningBookListDialogContent::apply()
         m_filter->setParams({.channels = m_section.channels.value_or(QList<LearningChannelEntity>()),
                              .selectedChannelId = m_channelId,
                              .onChanged = m_filter->params().onChanged});
-    if (m_loading && m_books.isEmpty()) {
-        m_list->showLoading();
-        m_shownRevision = -1;
-    } else if (m_books.isEmpty()) {
-        m_list->showEmpty(QStringLiteral("暂无书籍"));
-        m_shownRevision = -1;
-    } else if (m_shownRevision != m_booksRevision || m_list->state() != LearningListArea::State::rows) {
-        QPointer<LearningBookListDialogContent> self(this);
+    QPointer<LearningBookListDialogContent> self(this);
+    m_list->showList(m_loading, m_books.isEmpty(), QStringLiteral("暂无书籍"), m_booksRevision, [&] {
         QList<QWidget *> rows;
         for (const LearningBookSummaryEntity &book : m_books) {
             const std::optional<qint64> id = book.id;
@@ -167,8 +151,7 @@ void LearningBookListDialogContent::apply()
                     .show();
             }));
         }
-        m_list->showRows(rows);
-        m_shownRevision = m_booksRevision;
-    }
-    m_pager->setParams({.page = m_page, .loading = false, .onPageChanged = m_pager->params().onPageChanged});
+        return rows;
+    });
+    m_pager->showPage(m_page);
 }

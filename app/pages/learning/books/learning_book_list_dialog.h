@@ -60,7 +60,6 @@ private:
     QList<LearningBookSummaryEntity> m_books;
     bool m_loading = false;
     int m_booksRevision = 0;
-    int m_shownRevision = -1;
 
     AccountRefreshBinding *m_binding = nullptr;
     LearningDialogTopBar *m_topBar = nullptr;

@@ -167,17 +167,7 @@ void LearningFavoriteDialogContent::load(int page)
 
 void LearningFavoriteDialogContent::finishLoad(const ResponseEntity &reply)
 {
-    if (reply.isSuccess()) {
-        if (auto read = readLearningPage<LearningFavoriteEntity>(reply.data)) {
-            m_page = read->page;
-            m_favorites = read->items;
-            ++m_revision;
-        } else {
-            showLearningToast(QStringLiteral("收藏加载失败"));
-        }
-    } else {
-        showLearningToast(reply.message);
-    }
+    takeLearningListReply(reply, QStringLiteral("收藏加载失败"), m_page, m_favorites, m_revision);
     m_loading = false;
     apply();
 }
@@ -227,13 +217,7 @@ void LearningFavoriteDialogContent::apply()
 {
     m_articleTab->setSelected(m_targetType == QStringLiteral("article"));
     m_bookTab->setSelected(m_targetType == QStringLiteral("book"));
-    if (m_loading && m_favorites.isEmpty()) {
-        m_list->showLoading();
-        m_shownRevision = -1;
-    } else if (m_favorites.isEmpty()) {
-        m_list->showEmpty(QStringLiteral("暂无收藏"));
-        m_shownRevision = -1;
-    } else if (m_shownRevision != m_revision || m_list->state() != LearningListArea::State::rows) {
+    m_list->showList(m_loading, m_favorites.isEmpty(), QStringLiteral("暂无收藏"), m_revision, [&] {
         QPointer<LearningFavoriteDialogContent> self(this);
         const auto reload = [self] {
             if (self) self->reloadShown();
@@ -251,8 +235,7 @@ void LearningFavoriteDialogContent::apply()
                     article, [article, reload] { handleLearningArticleTap(article, {.onChanged = reload}); }));
             }
         }
-        m_list->showRows(rows);
-        m_shownRevision = m_revision;
-    }
-    m_pager->setParams({.page = m_page, .loading = false, .onPageChanged = m_pager->params().onPageChanged});
+        return rows;
+    });
+    m_pager->showPage(m_page);
 }

@@ -78,7 +78,6 @@ private:
     QList<LearningFavoriteEntity> m_favorites;
     bool m_loading = false;
     int m_revision = 0;
-    int m_shownRevision = -1;
 
     AccountRefreshBinding *m_binding = nullptr;
     LearningPillTab *m_articleTab = nullptr;

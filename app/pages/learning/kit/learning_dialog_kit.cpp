@@ -129,6 +129,21 @@ void LearningListArea::clearRows()
     m_rows.clear();
 }
 
+void LearningListArea::showList(bool loading, bool empty, const QString &emptyText, int revision,
+                                const std::function<QList<QWidget *>()> &buildRows)
+{
+    if (loading && empty) {
+        showLoading();
+        m_shownRevision = -1;
+    } else if (empty) {
+        showEmpty(emptyText);
+        m_shownRevision = -1;
+    } else if (m_shownRevision != revision || m_state != State::rows) {
+        showRows(buildRows());
+        m_shownRevision = revision;
+    }
+}
+
 void LearningListArea::showRows(const QList<QWidget *> &rows)
 {
     m_state = State::rows;

@@ -8,6 +8,7 @@
 
 #include "core/json/json.h"
 #include "entity/http/page_entity.h"
+#include "entity/http/response_entity.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QList>
@@ -47,10 +48,32 @@ std::optional<LearningPageRead<T>> readLearningPage(const core::Json &data)
     }
 }
 
-// Opens `build`'s card under `tag`, centred over black at 25 %; a click on the mask closes it.
-DialogHandle showLearningDialog(const QString &tag, std::function<QWidget *()> build);
 // Shows `text` as a toast without waiting.
 void showLearningToast(const QString &text);
+
+// Takes a list reply in: a whole page replaces `page` and `items` and moves `revision` on
+// (the list is built again); a malformed page says `malformedText`, a failed reply the
+// service's message, and both keep what is shown.
+template<typename T>
+void takeLearningListReply(const ResponseEntity &reply, const QString &malformedText, std::optional<PageEntity> &page,
+                           QList<T> &items, int &revision)
+{
+    if (!reply.isSuccess()) {
+        showLearningToast(reply.message);
+        return;
+    }
+    auto read = readLearningPage<T>(reply.data);
+    if (!read) {
+        showLearningToast(malformedText);
+        return;
+    }
+    page = read->page;
+    items = read->items;
+    ++revision;
+}
+
+// Opens `build`'s card under `tag`, centred over black at 25 %; a click on the mask closes it.
+DialogHandle showLearningDialog(const QString &tag, std::function<QWidget *()> build);
 
 // The card of a learning dialog: `width` wide but at most `widthShare` of the window,
 // `heightShare` of the window high (none: as high as its content).
@@ -99,6 +122,11 @@ public:
     void showEmpty(const QString &text);
     // Takes the rows (the old ones go).
     void showRows(const QList<QWidget *> &rows);
+    // A list dialog's list: the spinner while `loading` with nothing yet, `emptyText` with
+    // nothing, else the rows `buildRows` makes, built again only when `revision` is not the
+    // one on screen.
+    void showList(bool loading, bool empty, const QString &emptyText, int revision,
+                  const std::function<QList<QWidget *>()> &buildRows);
 
     State state() const { return m_state; }
     QString emptyText() const { return m_emptyText; }
@@ -117,4 +145,5 @@ private:
     QWidget *m_body = nullptr;
     QVBoxLayout *m_bodyLayout = nullptr;
     QList<QWidget *> m_rows;
+    int m_shownRevision = -1;
 };

@@ -133,6 +133,11 @@ void LearningPager::setParams(Params params)
     apply();
 }
 
+void LearningPager::showPage(const std::optional<PageEntity> &page)
+{
+    setParams({.page = page, .loading = false, .onPageChanged = m_params.onPageChanged});
+}
+
 void LearningPager::apply()
 {
     const bool shown = m_params.page && m_params.page->totalCount >= 1;

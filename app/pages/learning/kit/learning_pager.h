@@ -50,6 +50,8 @@ public:
 
     // Replaces the inputs; the jump box shows the current page again.
     void setParams(Params params);
+    // A list dialog's page, not loading, with the same page handler.
+    void showPage(const std::optional<PageEntity> &page);
     const Params &params() const { return m_params; }
 
     // Runs the jump with the box's text: a toast for a text that names no page, nothing

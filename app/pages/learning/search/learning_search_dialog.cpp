@@ -137,17 +137,7 @@ void LearningSearchDialogContent::search(int page)
 
 void LearningSearchDialogContent::finishSearch(const ResponseEntity &reply)
 {
-    if (reply.isSuccess()) {
-        if (auto read = readLearningPage<LearningSearchResultEntity>(reply.data)) {
-            m_page = read->page;
-            m_results = read->items;
-            ++m_revision;
-        } else {
-            showLearningToast(QStringLiteral("搜索失败"));
-        }
-    } else {
-        showLearningToast(reply.message);
-    }
+    takeLearningListReply(reply, QStringLiteral("搜索失败"), m_page, m_results, m_revision);
     m_loading = false;
     apply();
 }
@@ -169,13 +159,8 @@ void LearningSearchDialogContent::apply()
         m_button = button;
         m_buttonLoading = m_loading;
     }
-    if (m_loading && m_results.isEmpty()) {
-        m_list->showLoading();
-        m_shownRevision = -1;
-    } else if (m_results.isEmpty()) {
-        m_list->showEmpty(m_searched ? QStringLiteral("暂无搜索结果") : QStringLiteral("输入关键词后搜索"));
-        m_shownRevision = -1;
-    } else if (m_shownRevision != m_revision || m_list->state() != LearningListArea::State::rows) {
+    m_list->showList(m_loading, m_results.isEmpty(),
+                     m_searched ? QStringLiteral("暂无搜索结果") : QStringLiteral("输入关键词后搜索"), m_revision, [&] {
         QList<QWidget *> rows;
         for (const LearningSearchResultEntity &hit : m_results) {
             if (learningSearchResultIsBook(hit)) {
@@ -193,8 +178,7 @@ void LearningSearchDialogContent::apply()
                 rows.append(new LearningArticleListItem(article, [article] { handleLearningArticleTap(article); }));
             }
         }
-        m_list->showRows(rows);
-        m_shownRevision = m_revision;
-    }
-    m_pager->setParams({.page = m_page, .loading = false, .onPageChanged = m_pager->params().onPageChanged});
+        return rows;
+    });
+    m_pager->showPage(m_page);
 }

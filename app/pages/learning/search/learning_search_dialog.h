@@ -53,7 +53,6 @@ private:
     bool m_searched = false;
     bool m_loading = false;
     int m_revision = 0;
-    int m_shownRevision = -1;
     bool m_buttonLoading = false;
 
     AccountRefreshBinding *m_binding = nullptr;
