@@ -2,8 +2,8 @@
 
 #include "pages/learning/learning_style.h"
 #include "pages/learning/article/learning_article_rich_text.h"
-#include "pages/learning/video/learning_article_video_builder.h"
 #include "pages/learning/kit/learning_buttons.h"
+#include "pages/learning/video/learning_article_video_player.h"
 #include "utils/theme_util.h"
 #include "widget/plain_text_label.h"
 
@@ -82,7 +82,7 @@ LearningArticleDetailView::LearningArticleDetailView(const LearningArticleDetail
     column->addWidget(m_header);
 
     m_body = new LearningArticleRichText(m_article.contentHtml.value_or(QString()), compact,
-                                         learningArticleVideoBuilder(), this);
+                                         buildLearningArticleVideoPlayer(), this);
     column->addWidget(m_body, 1);
 
     applyTheme();

@@ -16,8 +16,8 @@
 #include <memory>
 #include <optional>
 
-// The in-app player of a video embed; absent until a player exists (videos then show the
-// media card).
+// The in-app player of a video embed. The article views hand in the video player's
+// (buildLearningArticleVideoPlayer); without one, videos show the media card.
 struct LearningArticleVideoBuilder {
     std::function<QWidget *(const LearningArticleEmbedData &embed, bool compact, QWidget *parent)> build;
     // The player block's height in a column `width` wide.

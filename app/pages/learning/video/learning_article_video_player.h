@@ -94,5 +94,6 @@ public:
     static QCoro::Task<> dismiss(QString fullscreenTag);
 };
 
-// The article view's player: `buildLearningArticleVideoPlayer` with the shared resolver.
+// The in-app player the article views hand their bodies: it takes the embeds the shared
+// resolver supports and plays what that resolver finds.
 LearningArticleVideoBuilder buildLearningArticleVideoPlayer();
