@@ -125,7 +125,9 @@ QRect LearningBookCard::coverRect() const
 {
     const QRect inner = rect().adjusted(kLearningCardPadding, kLearningCardPadding, -kLearningCardPadding, -kLearningCardPadding);
     const int spaceHeight = std::max(0, inner.height() - kLearningCardTitleHeight - 8);
-    double w = inner.width() * 0.76;
+    // A card narrower than its padding (the grid settling) has a cover of no width, never
+    // a negative one.
+    double w = std::max(0, inner.width()) * 0.76;
     double h = w / 0.75;
     if (h > spaceHeight) {
         h = spaceHeight;
