@@ -61,13 +61,9 @@ LearningBookListDialogContent::LearningBookListDialogContent(LearningSectionEnti
         stripLayout->addWidget(m_filter);
         column()->addWidget(strip);
     }
-    m_list = new LearningListArea(this);
-    column()->addWidget(m_list, 1);
-    m_pager = new LearningPager({.onPageChanged = [self](int page) {
-                                    if (self) self->load(page);
-                                }},
-                                this);
-    column()->addWidget(m_pager);
+    addListAndPager(m_list, m_pager, [self](int page) {
+        if (self) self->load(page);
+    });
     m_binding = new AccountRefreshBinding(this, {.onAccountInvalidated =
                                                      [self] {
                                                          if (!self) return;

@@ -124,13 +124,9 @@ LearningFavoriteDialogContent::LearningFavoriteDialogContent(QWidget *parent)
     tabs->addWidget(m_bookTab);
     tabs->addStretch(1);
     column()->addWidget(bar);
-    m_list = new LearningListArea(this);
-    column()->addWidget(m_list, 1);
-    m_pager = new LearningPager({.onPageChanged = [self](int page) {
-                                    if (self) self->load(page);
-                                }},
-                                this);
-    column()->addWidget(m_pager);
+    addListAndPager(m_list, m_pager, [self](int page) {
+        if (self) self->load(page);
+    });
     m_binding = new AccountRefreshBinding(this, {.onAccountInvalidated =
                                                      [self] {
                                                          if (!self) return;

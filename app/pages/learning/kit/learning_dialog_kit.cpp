@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "pages/learning/learning_style.h"
 #include "pages/learning/kit/learning_buttons.h"
+#include "pages/learning/kit/learning_pager.h"
 #include "utils/theme_util.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/hud_util.h"
@@ -59,6 +60,15 @@ void LearningDialogPanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     LearningStyle::paintDecoration(p, QRectF(rect()), LearningStyle::dialogDecoration());
+}
+
+void LearningDialogPanel::addListAndPager(LearningListArea *&list, LearningPager *&pager,
+                                          std::function<void(int page)> onPage)
+{
+    list = new LearningListArea(this);
+    m_column->addWidget(list, 1);
+    pager = new LearningPager({.onPageChanged = std::move(onPage)}, this);
+    m_column->addWidget(pager);
 }
 
 LearningSpinner::LearningSpinner(int diameter, QWidget *parent) : QWidget(parent), m_diameter(diameter)

@@ -20,6 +20,8 @@
 #include <optional>
 
 class EmptyDataPlaceholder;
+class LearningListArea;
+class LearningPager;
 class QScrollArea;
 class QStackedLayout;
 class QVBoxLayout;
@@ -90,6 +92,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    // A list dialog's body: the list, taking the room left, and under it the pager, which
+    // asks `onPage` for a page.
+    void addListAndPager(LearningListArea *&list, LearningPager *&pager, std::function<void(int page)> onPage);
 
 private:
     int m_width;

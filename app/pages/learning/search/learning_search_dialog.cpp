@@ -88,13 +88,9 @@ LearningSearchDialogContent::LearningSearchDialogContent(QWidget *parent) : Lear
                                          bar);
     m_barLayout->addWidget(m_button);
     column()->addWidget(bar);
-    m_list = new LearningListArea(this);
-    column()->addWidget(m_list, 1);
-    m_pager = new LearningPager({.onPageChanged = [self](int page) {
-                                    if (self) self->search(page);
-                                }},
-                                this);
-    column()->addWidget(m_pager);
+    addListAndPager(m_list, m_pager, [self](int page) {
+        if (self) self->search(page);
+    });
     m_binding = new AccountRefreshBinding(this, {.onAccountInvalidated =
                                                      [self] {
                                                          if (!self) return;

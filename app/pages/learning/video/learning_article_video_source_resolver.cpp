@@ -27,6 +27,14 @@ QString queryValue(const QUrlQuery &query, const QString &key)
     return query.queryItemValue(key, QUrl::FullyDecoded).trimmed();
 }
 
+// The headers of a call to the video site's API, as its own player page sends them.
+LearningVideoHeaders videoSiteApiHeaders(const QString &referer)
+{
+    return {{QStringLiteral("Accept"), QStringLiteral("application/json, text/plain, */*")},
+            {QStringLiteral("Referer"), referer},
+            {QStringLiteral("User-Agent"), QString::fromLatin1(LearningArticleVideoSourceResolver::kBrowserIdentity)}};
+}
+
 QString jsonText(const core::Json &value)
 {
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
@@ -176,9 +184,7 @@ QCoro::Task<std::optional<LearningArticleVideoSource>> LearningArticleVideoSourc
                                            : pageBaseUrl() + QStringLiteral("/video/") + bvid;
     if (!isSafeHeaderValue(pageUrl)) co_return std::nullopt;
     const QString identity = QString::fromLatin1(kBrowserIdentity);
-    const LearningVideoHeaders requestHeaders = {{QStringLiteral("Accept"), QStringLiteral("application/json, text/plain, */*")},
-                                                 {QStringLiteral("Referer"), pageUrl},
-                                                 {QStringLiteral("User-Agent"), identity}};
+    const LearningVideoHeaders requestHeaders = videoSiteApiHeaders(pageUrl);
     const LearningVideoHeaders mediaHeaders = {{QStringLiteral("Accept"), QStringLiteral("*/*")},
                                                {QStringLiteral("Range"), QStringLiteral("bytes=0-")},
                                                {QStringLiteral("Referer"), pageUrl},
@@ -221,10 +227,9 @@ QCoro::Task<std::optional<LearningArticleVideoSource>> LearningArticleVideoSourc
 QCoro::Task<std::optional<QString>> LearningArticleVideoSourceResolver::_resolveBilibiliCid(QString aid, QString bvid,
                                                                                            int page) const
 {
-    const LearningVideoHeaders headers = {{QStringLiteral("Accept"), QStringLiteral("application/json, text/plain, */*")},
-                                          {QStringLiteral("Referer"), pageBaseUrl() + QStringLiteral("/")},
-                                          {QStringLiteral("User-Agent"), QString::fromLatin1(kBrowserIdentity)}};
-    if (!isSafeHeaderValue(headers.at(1).second)) co_return std::nullopt;
+    const QString referer = pageBaseUrl() + QStringLiteral("/");
+    if (!isSafeHeaderValue(referer)) co_return std::nullopt;
+    const LearningVideoHeaders headers = videoSiteApiHeaders(referer);
     QUrl api(apiBaseUrl() + QStringLiteral("/x/player/pagelist"));
     QUrlQuery params;
     if (!bvid.isEmpty())
