@@ -83,11 +83,8 @@ LearningBookDetailDialogContent::LearningBookDetailDialogContent(qint64 bookId, 
                                                          if (!self) return;
                                                          self->m_book.reset();
                                                          ++self->m_bookRevision;
-                                                         self->m_articles.clear();
-                                                         ++self->m_articlesRevision;
-                                                         self->m_page.reset();
+                                                         self->m_articles.forget();
                                                          self->m_bookLoading = false;
-                                                         self->m_articlesLoading = false;
                                                          self->m_favoriteBusy = false;
                                                          self->m_favoriteUnclear = false;
                                                      },
@@ -131,7 +128,7 @@ void LearningBookDetailDialogContent::loadArticles(int page)
 {
     const AccountRequestGuard::Check check = m_binding->accountRequest(QStringLiteral("_loadArticles"));
     if (!check()) return;
-    m_articlesLoading = true;
+    m_articles.loading = true;
     apply();
     core::spawnDetached(LearningBookDetailDialogRuns::articles(this, m_bookId, page, check),
                         QStringLiteral("LearningBookDetailDialog.articles"));
@@ -140,7 +137,7 @@ void LearningBookDetailDialogContent::loadArticles(int page)
 void LearningBookDetailDialogContent::refresh()
 {
     loadBook();
-    loadArticles(m_page ? m_page->currentPage : 1);
+    loadArticles(m_articles.currentPage());
 }
 
 void LearningBookDetailDialogContent::finishBook(const ResponseEntity &reply)
@@ -158,8 +155,7 @@ void LearningBookDetailDialogContent::finishBook(const ResponseEntity &reply)
 
 void LearningBookDetailDialogContent::finishArticles(const ResponseEntity &reply)
 {
-    takeLearningListReply(reply, QStringLiteral("文章加载失败"), m_page, m_articles, m_articlesRevision);
-    m_articlesLoading = false;
+    m_articles.take(reply, QStringLiteral("文章加载失败"));
     apply();
 }
 
@@ -260,10 +256,10 @@ void LearningBookDetailDialogContent::apply()
     }
     if (m_header) m_header->setVisible(!showsBodySpinner());
 
-    m_list->showList(m_articlesLoading, m_articles.isEmpty(), QStringLiteral("暂无文章"), m_articlesRevision, [&] {
+    m_list->showList(m_articles.loading, m_articles.items.isEmpty(), QStringLiteral("暂无文章"), m_articles.revision, [&] {
         QList<QWidget *> rows;
         const std::function<void()> opener = m_onChanged;
-        for (const LearningArticleSummaryEntity &article : m_articles) {
+        for (const LearningArticleSummaryEntity &article : m_articles.items) {
             rows.append(new LearningArticleListItem(article, [self, article, opener] {
                 handleLearningArticleTap(article, {.onChanged = [self, opener] {
                                              // The opener first, then this header's star and counts.
@@ -274,5 +270,5 @@ void LearningBookDetailDialogContent::apply()
         }
         return rows;
     });
-    m_pager->showPage(m_page);
+    m_pager->showPage(m_articles.page);
 }

@@ -42,10 +42,10 @@ public:
     void showBookInfo();
 
     const std::optional<LearningBookSummaryEntity> &book() const { return m_book; }
-    const std::optional<PageEntity> &page() const { return m_page; }
-    const QList<LearningArticleSummaryEntity> &articles() const { return m_articles; }
+    const std::optional<PageEntity> &page() const { return m_articles.page; }
+    const QList<LearningArticleSummaryEntity> &articles() const { return m_articles.items; }
     bool bookLoading() const { return m_bookLoading; }
-    bool articlesLoading() const { return m_articlesLoading; }
+    bool articlesLoading() const { return m_articles.loading; }
     bool favoriteBusy() const { return m_favoriteBusy; }
     bool favoriteUnclear() const { return m_favoriteUnclear; }
     // The whole body is a spinner (the book is not there yet).
@@ -67,14 +67,11 @@ private:
     qint64 m_bookId;
     std::function<void()> m_onChanged;
     std::optional<LearningBookSummaryEntity> m_book;
-    std::optional<PageEntity> m_page;
-    QList<LearningArticleSummaryEntity> m_articles;
+    LearningPagedList<LearningArticleSummaryEntity> m_articles{.loading = true};
     bool m_bookLoading = true;
-    bool m_articlesLoading = true;
     bool m_favoriteBusy = false;
     // The last toggle's outcome is unknown until the book is read again.
     bool m_favoriteUnclear = false;
-    int m_articlesRevision = 0;
     int m_bookRevision = 0;
     int m_shownBookRevision = -1;
     QString m_shownTitle;

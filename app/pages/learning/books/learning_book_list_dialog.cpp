@@ -67,10 +67,7 @@ LearningBookListDialogContent::LearningBookListDialogContent(LearningSectionEnti
     m_binding = new AccountRefreshBinding(this, {.onAccountInvalidated =
                                                      [self] {
                                                          if (!self) return;
-                                                         self->m_books.clear();
-                                                         ++self->m_booksRevision;
-                                                         self->m_page.reset();
-                                                         self->m_loading = false;
+                                                         self->m_books.forget();
                                                      },
                                                  .onAccountRefresh =
                                                      [self] {
@@ -90,7 +87,7 @@ void LearningBookListDialogContent::load(int page)
 {
     const AccountRequestGuard::Check check = m_binding->accountRequest(QStringLiteral("_load"));
     if (!check()) return;
-    m_loading = true;
+    m_books.loading = true;
     apply();
     core::spawnDetached(LearningBookListDialogRuns::load(
                             this, learning_requests::bookListBody(m_section.sectionCode.value_or(QString()), page, m_channelId),
@@ -100,8 +97,7 @@ void LearningBookListDialogContent::load(int page)
 
 void LearningBookListDialogContent::finishLoad(const ResponseEntity &reply)
 {
-    takeLearningListReply(reply, QStringLiteral("书籍加载失败"), m_page, m_books, m_booksRevision);
-    m_loading = false;
+    m_books.take(reply, QStringLiteral("书籍加载失败"));
     apply();
 }
 
@@ -109,16 +105,16 @@ void LearningBookListDialogContent::changeChannel(std::optional<qint64> channelI
 {
     if (channelId == m_channelId) return;
     m_channelId = channelId;
-    m_books.clear();
-    ++m_booksRevision;
-    m_page.reset();
+    m_books.items.clear();
+    ++m_books.revision;
+    m_books.page.reset();
     apply();
     load(1);
 }
 
 void LearningBookListDialogContent::handleBookChanged()
 {
-    load(m_page ? m_page->currentPage : 1);
+    load(m_books.currentPage());
     // The learning page refreshes too, without waiting for this list.
     const auto onChanged = m_onChanged;
     if (onChanged) onChanged();
@@ -131,9 +127,9 @@ void LearningBookListDialogContent::apply()
                              .selectedChannelId = m_channelId,
                              .onChanged = m_filter->params().onChanged});
     QPointer<LearningBookListDialogContent> self(this);
-    m_list->showList(m_loading, m_books.isEmpty(), QStringLiteral("暂无书籍"), m_booksRevision, [&] {
+    m_list->showList(m_books.loading, m_books.items.isEmpty(), QStringLiteral("暂无书籍"), m_books.revision, [&] {
         QList<QWidget *> rows;
-        for (const LearningBookSummaryEntity &book : m_books) {
+        for (const LearningBookSummaryEntity &book : m_books.items) {
             const std::optional<qint64> id = book.id;
             const std::function<void()> opener = m_onChanged;
             rows.append(new LearningBookListItem(book, [self, id, opener] {
@@ -149,5 +145,5 @@ void LearningBookListDialogContent::apply()
         }
         return rows;
     });
-    m_pager->showPage(m_page);
+    m_pager->showPage(m_books.page);
 }

@@ -39,9 +39,9 @@ public:
     void handleBookChanged();
 
     std::optional<qint64> channelId() const { return m_channelId; }
-    const std::optional<PageEntity> &page() const { return m_page; }
-    const QList<LearningBookSummaryEntity> &books() const { return m_books; }
-    bool loading() const { return m_loading; }
+    const std::optional<PageEntity> &page() const { return m_books.page; }
+    const QList<LearningBookSummaryEntity> &books() const { return m_books.items; }
+    bool loading() const { return m_books.loading; }
     LearningDialogTopBar *topBar() const { return m_topBar; }
     LearningChannelFilter *filter() const { return m_filter; }
     LearningListArea *listArea() const { return m_list; }
@@ -56,10 +56,7 @@ private:
     LearningSectionEntity m_section;
     std::optional<qint64> m_channelId;
     std::function<void()> m_onChanged;
-    std::optional<PageEntity> m_page;
-    QList<LearningBookSummaryEntity> m_books;
-    bool m_loading = false;
-    int m_booksRevision = 0;
+    LearningPagedList<LearningBookSummaryEntity> m_books;
 
     AccountRefreshBinding *m_binding = nullptr;
     LearningDialogTopBar *m_topBar = nullptr;

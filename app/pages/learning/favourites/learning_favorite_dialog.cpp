@@ -130,10 +130,7 @@ LearningFavoriteDialogContent::LearningFavoriteDialogContent(QWidget *parent)
     m_binding = new AccountRefreshBinding(this, {.onAccountInvalidated =
                                                      [self] {
                                                          if (!self) return;
-                                                         self->m_favorites.clear();
-                                                         ++self->m_revision;
-                                                         self->m_page.reset();
-                                                         self->m_loading = false;
+                                                         self->m_favorites.forget();
                                                      },
                                                  .onAccountRefresh =
                                                      [self] {
@@ -155,7 +152,7 @@ void LearningFavoriteDialogContent::load(int page)
     if (!check()) return;
     // A guest has no favourites: nothing is asked and nothing said.
     if (!Account::instance().isLogin()) return;
-    m_loading = true;
+    m_favorites.loading = true;
     apply();
     core::spawnDetached(LearningFavoriteDialogRuns::load(this, learning_requests::favoritesBody(m_targetType, page), check),
                         QStringLiteral("LearningFavoriteDialog.load"));
@@ -163,8 +160,7 @@ void LearningFavoriteDialogContent::load(int page)
 
 void LearningFavoriteDialogContent::finishLoad(const ResponseEntity &reply)
 {
-    takeLearningListReply(reply, QStringLiteral("收藏加载失败"), m_page, m_favorites, m_revision);
-    m_loading = false;
+    m_favorites.take(reply, QStringLiteral("收藏加载失败"));
     apply();
 }
 
@@ -178,7 +174,7 @@ void LearningFavoriteDialogContent::selectTab(const QString &targetType)
 
 void LearningFavoriteDialogContent::reloadShown()
 {
-    load(m_page ? m_page->currentPage : 1);
+    load(m_favorites.currentPage());
 }
 
 LearningBookSummaryEntity LearningFavoriteDialogContent::bookOf(const LearningFavoriteEntity &favorite)
@@ -213,13 +209,13 @@ void LearningFavoriteDialogContent::apply()
 {
     m_articleTab->setSelected(m_targetType == QStringLiteral("article"));
     m_bookTab->setSelected(m_targetType == QStringLiteral("book"));
-    m_list->showList(m_loading, m_favorites.isEmpty(), QStringLiteral("暂无收藏"), m_revision, [&] {
+    m_list->showList(m_favorites.loading, m_favorites.items.isEmpty(), QStringLiteral("暂无收藏"), m_favorites.revision, [&] {
         QPointer<LearningFavoriteDialogContent> self(this);
         const auto reload = [self] {
             if (self) self->reloadShown();
         };
         QList<QWidget *> rows;
-        for (const LearningFavoriteEntity &favorite : m_favorites) {
+        for (const LearningFavoriteEntity &favorite : m_favorites.items) {
             if (favorite.targetType == QStringLiteral("book")) {
                 const std::optional<qint64> id = favorite.targetId;
                 rows.append(new LearningBookListItem(bookOf(favorite), [id, reload] {
@@ -233,5 +229,5 @@ void LearningFavoriteDialogContent::apply()
         }
         return rows;
     });
-    m_pager->showPage(m_page);
+    m_pager->showPage(m_favorites.page);
 }

@@ -58,9 +58,9 @@ public:
     static LearningArticleSummaryEntity articleOf(const LearningFavoriteEntity &favorite);
 
     const QString &targetType() const { return m_targetType; }
-    const std::optional<PageEntity> &page() const { return m_page; }
-    const QList<LearningFavoriteEntity> &favorites() const { return m_favorites; }
-    bool loading() const { return m_loading; }
+    const std::optional<PageEntity> &page() const { return m_favorites.page; }
+    const QList<LearningFavoriteEntity> &favorites() const { return m_favorites.items; }
+    bool loading() const { return m_favorites.loading; }
     LearningPillTab *articleTab() const { return m_articleTab; }
     LearningPillTab *bookTab() const { return m_bookTab; }
     LearningListArea *listArea() const { return m_list; }
@@ -74,10 +74,7 @@ private:
     friend struct LearningFavoriteDialogRuns;
 
     QString m_targetType = QStringLiteral("article");
-    std::optional<PageEntity> m_page;
-    QList<LearningFavoriteEntity> m_favorites;
-    bool m_loading = false;
-    int m_revision = 0;
+    LearningPagedList<LearningFavoriteEntity> m_favorites;
 
     AccountRefreshBinding *m_binding = nullptr;
     LearningPillTab *m_articleTab = nullptr;

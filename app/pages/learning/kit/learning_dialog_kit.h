@@ -74,6 +74,33 @@ void takeLearningListReply(const ResponseEntity &reply, const QString &malformed
     ++revision;
 }
 
+// A list dialog's list: the page on screen, its items, whether a page is being asked for,
+// and a revision that moves on whenever the items change (the rows are then built again).
+template<typename T>
+struct LearningPagedList {
+    std::optional<PageEntity> page{};
+    QList<T> items{};
+    bool loading = false;
+    int revision = 0;
+
+    // Nothing of the old account's list stays.
+    void forget()
+    {
+        items.clear();
+        ++revision;
+        page.reset();
+        loading = false;
+    }
+    // Takes a list reply in (takeLearningListReply) and stops loading.
+    void take(const ResponseEntity &reply, const QString &malformedText)
+    {
+        takeLearningListReply(reply, malformedText, page, items, revision);
+        loading = false;
+    }
+    // The page to ask for again: the one on screen, else the first.
+    int currentPage() const { return page ? page->currentPage : 1; }
+};
+
 // Opens `build`'s card under `tag`, centred over black at 25 %; a click on the mask closes it.
 DialogHandle showLearningDialog(const QString &tag, std::function<QWidget *()> build);
 

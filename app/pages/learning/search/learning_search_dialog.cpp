@@ -94,10 +94,7 @@ LearningSearchDialogContent::LearningSearchDialogContent(QWidget *parent) : Lear
     m_binding = new AccountRefreshBinding(this, {.onAccountInvalidated =
                                                      [self] {
                                                          if (!self) return;
-                                                         self->m_results.clear();
-                                                         ++self->m_revision;
-                                                         self->m_page.reset();
-                                                         self->m_loading = false;
+                                                         self->m_results.forget();
                                                      },
                                                  .onAccountRefresh =
                                                      [self] {
@@ -124,7 +121,7 @@ void LearningSearchDialogContent::search(int page)
         showLearningToast(QStringLiteral("请输入搜索关键词"));
         return;
     }
-    m_loading = true;
+    m_results.loading = true;
     m_searched = true;
     apply();
     core::spawnDetached(LearningSearchDialogRuns::search(this, learning_requests::searchBody(keyword, page), check),
@@ -133,39 +130,38 @@ void LearningSearchDialogContent::search(int page)
 
 void LearningSearchDialogContent::finishSearch(const ResponseEntity &reply)
 {
-    takeLearningListReply(reply, QStringLiteral("搜索失败"), m_page, m_results, m_revision);
-    m_loading = false;
+    m_results.take(reply, QStringLiteral("搜索失败"));
     apply();
 }
 
 void LearningSearchDialogContent::apply()
 {
     QPointer<LearningSearchDialogContent> self(this);
-    if (m_buttonLoading != m_loading) {
+    if (m_buttonLoading != m_results.loading) {
         auto *button = new LearningPrimaryButton({QStringLiteral("搜索"),
                                                   [self] {
                                                       if (self) self->search(1);
                                                   },
-                                                  m_loading});
+                                                  m_results.loading});
         m_barLayout->replaceWidget(m_button, button);
         // Its click may be the one running now.
         m_button->hide();
         m_button->setParent(nullptr);
         m_button->deleteLater();
         m_button = button;
-        m_buttonLoading = m_loading;
+        m_buttonLoading = m_results.loading;
     }
-    m_list->showList(m_loading, m_results.isEmpty(),
-                     m_searched ? QStringLiteral("暂无搜索结果") : QStringLiteral("输入关键词后搜索"), m_revision, [&] {
+    m_list->showList(m_results.loading, m_results.items.isEmpty(),
+                     m_searched ? QStringLiteral("暂无搜索结果") : QStringLiteral("输入关键词后搜索"), m_results.revision, [&] {
         QList<QWidget *> rows;
-        for (const LearningSearchResultEntity &hit : m_results) {
+        for (const LearningSearchResultEntity &hit : m_results.items) {
             if (learningSearchResultIsBook(hit)) {
                 const LearningBookSummaryEntity book = learningSearchResultAsBook(hit);
                 const std::optional<qint64> id = book.id;
                 rows.append(new LearningBookListItem(book, [self, id] {
                     if (!id) return;
                     LearningBookDetailDialog{.bookId = *id, .onChanged = [self] {
-                                                 if (self) self->search(self->m_page ? self->m_page->currentPage : 1);
+                                                 if (self) self->search(self->m_results.currentPage());
                                              }}
                         .show();
                 }));
@@ -176,5 +172,5 @@ void LearningSearchDialogContent::apply()
         }
         return rows;
     });
-    m_pager->showPage(m_page);
+    m_pager->showPage(m_results.page);
 }

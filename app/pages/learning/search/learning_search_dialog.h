@@ -32,10 +32,10 @@ public:
     // Searches the field's trimmed text at `page`; a blank text only says so.
     void search(int page);
 
-    const std::optional<PageEntity> &page() const { return m_page; }
-    const QList<LearningSearchResultEntity> &results() const { return m_results; }
+    const std::optional<PageEntity> &page() const { return m_results.page; }
+    const QList<LearningSearchResultEntity> &results() const { return m_results.items; }
     bool searched() const { return m_searched; }
-    bool loading() const { return m_loading; }
+    bool loading() const { return m_results.loading; }
     CenteredSingleLineTextField *field() const { return m_field; }
     LearningPrimaryButton *searchButton() const { return m_button; }
     LearningListArea *listArea() const { return m_list; }
@@ -48,11 +48,8 @@ private:
     void apply();
     friend struct LearningSearchDialogRuns;
 
-    std::optional<PageEntity> m_page;
-    QList<LearningSearchResultEntity> m_results;
+    LearningPagedList<LearningSearchResultEntity> m_results;
     bool m_searched = false;
-    bool m_loading = false;
-    int m_revision = 0;
     bool m_buttonLoading = false;
 
     AccountRefreshBinding *m_binding = nullptr;
