@@ -8,7 +8,6 @@
 #include "widget/centered_single_line_text_field.h"
 #include "widget/hud_util.h"
 #include "widget/input_filter_validator.h"
-#include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QHBoxLayout>
@@ -20,7 +19,10 @@ namespace {
 
 QLabel *learningPagerLabel(const QString &text, QWidget *parent)
 {
-    return PlainTextLabel::create(text, ThemeUtil::uiFont(13), LearningStyle::secondaryTextColor(), parent);
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(ThemeUtil::uiFont(13));
+    return label;
 }
 
 void colourLearningPagerLabel(QLabel *label, const QColor &c)
