@@ -9,10 +9,10 @@
 // Google Benchmark reports wall ("Time") and CPU time; the frame benchmark also reports
 // its p95 and worst frame (wall milliseconds).
 
-#include "pages/learning/utils/learning_article_delta_converter.h"
-#include "pages/learning/utils/learning_article_html_parser.h"
-#include "pages/learning/widgets/learning_article_embed_builder.h"
-#include "pages/learning/widgets/learning_article_rich_text.h"
+#include "pages/learning/article/learning_article_delta_converter.h"
+#include "pages/learning/article/learning_article_html_parser.h"
+#include "pages/learning/article/learning_article_embed_builder.h"
+#include "pages/learning/article/learning_article_rich_text.h"
 #include "richtext/rich_text_controller.h"
 #include "richtext/rich_text_view.h"
 #include "utils/hive_util.h"

@@ -8,9 +8,9 @@
 // Google Benchmark reports wall ("Time") and CPU time.
 
 #include "entity/http/response_entity.h"
-#include "pages/learning/dialogs/learning_favorite_dialog.h"
-#include "pages/learning/dialogs/learning_search_dialog.h"
-#include "pages/learning/widgets/learning_channel_filter.h"
+#include "pages/learning/favourites/learning_favorite_dialog.h"
+#include "pages/learning/search/learning_search_dialog.h"
+#include "pages/learning/kit/learning_channel_filter.h"
 #include "utils/motion_preferences.h"
 
 #include <QApplication>

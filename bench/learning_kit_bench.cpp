@@ -8,8 +8,8 @@
 // Google Benchmark reports wall ("Time") and CPU time.
 
 #include "entity/learning/learning_entities.h"
-#include "pages/learning/widgets/learning_article_rows.h"
-#include "pages/learning/widgets/learning_book_views.h"
+#include "pages/learning/article/learning_article_rows.h"
+#include "pages/learning/books/learning_book_views.h"
 
 #include <QImage>
 #include <QPainter>

@@ -9,7 +9,7 @@
 // Google Benchmark reports wall ("Time") and CPU time; the frame benchmarks also report
 // their p95 and worst frame (wall milliseconds).
 
-#include "pages/learning/widgets/learning_article_video_view.h"
+#include "pages/learning/video/learning_article_video_view.h"
 #include "platform/video/video_player.h"
 
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 
 #include "learning_fixture.h"
 
-#include "pages/learning/widgets/learning_banner_carousel.h"
-#include "pages/learning/widgets/learning_channel_filter.h"
+#include "pages/learning/home/learning_banner_carousel.h"
+#include "pages/learning/kit/learning_channel_filter.h"
 #include "utils/motion_preferences.h"
 
 #include <QEnterEvent>

@@ -4,11 +4,11 @@
 #include "learning_fixture.h"
 
 #include "pages/learning/learning_style.h"
-#include "pages/learning/widgets/learning_article_rows.h"
-#include "pages/learning/widgets/learning_book_views.h"
-#include "pages/learning/widgets/learning_buttons.h"
-#include "pages/learning/widgets/learning_dialog_top_bar.h"
-#include "pages/learning/widgets/learning_pager.h"
+#include "pages/learning/article/learning_article_rows.h"
+#include "pages/learning/books/learning_book_views.h"
+#include "pages/learning/kit/learning_buttons.h"
+#include "pages/learning/kit/learning_dialog_top_bar.h"
+#include "pages/learning/kit/learning_pager.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

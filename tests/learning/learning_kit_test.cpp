@@ -3,13 +3,14 @@
 // enabled state; the style's colours; service text shown as plain text.
 
 #include "learning_fixture.h"
+#include "log_capture.h"
 
 #include "pages/learning/learning_style.h"
-#include "pages/learning/widgets/learning_article_rows.h"
-#include "pages/learning/widgets/learning_book_views.h"
-#include "pages/learning/widgets/learning_buttons.h"
-#include "pages/learning/widgets/learning_dialog_top_bar.h"
-#include "pages/learning/widgets/learning_pager.h"
+#include "pages/learning/article/learning_article_rows.h"
+#include "pages/learning/books/learning_book_views.h"
+#include "pages/learning/kit/learning_buttons.h"
+#include "pages/learning/kit/learning_dialog_top_bar.h"
+#include "pages/learning/kit/learning_pager.h"
 
 #include "widget/cached_image.h"
 #include "widget/dialog_layer/app_hud.h"
@@ -220,6 +221,31 @@ TEST_F(LearningKitTest, TheGridHoldsThreeToSixColumnsAndShowsAPlaceholderWhenEmp
     auto *empty = new LearningBookGrid({}, {}, content);
     EXPECT_EQ(empty->heightForWidth(800), 190);
     ASSERT_TRUE(empty->emptyPlaceholder());
+}
+
+TEST_F(LearningKitTest, ABookCardsCoverIsNeverNegativeHoweverSmallTheCard)
+{
+    // The grid lays cards out narrower than their padding while it settles; the cover then
+    // shrinks to nothing instead of asking for a negative size.
+    testenv::LogCapture log;
+    LearningBookSummaryEntity book;
+    book.id = 1;
+    book.title = QStringLiteral("人物塑造十讲");
+    auto *card = new LearningBookCard(book, {}, holder());
+    card->show();
+    for (const auto &[width, height] :
+         QList<std::pair<int, int>>{{0, 0}, {1, 1}, {10, 300}, {11, 40}, {23, 23}, {24, 24}, {40, 12}, {100, 30}, {180, 220}}) {
+        card->resize(width, height);
+        advance(0);
+        const QRect cover = card->coverRect();
+        EXPECT_GE(cover.width(), 0) << width << "x" << height;
+        EXPECT_GE(cover.height(), 0) << width << "x" << height;
+        EXPECT_GE(card->cover()->params().width.value_or(0), 0) << width << "x" << height;
+        EXPECT_GE(card->cover()->params().height.value_or(0), 0) << width << "x" << height;
+        EXPECT_EQ(card->cover()->size(), cover.size()) << width << "x" << height;
+    }
+    EXPECT_TRUE(log.matching(QStringLiteral("Negative sizes")).isEmpty())
+        << log.matching(QStringLiteral("Negative sizes")).join(u'\n').toStdString();
 }
 
 TEST_F(LearningKitTest, ButtonsAreEnabledOnlyWithAnActionAndNotWhileLoading)

@@ -2,22 +2,26 @@
 // the screen, what an account change keeps, and what the page shows in each state.
 
 #include "learning_fixture.h"
+#include "log_capture.h"
 
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/learning/learning_page.h"
 #include "pages/learning/learning_page_logic.h"
-#include "pages/learning/utils/learning_display_util.h"
-#include "pages/learning/widgets/learning_article_rows.h"
-#include "pages/learning/widgets/learning_banner_carousel.h"
-#include "pages/learning/widgets/learning_buttons.h"
-#include "pages/learning/widgets/learning_channel_filter.h"
-#include "pages/learning/widgets/learning_page_parts.h"
-#include "pages/learning/widgets/learning_pager.h"
+#include "pages/learning/kit/learning_display_util.h"
+#include "pages/learning/article/learning_article_rows.h"
+#include "pages/learning/home/learning_banner_carousel.h"
+#include "pages/learning/kit/learning_buttons.h"
+#include "pages/learning/kit/learning_channel_filter.h"
+#include "pages/learning/home/learning_page_parts.h"
+#include "pages/learning/kit/learning_pager.h"
 #include "widget/app_jump_util.h"
 #include "widget/dialog_layer/app_hud.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/svg_asset_widget.h"
+
+#include <QImage>
+#include <QPainter>
 
 namespace learningtest {
 namespace {
@@ -375,6 +379,44 @@ TEST_F(LearningPageTest, TheHomeViewsBlocksBannersAndMore)
     ASSERT_TRUE(logic().selectedSection().has_value());
     EXPECT_EQ(logic().selectedSection()->sectionCode, QStringLiteral("writing"));
     EXPECT_EQ(learningPage->subtitleText(), QStringLiteral("版块1 · 书籍与独立文章"));
+}
+
+TEST_F(LearningPageTest, ASectionOfTwelveBooksAt1280By800AsksForNoNegativeSize)
+{
+    // The benchmark's sizes: the page at 1,280 × 800, a section of 12 books and 10 articles
+    // put on screen and painted.
+    openPage();
+    window->resize(1280, 800);
+    loadHome();
+    QList<LearningBookSummaryEntity> books;
+    for (int i = 0; i < 12; ++i) {
+        LearningBookSummaryEntity b;
+        b.id = i + 1;
+        b.title = QStringLiteral("网文节奏训练营 第%1册").arg(i);
+        b.articleCount = 12;
+        books << b;
+    }
+    QList<LearningArticleSummaryEntity> articles;
+    for (int i = 0; i < 10; ++i) {
+        LearningArticleSummaryEntity a;
+        a.id = i + 1;
+        a.title = QStringLiteral("第%1讲：让人物在冲突里立起来").arg(i);
+        a.channelName = QStringLiteral("人物");
+        articles << a;
+    }
+    testenv::LogCapture log;
+    for (int round = 0; round < 3; ++round) {
+        logic().selectSection(sectionAt(round % 2));
+        logic().applySectionContent(books, articles, PageEntity(1, 10, 3, 25, core::Json::array()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QImage image(1280, 800, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&image);
+        learningPage->render(&p);
+        p.end();
+        advance(0);
+    }
+    EXPECT_TRUE(log.matching(QStringLiteral("Negative sizes")).isEmpty())
+        << log.matching(QStringLiteral("Negative sizes")).join(u'\n').toStdString();
 }
 
 TEST_F(LearningPageTest, SectionDisplayRules)

@@ -4,8 +4,8 @@
 
 #include "learning_fixture.h"
 
-#include "pages/learning/utils/learning_display_util.h"
-#include "pages/learning/utils/learning_requests.h"
+#include "pages/learning/kit/learning_display_util.h"
+#include "pages/learning/kit/learning_requests.h"
 
 #include "pages/account/login_dialog.h"
 

@@ -8,8 +8,8 @@
 #include "pages/book/reference/editor_reference_memo_widget.h"
 #include "pages/book/reference/editor_reference_rows.h"
 #include "pages/book/reference/editor_reference_widget.h"
-#include "pages/learning/widgets/learning_article_detail_view.h"
-#include "pages/learning/widgets/learning_article_rich_text.h"
+#include "pages/learning/article/learning_article_detail_view.h"
+#include "pages/learning/article/learning_article_rich_text.h"
 #include "richtext/rich_text_controller.h"
 #include "utils/motion_preferences.h"
 

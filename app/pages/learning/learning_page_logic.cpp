@@ -3,8 +3,8 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "event/event_bus.h"
-#include "pages/learning/utils/learning_request_util.h"
-#include "pages/learning/utils/learning_requests.h"
+#include "pages/learning/kit/learning_request_util.h"
+#include "pages/learning/kit/learning_requests.h"
 #include "widget/app_jump_util.h"
 #include "widget/hud_util.h"
 

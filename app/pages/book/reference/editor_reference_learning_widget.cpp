@@ -6,7 +6,7 @@
 #include "pages/book/reference/editor_reference_pager.h"
 #include "pages/book/reference/editor_reference_rows.h"
 #include "pages/learning/learning_style.h"
-#include "pages/learning/widgets/learning_article_detail_view.h"
+#include "pages/learning/article/learning_article_detail_view.h"
 #include "utils/theme_util.h"
 #include "widget/cached_image.h"
 #include "widget/plain_text_label.h"

@@ -9,7 +9,7 @@
 #include "data/http/api.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
-#include "pages/learning/utils/learning_requests.h"
+#include "pages/learning/kit/learning_requests.h"
 #include "utils/log_util.h"
 #include "widget/sync/sync_feedback_actions.h"
 

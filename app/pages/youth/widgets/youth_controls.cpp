@@ -1,7 +1,7 @@
 #include "pages/youth/widgets/youth_controls.h"
 
 #include "pages/learning/learning_style.h"
-#include "pages/learning/widgets/learning_buttons.h"
+#include "pages/learning/kit/learning_buttons.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 #include "widget/svg_asset_widget.h"

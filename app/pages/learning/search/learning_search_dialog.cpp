@@ -1,0 +1,176 @@
+#include "pages/learning/search/learning_search_dialog.h"
+
+#include "core/async.h"
+#include "pages/learning/books/learning_book_detail_dialog.h"
+#include "pages/learning/learning_style.h"
+#include "pages/learning/article/learning_article_action_util.h"
+#include "pages/learning/kit/learning_display_util.h"
+#include "pages/learning/kit/learning_request_util.h"
+#include "pages/learning/kit/learning_requests.h"
+#include "pages/learning/article/learning_article_rows.h"
+#include "pages/learning/books/learning_book_views.h"
+#include "pages/learning/kit/learning_buttons.h"
+#include "pages/learning/kit/learning_dialog_top_bar.h"
+#include "pages/learning/kit/learning_pager.h"
+#include "utils/theme_util.h"
+#include "widget/account/account_refresh_binding.h"
+#include "widget/centered_single_line_text_field.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+struct LearningSearchDialogRuns {
+    static QCoro::Task<> search(QPointer<LearningSearchDialogContent> self, core::Json body,
+                                AccountRequestGuard::Check check)
+    {
+        QCoro::Task<ResponseEntity> sending = sendLearningRequest(API::searchLearning(), std::move(body));
+        const ResponseEntity reply = co_await std::move(sending);
+        if (!self || !check()) co_return;
+        self->finishSearch(reply);
+    }
+};
+
+namespace {
+
+// The search bar: 58 high with a line along the bottom.
+class LearningSearchBar : public QWidget {
+public:
+    explicit LearningSearchBar(QWidget *parent) : QWidget(parent) { setFixedHeight(58); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
+    }
+};
+
+} // namespace
+
+DialogHandle LearningSearchDialog::show() const
+{
+    return showLearningDialog(QString::fromLatin1(kTag), []() -> QWidget * { return new LearningSearchDialogContent; });
+}
+
+LearningSearchDialogContent::LearningSearchDialogContent(QWidget *parent) : LearningDialogPanel(860, 0.88, 0.86, parent)
+{
+    QPointer<LearningSearchDialogContent> self(this);
+    column()->addWidget(new LearningDialogTopBar({.title = QStringLiteral("搜索学习资料"),
+                                                  .tag = QString::fromLatin1(LearningSearchDialog::kTag),
+                                                  .icon = QStringLiteral("assets/svgs/learning_search.svg")},
+                                                 this));
+    auto *bar = new LearningSearchBar(this);
+    m_barLayout = new QHBoxLayout(bar);
+    m_barLayout->setContentsMargins(20, 10, 20, 10);
+    m_barLayout->setSpacing(10);
+    QColor focused = ThemeUtil::titleColor();
+    focused.setAlphaF(0.55);
+    m_field = new CenteredSingleLineTextField({.hintText = QStringLiteral("搜索文章、书籍"),
+                                               .height = 38,
+                                               .fontSize = 14,
+                                               .horizontalPadding = 12,
+                                               .borderRadius = 7,
+                                               .backgroundColor = ThemeUtil::pageBgColor(),
+                                               .border = BoxBorder{LearningStyle::borderColor(), 1},
+                                               .focusedBorder = BoxBorder{focused, 1},
+                                               .autofocus = true,
+                                               .onSubmitted =
+                                                   [self](const QString &) {
+                                                       if (self) self->search(1);
+                                                   }},
+                                              bar);
+    m_barLayout->addWidget(m_field, 1);
+    m_button = new LearningPrimaryButton({QStringLiteral("搜索"), [self] {
+                                              if (self) self->search(1);
+                                          }},
+                                         bar);
+    m_barLayout->addWidget(m_button);
+    column()->addWidget(bar);
+    addListAndPager(m_list, m_pager, [self](int page) {
+        if (self) self->search(page);
+    });
+    m_binding = new AccountRefreshBinding(this, {.onAccountInvalidated =
+                                                     [self] {
+                                                         if (!self) return;
+                                                         self->m_results.forget();
+                                                     },
+                                                 .onAccountRefresh =
+                                                     [self] {
+                                                         // Never the blank-keyword toast from a refresh.
+                                                         if (self && self->m_searched && !self->m_field->text().trimmed().isEmpty())
+                                                             self->search(1);
+                                                     },
+                                                 .onRebuild =
+                                                     [self] {
+                                                         if (self) self->apply();
+                                                     }});
+    apply();
+    m_field->lineEdit()->setFocus();
+}
+
+LearningSearchDialogContent::~LearningSearchDialogContent() = default;
+
+void LearningSearchDialogContent::search(int page)
+{
+    const AccountRequestGuard::Check check = m_binding->accountRequest(QStringLiteral("_search"));
+    if (!check()) return;
+    const QString keyword = m_field->text().trimmed();
+    if (keyword.isEmpty()) {
+        showLearningToast(QStringLiteral("请输入搜索关键词"));
+        return;
+    }
+    m_results.loading = true;
+    m_searched = true;
+    apply();
+    core::spawnDetached(LearningSearchDialogRuns::search(this, learning_requests::searchBody(keyword, page), check),
+                        QStringLiteral("LearningSearchDialog.search"));
+}
+
+void LearningSearchDialogContent::finishSearch(const ResponseEntity &reply)
+{
+    m_results.take(reply, QStringLiteral("搜索失败"));
+    apply();
+}
+
+void LearningSearchDialogContent::apply()
+{
+    QPointer<LearningSearchDialogContent> self(this);
+    if (m_buttonLoading != m_results.loading) {
+        auto *button = new LearningPrimaryButton({QStringLiteral("搜索"),
+                                                  [self] {
+                                                      if (self) self->search(1);
+                                                  },
+                                                  m_results.loading});
+        m_barLayout->replaceWidget(m_button, button);
+        // Its click may be the one running now.
+        m_button->hide();
+        m_button->setParent(nullptr);
+        m_button->deleteLater();
+        m_button = button;
+        m_buttonLoading = m_results.loading;
+    }
+    m_list->showList(m_results.loading, m_results.items.isEmpty(),
+                     m_searched ? QStringLiteral("暂无搜索结果") : QStringLiteral("输入关键词后搜索"), m_results.revision, [&] {
+        QList<QWidget *> rows;
+        for (const LearningSearchResultEntity &hit : m_results.items) {
+            if (learningSearchResultIsBook(hit)) {
+                const LearningBookSummaryEntity book = learningSearchResultAsBook(hit);
+                const std::optional<qint64> id = book.id;
+                rows.append(new LearningBookListItem(book, [self, id] {
+                    if (!id) return;
+                    LearningBookDetailDialog{.bookId = *id, .onChanged = [self] {
+                                                 if (self) self->search(self->m_results.currentPage());
+                                             }}
+                        .show();
+                }));
+            } else {
+                const LearningArticleSummaryEntity article = learningSearchResultAsArticle(hit);
+                rows.append(new LearningArticleListItem(article, [article] { handleLearningArticleTap(article); }));
+            }
+        }
+        return rows;
+    });
+    m_pager->showPage(m_results.page);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// Looks up the learning centre's articles and books by a keyword, ten hits to a page in
+// the service's order. A search runs only when asked (the button, Enter, the pager, a
+// book's change, the account refresh after a search); typing alone never searches.
+
+#include "entity/http/page_entity.h"
+#include "entity/learning/learning_entities.h"
+#include "pages/learning/kit/learning_dialog_kit.h"
+
+#include <optional>
+
+class AccountRefreshBinding;
+class CenteredSingleLineTextField;
+class LearningPager;
+class LearningPrimaryButton;
+class QHBoxLayout;
+struct ResponseEntity;
+
+struct LearningSearchDialog {
+    static constexpr const char *kTag = "learning_search_dialog";
+
+    DialogHandle show() const;
+};
+
+class LearningSearchDialogContent : public LearningDialogPanel {
+    Q_OBJECT
+public:
+    explicit LearningSearchDialogContent(QWidget *parent = nullptr);
+    ~LearningSearchDialogContent() override;
+
+    // Searches the field's trimmed text at `page`; a blank text only says so.
+    void search(int page);
+
+    const std::optional<PageEntity> &page() const { return m_results.page; }
+    const QList<LearningSearchResultEntity> &results() const { return m_results.items; }
+    bool searched() const { return m_searched; }
+    bool loading() const { return m_results.loading; }
+    CenteredSingleLineTextField *field() const { return m_field; }
+    LearningPrimaryButton *searchButton() const { return m_button; }
+    LearningListArea *listArea() const { return m_list; }
+    LearningPager *pager() const { return m_pager; }
+    AccountRefreshBinding *binding() const { return m_binding; }
+    // Puts a reply on screen as an answered request does (also the benchmarks' way in).
+    void finishSearch(const ResponseEntity &reply);
+
+private:
+    void apply();
+    friend struct LearningSearchDialogRuns;
+
+    LearningPagedList<LearningSearchResultEntity> m_results;
+    bool m_searched = false;
+    bool m_buttonLoading = false;
+
+    AccountRefreshBinding *m_binding = nullptr;
+    QHBoxLayout *m_barLayout = nullptr;
+    CenteredSingleLineTextField *m_field = nullptr;
+    LearningPrimaryButton *m_button = nullptr;
+    LearningListArea *m_list = nullptr;
+    LearningPager *m_pager = nullptr;
+};

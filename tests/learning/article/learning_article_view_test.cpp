@@ -1,0 +1,362 @@
+// The article body view: its empty and plain-text fallbacks, parsing once per text, the
+// picture layout, the blocks drawn for embed markers, copying, and the links it lets out.
+
+#include "learning/learning_fixture.h"
+
+#include "pages/learning/article/learning_article_image_layout.h"
+#include "pages/learning/article/learning_article_embed_blocks.h"
+#include "pages/learning/article/learning_article_embed_builder.h"
+#include "pages/learning/article/learning_article_rich_text.h"
+#include "platform/external_url_opener.h"
+#include "richtext/rich_text_controller.h"
+#include "richtext/rich_text_view.h"
+#include "widget/cached_image.h"
+#include "widget/dialog_layer/app_hud.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace learningtest {
+namespace {
+
+class LearningArticleViewTest : public LearningFixture {
+protected:
+    void SetUp() override
+    {
+        LearningFixture::SetUp();
+        ExternalUrlOpener::setOpener([this](const QUrl &url) {
+            opened.append(url);
+            return openerAnswer;
+        });
+    }
+
+    void TearDown() override
+    {
+        ExternalUrlOpener::setOpener({});
+        LearningArticleRichText::setConverterForTesting({});
+        LearningFixture::TearDown();
+    }
+
+    // The article view alone in the window's page.
+    LearningArticleRichText *showArticle(const QString &html, bool compact = false, LearningArticleVideoBuilder video = {})
+    {
+        auto *holder = new QWidget;
+        auto *column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *view = new LearningArticleRichText(html, compact, std::move(video), holder);
+        column->addWidget(view);
+        showPage(holder);
+        advance(50);
+        // The view lays its block widgets over the embeds when it paints.
+        window->grab();
+        advance(0);
+        return view;
+    }
+
+    QString lastToast()
+    {
+        advance(50);
+        auto *toast = dynamic_cast<AppHudToast *>(DialogLayer::currentToast().content());
+        return toast ? toast->message() : QString();
+    }
+
+    QList<QUrl> opened;
+    bool openerAnswer = true;
+};
+
+// A player stand-in: takes http(s) videos only.
+LearningArticleVideoBuilder fakeVideoBuilder()
+{
+    LearningArticleVideoBuilder video;
+    video.supports = [](const LearningArticleEmbedData &embed) {
+        return embed.kind == LearningArticleEmbedKind::video && learning_article_blocks::safeMediaUrl(embed.url).size() > 0;
+    };
+    video.height = [](double width, bool) { return std::round(width * 9 / 16) + 20; };
+    video.build = [](const LearningArticleEmbedData &embed, bool, QWidget *parent) -> QWidget * {
+        auto *label = new QLabel(QStringLiteral("player:") + embed.url, parent);
+        label->setObjectName(QStringLiteral("fakePlayer"));
+        return label;
+    };
+    return video;
+}
+
+TEST_F(LearningArticleViewTest, ABodyWithNothingToShowSaysSo)
+{
+    for (const QString &html : {QString(), QStringLiteral("   \n "), QStringLiteral("<script>alert(1)</script><style>p{}</style>")}) {
+        LearningArticleRichText *view = showArticle(html);
+        EXPECT_EQ(view->viewer(), nullptr) << html.toStdString();
+        EXPECT_TRUE(view->emptyLabel()->isVisible()) << html.toStdString();
+        EXPECT_EQ(view->emptyLabel()->text(), QStringLiteral("暂无正文内容"));
+    }
+}
+
+TEST_F(LearningArticleViewTest, AConversionThatThrowsShowsThePlainTextSelectable)
+{
+    LearningArticleRichText::setConverterForTesting([](const QString &) -> Delta {
+        throw std::runtime_error("conversion failed");
+    });
+    LearningArticleRichText *view = showArticle(QStringLiteral("<p>第一段<b>加粗</b></p><p>第二段</p>"));
+    EXPECT_EQ(view->viewer(), nullptr);
+    ASSERT_TRUE(view->fallbackView()->isVisible());
+    const QString plain = view->fallbackView()->toPlainText();
+    EXPECT_TRUE(plain.contains(QStringLiteral("第一段加粗"))) << plain.toStdString();
+    EXPECT_TRUE(plain.contains(QStringLiteral("第二段")));
+    EXPECT_TRUE(view->fallbackView()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(view->fallbackView()->isReadOnly());
+
+    // Throwing on a body whose plain text is empty too: the empty message.
+    view->setHtml(QStringLiteral("<p>  </p><img src=\"https://img.example.com/a.png\">"));
+    EXPECT_TRUE(view->emptyLabel()->isVisible() || view->fallbackView()->isVisible());
+}
+
+TEST_F(LearningArticleViewTest, ANewBodyStartsAtTheTopAndTheSameBodyIsNotParsedAgain)
+{
+    QString longBody;
+    for (int i = 0; i < 120; ++i) longBody += QStringLiteral("<p>第%1段：人物在冲突里做出选择。</p>").arg(i);
+    LearningArticleRichText *view = showArticle(longBody);
+    ASSERT_NE(view->viewer(), nullptr);
+    EXPECT_EQ(view->parseCount(), 1);
+    QScrollBar *bar = view->viewer()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int kept = bar->value();
+
+    view->setHtml(longBody);
+    advance(50);
+    EXPECT_EQ(view->parseCount(), 1);
+    EXPECT_EQ(bar->value(), kept);
+
+    view->setHtml(longBody + QStringLiteral("<p>补记</p>"));
+    advance(50);
+    EXPECT_EQ(view->parseCount(), 2);
+    EXPECT_EQ(view->viewer()->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(LearningArticleViewTest, PictureLayoutFollowsItsStyleAndTheLineAlignment)
+{
+    using Align = LearningArticleImageLayout::Alignment;
+    struct Case {
+        const char *name;
+        QString align;
+        QString style;
+        double maxWidth;
+        double width;
+        bool compact;
+        std::optional<double> height;
+        Align alignment;
+    };
+    const std::optional<double> none;
+    const QList<Case> cases = {
+        {"half", {}, "width: 50%", 800, 400, false, none, Align::left},
+        {"pixels above the column", {}, "width:1200px", 800, 800, false, none, Align::left},
+        {"auto", {}, "width:auto", 800, 800, false, none, Align::left},
+        {"no style", {}, {}, 800, 800, false, none, Align::left},
+        {"height cap", {}, "height: 900px", 800, 800, false, 680, Align::left},
+        {"height cap compact", {}, "height: 900px", 400, 400, true, 420, Align::left},
+        {"percent height ignored", {}, "height:40%", 800, 800, false, none, Align::left},
+        {"zero and negative ignored", {}, "width:0;height:-5px", 800, 800, false, none, Align::left},
+        {"zero percent ignored", {}, "width:0%", 800, 800, false, none, Align::left},
+        {"case and spaces", {}, "  WIDTH :  300PX ; Height: 200Px ", 800, 300, false, 200, Align::left},
+        {"middle", {}, "alignment: middle", 800, 800, false, none, Align::center},
+        {"center", {}, "alignment:CENTER", 800, 800, false, none, Align::center},
+        {"end", {}, "alignment:end", 800, 800, false, none, Align::right},
+        {"right", {}, "alignment:right", 800, 800, false, none, Align::right},
+        {"other", {}, "alignment:justify", 800, 800, false, none, Align::left},
+        {"the line wins", " Right ", "alignment:center", 800, 800, false, none, Align::right},
+        {"a later name wins", {}, "width:100px;width:200px", 800, 200, false, none, Align::left},
+    };
+    for (const Case &c : cases) {
+        const auto layout = LearningArticleImageLayout::fromDeltaStyle(c.align, c.style);
+        EXPECT_DOUBLE_EQ(layout.resolveWidth(c.maxWidth), c.width) << c.name;
+        EXPECT_EQ(layout.resolveHeight(learning_article_blocks::imageMaxHeight(c.compact)), c.height) << c.name;
+        EXPECT_EQ(layout.alignment, c.alignment) << c.name;
+    }
+
+    // Columns without room and unbounded ones.
+    const auto fixed = LearningArticleImageLayout::fromDeltaStyle({}, QStringLiteral("width:300px;height:120px"));
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(fixed.resolveWidth(0), 0);
+    EXPECT_EQ(fixed.resolveWidth(-10), 0);
+    EXPECT_EQ(fixed.resolveWidth(inf), 300);
+    EXPECT_EQ(fixed.resolveWidth(std::numeric_limits<double>::quiet_NaN()), 300);
+    EXPECT_EQ(LearningArticleImageLayout().resolveWidth(inf), 640);
+    EXPECT_EQ(fixed.resolveHeight(0), 0.0);
+    EXPECT_EQ(fixed.resolveHeight(inf), 120.0);
+    EXPECT_EQ(LearningArticleImageLayout::_parseLength(QStringLiteral("50%")), LearningArticleImageLayout::Length{});
+}
+
+TEST_F(LearningArticleViewTest, MarkersBecomeThePlayerACardOrATable)
+{
+    const QString html = QStringLiteral(
+        "<p>开头</p>"
+        "<video src=\"https://cdn.example.com/a.mp4\" title=\"示范视频\"></video>"
+        "<iframe src=\"https://pages.example.com/talk\" title=\"讲座页面\"></iframe>"
+        "<audio title=\"无地址音频\"></audio>"
+        "<table></table>"
+        "<table><tr><th>人物</th><th>动机</th></tr><tr><td>林澈</td><td>查明父亲失踪的真相，哪怕要背叛师门、与旧友反目</td></tr></table>"
+        "<p>结尾</p>");
+    LearningArticleRichText *view = showArticle(html, false, fakeVideoBuilder());
+    ASSERT_NE(view->viewer(), nullptr);
+    ASSERT_EQ(view->document().embeds.size(), 5);
+
+    auto *player = view->findChild<QLabel *>(QStringLiteral("fakePlayer"));
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->text(), QStringLiteral("player:https://cdn.example.com/a.mp4"));
+
+    const QList<LearningArticleMediaCard *> cards = view->findChildren<LearningArticleMediaCard *>();
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(cards.at(0)->title(), QStringLiteral("讲座页面"));
+    EXPECT_TRUE(cards.at(0)->isSafe());
+    EXPECT_EQ(cards.at(0)->subtitle(), QStringLiteral("使用系统浏览器或播放器打开"));
+    EXPECT_EQ(cards.at(1)->title(), QStringLiteral("无地址音频"));
+    EXPECT_FALSE(cards.at(1)->isSafe());
+    EXPECT_EQ(cards.at(1)->subtitle(), QStringLiteral("媒体地址不可用"));
+    EXPECT_EQ(cards.at(2)->title(), QStringLiteral("表格"));
+    EXPECT_EQ(cards.at(2)->subtitle(), QStringLiteral("媒体地址不可用"));
+
+    // An unsafe card is inert; a safe one opens its address outside.
+    QTest::mouseClick(cards.at(1), Qt::LeftButton, {}, cards.at(1)->rect().center());
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::mouseClick(cards.at(0), Qt::LeftButton, {}, cards.at(0)->rect().center());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl(QStringLiteral("https://pages.example.com/talk")));
+    openerAnswer = false;
+    QTest::mouseClick(cards.at(0), Qt::LeftButton, {}, cards.at(0)->rect().center());
+    EXPECT_EQ(lastToast(), QStringLiteral("无法打开媒体内容"));
+
+    const QList<LearningArticleTableBlock *> tables = view->findChildren<LearningArticleTableBlock *>();
+    ASSERT_EQ(tables.size(), 1);
+    EXPECT_EQ(tables.first()->columnCount(), 2);
+    EXPECT_EQ(tables.first()->cells().at(0)->font().weight(), QFont::Medium);
+    EXPECT_EQ(tables.first()->cells().at(2)->font().weight(), QFont::Normal);
+
+    // Without a player, the video shows its card.
+    LearningArticleRichText *noPlayer = showArticle(html);
+    EXPECT_FALSE(noPlayer->findChild<QLabel *>(QStringLiteral("fakePlayer")));
+    EXPECT_EQ(noPlayer->findChildren<LearningArticleMediaCard *>().size(), 4);
+}
+
+TEST_F(LearningArticleViewTest, AWideTableScrollsSidewaysAndShortRowsAreCompleted)
+{
+    LearningArticleEmbedData table;
+    table.kind = LearningArticleEmbedKind::table;
+    table.title = QStringLiteral("表格");
+    table.hasHeader = true;
+    table.rows = {{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"), QStringLiteral("四")},
+                  {QStringLiteral("很长的单元格内容会在单元格宽度里折行显示，而不是把整张表撑开")}};
+    auto *holder = new QWidget;
+    auto *block = new LearningArticleTableBlock(table, true, holder);
+    block->setGeometry(0, 0, 300, int(LearningArticleTableBlock::blockHeight(table, true)));
+    showPage(holder);
+    EXPECT_EQ(block->cells().size(), 8); // the short row holds empty cells
+    EXPECT_TRUE(block->cells().at(5)->text().isEmpty());
+    EXPECT_LE(block->cells().at(4)->width(), 220);
+    EXPECT_GT(block->scrollArea()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(block->cells().at(4)->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    // In a wide block the columns widen evenly and nothing scrolls.
+    block->setGeometry(0, 0, 1400, block->height());
+    advance(0);
+    EXPECT_EQ(block->scrollArea()->horizontalScrollBar()->maximum(), 0);
+}
+
+TEST_F(LearningArticleViewTest, CopiedTextNamesMarkersAndPictures)
+{
+    LearningArticleRichText *view = showArticle(QStringLiteral(
+        "<p>前文</p><video src=\"https://cdn.example.com/a.mp4\" title=\"标题\"></video>"
+        "<p><img src=\"https://img.example.com/a.png\"></p><p>后文</p>"));
+    ASSERT_NE(view->viewer(), nullptr);
+    view->viewer()->selectAll();
+    view->viewer()->copy();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.contains(QStringLiteral("[标题]"))) << copied.toStdString();
+    EXPECT_TRUE(copied.contains(QStringLiteral("[图片]"))) << copied.toStdString();
+
+    // An out-of-range marker is an ordinary picture address.
+    LearningArticleEmbedBuilder builder(std::make_shared<const QList<LearningArticleEmbedData>>(), false, {}, {});
+    EXPECT_FALSE(builder.embedFromValue(QStringLiteral("vrek-learning-embed://0")));
+    EXPECT_FALSE(builder.embedFromValue(QStringLiteral("vrek-learning-embed://-1")));
+    EXPECT_FALSE(builder.embedFromValue(QStringLiteral("vrek-learning-embed://x")));
+    EXPECT_EQ(builder.blockFor(nullptr), LearningArticleEmbedBuilder::Block::image);
+}
+
+TEST_F(LearningArticleViewTest, APictureOpensItsPreviewAndAnEmptyOneIsInert)
+{
+    LearningArticleRichText *view = showArticle(QStringLiteral("<p><img src=\"https://img.example.com/a.png\" style=\"width:50%\"></p>"));
+    const QList<LearningArticleImageBlock *> blocks = view->findChildren<LearningArticleImageBlock *>();
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_TRUE(blocks.first()->isActive());
+    EXPECT_EQ(blocks.first()->accessibleName(), QStringLiteral("查看文章图片"));
+    EXPECT_NEAR(blocks.first()->image()->width(), blocks.first()->width() / 2.0, 1.0);
+    QTest::mouseClick(blocks.first(), Qt::LeftButton, {}, blocks.first()->image()->geometry().center());
+    advance(300);
+    EXPECT_TRUE(DialogLayer::isShowing(QStringLiteral("desktop_image_preview_dialog")));
+
+    LearningArticleImageBlock empty({.url = QString()});
+    EXPECT_FALSE(empty.isActive());
+    EXPECT_EQ(empty.accessibleName(), QStringLiteral("文章图片暂不可用"));
+}
+
+TEST_F(LearningArticleViewTest, OnlyWebAndMailLinksLeaveTheApplication)
+{
+    using learning_article_links::Outcome;
+    struct Case {
+        QString url;
+        bool answer;
+        Outcome outcome;
+        QString toast;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("javascript:alert(1)"), true, Outcome::refused, QStringLiteral("链接地址不可用")},
+        {QStringLiteral("file:///etc/passwd"), true, Outcome::refused, QStringLiteral("链接地址不可用")},
+        {QStringLiteral("vrek://open"), true, Outcome::refused, QStringLiteral("链接地址不可用")},
+        {QStringLiteral(" mailto:editor@example.com "), true, Outcome::opened, QString()},
+        {QStringLiteral("https://example.com/a"), true, Outcome::opened, QString()},
+        {QStringLiteral("http://example.com/b"), false, Outcome::failed, QStringLiteral("无法打开链接")},
+    };
+    for (const Case &c : cases) {
+        opened.clear();
+        openerAnswer = c.answer;
+        EXPECT_EQ(learning_article_links::launchSafeLink(c.url), c.outcome) << c.url.toStdString();
+        EXPECT_EQ(opened.size(), c.outcome == Outcome::refused ? 0 : 1) << c.url.toStdString();
+        if (!c.toast.isEmpty()) EXPECT_EQ(lastToast(), c.toast) << c.url.toStdString();
+        advance(3000);
+    }
+}
+
+} // namespace
+} // namespace learningtest
+
+namespace learningtest {
+namespace {
+
+TEST_F(LearningArticleViewTest, ACardBeforeAPlayerKeepsItsOwnHeight)
+{
+    LearningArticleRichText *view = showArticle(
+        QStringLiteral("<iframe src=\"https://pages.example.com/talk\" title=\"讲座页面\"></iframe>"
+                       "<video src=\"https://cdn.example.com/a.mp4\" title=\"示范视频\"></video><p>尾</p>"),
+        true, fakeVideoBuilder());
+    const QList<LearningArticleMediaCard *> cards = view->findChildren<LearningArticleMediaCard *>();
+    ASSERT_EQ(cards.size(), 1);
+    EXPECT_NEAR(cards.first()->height(), LearningArticleMediaCard::blockHeight(true), 1.0);
+    auto *player = view->findChild<QLabel *>(QStringLiteral("fakePlayer"));
+    ASSERT_TRUE(player);
+    EXPECT_GT(player->geometry().top(), cards.first()->geometry().bottom());
+    // Each marker stands on its own line.
+    QStringList ops;
+    for (const DeltaOp &op : view->controller()->delta().ops()) ops << (op.isEmbed() ? QStringLiteral("[embed]") : op.text);
+    EXPECT_EQ(ops.join(QLatin1Char('|')), QStringLiteral("[embed]|\n|[embed]|\n尾\n"));
+}
+
+} // namespace
+} // namespace learningtest
