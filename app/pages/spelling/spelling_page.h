@@ -7,7 +7,7 @@
 // tab is shown. Its state lives in SpellingPageLogic. What lies below the top bar is built
 // when the page is first shown.
 
-#include "pages/spelling/logics/spelling_page_logic.h"
+#include "pages/spelling/spelling_page_logic.h"
 
 #include <QList>
 #include <QPointer>
