@@ -9,6 +9,7 @@
 #include "entity/room/room_message_entity.h"
 #include "event/app_events.h"
 #include "utils/device_util.h"
+#include "utils/lenient_int.h"
 #include "utils/log_util.h"
 #include "widget/dialog/custom_alert_dialog.h"
 
@@ -27,13 +28,13 @@ std::optional<qint64> spellingAccountUserId()
     return Account::instance().userId();
 }
 
-// The lenient integer of a packet's field: a number truncated, a text parsed.
+// The lenient integer of a packet's field.
 std::optional<qint64> spellingLenientInt(const core::Json &map, const char *key)
 {
     if (!map.is_object()) return std::nullopt;
     const auto it = map.find(key);
-    if (it == map.end() || !(it->is_number() || it->is_string())) return std::nullopt;
-    return core::JsonConvert::asInt(*it);
+    if (it == map.end()) return std::nullopt;
+    return lenientInt(*it);
 }
 
 QString spellingText(const core::Json &map, const char *key)
@@ -107,11 +108,11 @@ void SpellingLogic::onClose()
 
 // ---- hooks ----------------------------------------------------------------------------
 
-void SpellingLogic::showToast(const QString &message) const
+void SpellingLogic::toast(const QString &message)
 {
     if (message.isEmpty()) return;
-    if (const auto &toast = hooks().showToast) {
-        toast(message);
+    if (const auto &show = hooks().showToast) {
+        show(message);
         return;
     }
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("SpellingLogic.toast"));
@@ -364,7 +365,7 @@ void SpellingLogic::onRoomPacket(int command, const core::Json &fields)
         return;
     }
     case SocketCommand::urgedToStart:
-        showToast(QStringLiteral("有人提醒您开始拼字"));
+        toast(QStringLiteral("有人提醒您开始拼字"));
         return;
     case SocketCommand::leftRoom: {
         const QString reason = spellingText(fields, "reason");
@@ -421,7 +422,7 @@ void SpellingLogic::showRoomExitDialog(const QString &reason)
     eventBus.fire(RoomListNeedUpdateEvent());
     std::weak_ptr<SpellingLogic> weak = weak_from_this();
     if (reason == QStringLiteral("房间拼字结束")) {
-        showToast(QStringLiteral("拼字房拼字结束"));
+        toast(QStringLiteral("拼字房拼字结束"));
         if (!roomId) return;
         const qint64 id = *roomId;
         core::Scheduler::instance()

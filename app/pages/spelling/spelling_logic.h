@@ -92,6 +92,10 @@ public:
     };
     static Hooks &hooks();
 
+    // The rooms' toast: the `showToast` hook when set, else the dialog layer's. An empty
+    // message shows nothing.
+    static void toast(const QString &message);
+
     struct JoinOptions {
         bool isJoinPage = true;
         std::optional<HUDLoadingController> loadingController;
@@ -196,7 +200,6 @@ public:
 
 private:
     int countMembers(const QString &status) const;
-    void showToast(const QString &message) const;
     void showAlert(const SpellingAlert &alert) const;
     void showLogin() const;
     QCoro::Task<ActiveRoomSyncResult> syncActiveRoom(bool retryOnStateChange);

@@ -87,7 +87,7 @@ bool SpellingLogic::sendRoomMessage(const QString &text)
 {
     const QString content = text.trimmed();
     if (content.isEmpty()) {
-        showToast(QStringLiteral("请输入要发送的内容"));
+        toast(QStringLiteral("请输入要发送的内容"));
         return false;
     }
     if (!Account::instance().isLogin()) {
@@ -95,22 +95,22 @@ bool SpellingLogic::sendRoomMessage(const QString &text)
         return false;
     }
     if (!m_roomInfo || !m_roomInfo->id) {
-        showToast(QStringLiteral("您还未加入拼字房间"));
+        toast(QStringLiteral("您还未加入拼字房间"));
         return false;
     }
     if (!isRoomActiveForCurrentUser(m_roomInfo)) {
         clearJoinedRoomAfterServerConfirmation();
-        showToast(QStringLiteral("房间已结束拼字"));
+        toast(QStringLiteral("房间已结束拼字"));
         return false;
     }
     if (!isCurrentDeviceRoom(m_roomInfo)) {
-        showToast(QStringLiteral("请先切换至当前设备"));
+        toast(QStringLiteral("请先切换至当前设备"));
         return false;
     }
     Socket &socket = Socket::instance();
     if (!socket.isReady()) {
         socket.connectSocket();
-        showToast(QString::fromUtf8(kConnectingToast));
+        toast(QString::fromUtf8(kConnectingToast));
         return false;
     }
     core::Json fields = core::Json::object();
@@ -118,7 +118,7 @@ bool SpellingLogic::sendRoomMessage(const QString &text)
     fields["content"] = content.toStdString();
     // A packet the channel did not take is not sent: the caller keeps the typed text.
     if (!socket.sendPacket(Packet::createPacket(std::move(fields), SocketCommand::chatMessage))) {
-        showToast(QString::fromUtf8(kConnectingToast));
+        toast(QString::fromUtf8(kConnectingToast));
         return false;
     }
     return true;

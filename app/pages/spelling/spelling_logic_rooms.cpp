@@ -44,7 +44,7 @@ QCoro::Task<std::optional<RoomEntity>> SpellingLogic::getRoomInfo(qint64 roomId)
     }
     if (!check() || self->m_closed) co_return std::nullopt;
     if (reply.status != 200) {
-        self->showToast(reply.message);
+        toast(reply.message);
         co_return std::nullopt;
     }
     try {
@@ -52,7 +52,7 @@ QCoro::Task<std::optional<RoomEntity>> SpellingLogic::getRoomInfo(qint64 roomId)
         co_return room;
     } catch (const RoomReplyFormError &e) {
         LogUtil::e(QStringLiteral("解析拼字房间信息失败: ") + QString::fromUtf8(e.what()));
-        self->showToast(QString::fromUtf8(kRoomFormBroken));
+        toast(QString::fromUtf8(kRoomFormBroken));
     }
     co_return std::nullopt;
 }
@@ -180,15 +180,15 @@ QCoro::Task<> SpellingLogic::activateJoinedRoomOnCurrentDevice(bool isJoinPage, 
     const ActiveRoomSyncResult result = co_await std::move(syncing);
     if (!check() || self->m_closed) co_return;
     if (result == ActiveRoomSyncResult::failed) {
-        self->showToast(QStringLiteral("暂时无法确认房间状态，请检查网络后重试"));
+        toast(QStringLiteral("暂时无法确认房间状态，请检查网络后重试"));
         co_return;
     }
     if (result == ActiveRoomSyncResult::none) {
-        self->showToast(QStringLiteral("房间已结束拼字"));
+        toast(QStringLiteral("房间已结束拼字"));
         co_return;
     }
     if (!self->m_notOverRoomInfo || !self->m_notOverRoomInfo->id) {
-        self->showToast(QStringLiteral("暂时无法确认房间状态，请稍后重试"));
+        toast(QStringLiteral("暂时无法确认房间状态，请稍后重试"));
         co_return;
     }
     const RoomEntity room = *self->m_notOverRoomInfo;
@@ -218,7 +218,7 @@ QCoro::Task<> SpellingLogic::activateJoinedRoomOnCurrentDevice(bool isJoinPage, 
             QCoro::Task<bool> joining = logic->joinRoom(roomId, options);
             const bool joined = co_await std::move(joining);
             if (!joined || logic->m_closed) co_return;
-            if (!isJoinPage) logic->showToast(QStringLiteral("已切换至当前设备"));
+            if (!isJoinPage) toast(QStringLiteral("已切换至当前设备"));
             if (onActivated) onActivated();
         };
         core::spawnDetached(switching(logic, roomId, password, isJoinPage, onActivated),
@@ -327,7 +327,7 @@ QCoro::Task<bool> SpellingLogic::runJoin(qint64 roomId, JoinOptions options)
     }
     if (reply->status != 200) {
         closeIndicator();
-        self->showToast(reply->message);
+        toast(reply->message);
         co_return false;
     }
     RoomEntity room;
@@ -336,7 +336,7 @@ QCoro::Task<bool> SpellingLogic::runJoin(qint64 roomId, JoinOptions options)
     } catch (const RoomReplyFormError &e) {
         LogUtil::e(QStringLiteral("解析加入拼字房间响应失败: ") + QString::fromUtf8(e.what()));
         closeIndicator();
-        self->showToast(QString::fromUtf8(kRoomFormBroken));
+        toast(QString::fromUtf8(kRoomFormBroken));
         core::spawnDetached(self->getNotOverRoom(), QStringLiteral("SpellingLogic.join"));
         co_return false;
     }

@@ -19,6 +19,7 @@
 #include "data/socket/socket.h"
 #include "event/app_events.h"
 #include "utils/device_util.h"
+#include "utils/lenient_int.h"
 #include "utils/log_util.h"
 
 namespace {
@@ -27,8 +28,8 @@ std::optional<qint64> wordCountLenient(const core::Json &fields, const char *key
 {
     if (!fields.is_object()) return std::nullopt;
     const auto it = fields.find(key);
-    if (it == fields.end() || !(it->is_number() || it->is_string())) return std::nullopt;
-    return core::JsonConvert::asInt(*it);
+    if (it == fields.end()) return std::nullopt;
+    return lenientInt(*it);
 }
 
 bool wordCountExactlyTrue(const core::Json &fields, const char *key)
@@ -178,7 +179,7 @@ void SpellingLogic::handleWordCountResponse(const core::Json &fields)
     }
     m_wordCountAccumulator.rejectInFlight();
     syncOutboxTargetFromAccumulator();
-    showToast(wordCountText(fields, "failMessage"));
+    toast(wordCountText(fields, "failMessage"));
 }
 
 QCoro::Task<> SpellingLogic::reconcileWordCountAndFlush()
@@ -432,7 +433,7 @@ void SpellingLogic::handleWordCountV2Response(const core::Json &fields)
         reconcileLegacyAfterV2Fallback();
         return;
     }
-    showToast(wordCountText(fields, "failMessage"));
+    toast(wordCountText(fields, "failMessage"));
     if (errorCode == QLatin1String("DEVICE_MISMATCH") || errorCode == QLatin1String("ROOM_NOT_RUNNING")
         || errorCode == QLatin1String("ROOM_USER_NOT_RUNNING")) {
         core::spawnDetached(refreshJoinedRoomInfo(), QStringLiteral("SpellingLogic.refreshJoinedRoomInfo"));

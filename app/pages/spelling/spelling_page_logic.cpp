@@ -131,7 +131,7 @@ void SpellingPageLogic::toast(const QString &message) const
 {
     if (message.isEmpty()) return;
     if (m_screens.showToast) m_screens.showToast(message);
-    else core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("SpellingPage.toast"));
+    else SpellingLogic::toast(message);
 }
 
 void SpellingPageLogic::showLoading(const QString &message) const

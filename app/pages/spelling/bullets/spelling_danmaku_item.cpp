@@ -2,6 +2,7 @@
 
 #include "data/http/image_cache_util.h"
 #include "pages/spelling/bullets/spelling_danmaku_motion.h"
+#include "utils/lenient_int.h"
 #include "utils/theme_util.h"
 #include "widget/user/user_nickname.h"
 #include "widget/user/vip_nickname_util.h"
@@ -32,14 +33,7 @@ std::optional<qint64> vipLevelOf(const UserEntity &user)
     if (!user.vip || !user.vip->is_object()) return std::nullopt;
     const auto it = user.vip->find("level");
     if (it == user.vip->end()) return std::nullopt;
-    if (it->is_number_integer()) return it->get<qint64>();
-    if (it->is_number()) return qint64(it->get<double>());
-    if (it->is_string()) {
-        bool ok = false;
-        const qint64 level = QString::fromStdString(it->get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok) return level;
-    }
-    return std::nullopt;
+    return lenientInt(*it);
 }
 
 double lineHeight()

@@ -81,7 +81,7 @@ QCoro::Task<> sendCreate(core::Json body, std::weak_ptr<bool> alive, QPointer<Sp
     }
     if (reply.status != 200) {
         // Everything stays as typed for another try (the caller clears the busy mark).
-        toast(reply.message);
+        SpellingLogic::toast(reply.message);
         co_return;
     }
     std::optional<RoomEntity> room;
@@ -94,7 +94,7 @@ QCoro::Task<> sendCreate(core::Json body, std::weak_ptr<bool> alive, QPointer<Sp
     co_await std::move(closing);
     if (!room) {
         // The room exists on the service: the active-room read brings it into view.
-        toast(QString::fromUtf8(SpellingLogic::kRoomFormBroken));
+        SpellingLogic::toast(QString::fromUtf8(SpellingLogic::kRoomFormBroken));
         if (Get::isRegistered<SpellingLogic>()) {
             QCoro::Task<SpellingLogic::ActiveRoomSyncResult> syncing = Get::find<SpellingLogic>()->getNotOverRoom();
             co_await std::move(syncing);
@@ -105,7 +105,7 @@ QCoro::Task<> sendCreate(core::Json body, std::weak_ptr<bool> alive, QPointer<Sp
     if (const auto message = spelling_room_form::invitationToast(reply.data)) {
         QCoro::Task<> waiting = core::Scheduler::instance().delay(SpellingCreateRoomDialog::kInvitationToastDelayMs);
         co_await std::move(waiting);
-        toast(*message);
+        SpellingLogic::toast(*message);
     }
 }
 
@@ -356,7 +356,7 @@ void SpellingCreateRoomView::selectInviteFriends()
 {
     const qint64 n = spelling_room_form::parseInt(m_form.maxUserCount);
     if (n <= 1) {
-        toast(QStringLiteral("请先设置多人房间的最大人数"));
+        SpellingLogic::toast(QStringLiteral("请先设置多人房间的最大人数"));
         return;
     }
     const int limit = int(std::min<qint64>(n - 1, spelling_room_form::kMaxMembers));
@@ -378,7 +378,7 @@ void SpellingCreateRoomView::createRoom()
 {
     if (m_creating) return;
     if (const auto refusal = m_form.validate()) {
-        toast(*refusal);
+        SpellingLogic::toast(*refusal);
         return;
     }
     m_creating = true;

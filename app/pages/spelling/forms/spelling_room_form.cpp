@@ -1,5 +1,6 @@
 #include "pages/spelling/forms/spelling_room_form.h"
 
+#include "utils/lenient_int.h"
 #include "utils/time_util.h"
 
 #include <algorithm>
@@ -74,10 +75,7 @@ qint64 jsonInt(const core::Json &data, const char *key)
     if (!data.is_object()) return 0;
     const auto it = data.find(key);
     if (it == data.end()) return 0;
-    if (it->is_number_integer()) return it->get<qint64>();
-    if (it->is_number()) return qint64(it->get<double>());
-    if (it->is_string()) return parseInt(QString::fromStdString(it->get<std::string>()));
-    return 0;
+    return lenientInt(*it).value_or(0);
 }
 
 } // namespace

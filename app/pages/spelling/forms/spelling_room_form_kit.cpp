@@ -10,7 +10,6 @@
 #include "utils/business_text_input_formatter.h"
 #include "utils/theme_util.h"
 #include "widget/dialog/custom_alert_dialog.h"
-#include "widget/hud_util.h"
 #include "widget/plain_text_label.h"
 
 #include <QHBoxLayout>
@@ -85,7 +84,7 @@ QCoro::Task<> runPreview(int target, int difficulty, bool dotted)
         co_return;
     }
     if (reply.status != 200) {
-        toast(reply.message);
+        SpellingLogic::toast(reply.message);
         co_return;
     }
     CustomAlertDialog alert;
@@ -150,20 +149,10 @@ QWidget *link(const QString &text, std::function<void()> onTap)
 void previewChallenge(int target, int difficulty, bool dotted)
 {
     if (!spelling_room_form::isChallengeTarget(target)) {
-        toast(QStringLiteral("请先选择有效的闯关目标字数"));
+        SpellingLogic::toast(QStringLiteral("请先选择有效的闯关目标字数"));
         return;
     }
     core::spawnDetached(runPreview(target, difficulty, dotted), QStringLiteral("SpellingRoomForm.preview"));
-}
-
-void toast(const QString &message)
-{
-    if (message.isEmpty()) return;
-    if (const auto &show = SpellingLogic::hooks().showToast) {
-        show(message);
-        return;
-    }
-    core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("SpellingRoomForm.toast"));
 }
 
 } // namespace spelling_room_form_kit

@@ -28,8 +28,6 @@ QWidget *link(const QString &text, std::function<void()> onTap);
 // Asks the service for the stages of a challenge and shows them in "关卡配置";
 // `dotted` picks the summary line's separators. A failure is a toast.
 void previewChallenge(int target, int difficulty, bool dotted);
-// A toast through the room controller's hook (tests record it) or the dialog layer.
-void toast(const QString &message);
 
 } // namespace spelling_room_form_kit
 

@@ -43,7 +43,7 @@ QCoro::Task<> sendUpdate(core::Json body, std::weak_ptr<bool> alive, QPointer<Sp
     }
     if (reply.status != 200) {
         if (!alive.expired() && view) view->finishSaving();
-        toast(reply.message);
+        SpellingLogic::toast(reply.message);
         co_return;
     }
     std::optional<RoomEntity> room;
@@ -55,7 +55,7 @@ QCoro::Task<> sendUpdate(core::Json body, std::weak_ptr<bool> alive, QPointer<Sp
     if (!room) {
         // The fields stay as typed; the room dialog reads the room again on its own.
         if (!alive.expired() && view) view->finishSaving();
-        toast(QString::fromUtf8(SpellingLogic::kRoomFormBroken));
+        SpellingLogic::toast(QString::fromUtf8(SpellingLogic::kRoomFormBroken));
         co_return;
     }
     if (!alive.expired() && view) {
@@ -214,7 +214,7 @@ void SpellingUpdateRoomView::updateRoom()
 {
     if (m_saving) return;
     if (const auto refusal = m_form.validate()) {
-        toast(*refusal);
+        SpellingLogic::toast(*refusal);
         return;
     }
     m_saving = true;

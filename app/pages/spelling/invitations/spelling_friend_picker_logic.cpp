@@ -7,21 +7,10 @@
 #include "data/local/writer_session.h"
 #include "entity/http/page_entity.h"
 #include "pages/spelling/spelling_logic.h"
-#include "widget/hud_util.h"
 
 #include <algorithm>
 
 namespace {
-
-void pickerToast(const QString &message)
-{
-    if (message.isEmpty()) return;
-    if (const auto &show = SpellingLogic::hooks().showToast) {
-        show(message);
-        return;
-    }
-    core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("SpellingFriendPicker.toast"));
-}
 
 QCoro::Task<> pickerLoad(std::weak_ptr<SpellingFriendPickerLogic> weak, quint64 number, int page, QString keyword,
                          std::function<void(quint64, const ResponseEntity &)> done)
@@ -104,7 +93,7 @@ void SpellingFriendPickerLogic::_applyReply(const ResponseEntity &reply, bool re
 {
     m_loading = false;
     if (reply.status != 200) {
-        pickerToast(reply.message);
+        SpellingLogic::toast(reply.message);
         changed();
         return;
     }
@@ -112,7 +101,7 @@ void SpellingFriendPickerLogic::_applyReply(const ResponseEntity &reply, bool re
     try {
         pageEntity = PageEntity::fromJson(reply.data);
     } catch (const PageEntityTypeError &) {
-        pickerToast(QStringLiteral("好友列表数据异常，请稍后重试"));
+        SpellingLogic::toast(QStringLiteral("好友列表数据异常，请稍后重试"));
         changed();
         return;
     }
@@ -167,7 +156,7 @@ void SpellingFriendPickerLogic::toggle(const CircleAuthorEntity &user)
         return;
     }
     if (m_selection.size() >= m_limit) {
-        pickerToast(QStringLiteral("最多可邀请%1位好友").arg(m_limit));
+        SpellingLogic::toast(QStringLiteral("最多可邀请%1位好友").arg(m_limit));
         return;
     }
     m_selection << user;

@@ -11,7 +11,6 @@
 #include "pages/spelling/members/spelling_member_action_policy.h"
 #include "utils/device_util.h"
 #include "utils/lenient_int.h"
-#include "widget/hud_util.h"
 
 namespace {
 
@@ -29,16 +28,6 @@ std::optional<qint64> currentRoomId()
 qint64 sessionNow()
 {
     return Account::instance().sessionGeneration();
-}
-
-void profileToast(const QString &message)
-{
-    if (message.isEmpty()) return;
-    if (const auto &show = SpellingLogic::hooks().showToast) {
-        show(message);
-        return;
-    }
-    core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("SpellingMemberProfile.toast"));
 }
 
 QCoro::Task<ResponseEntity> profileRequest(API api, core::Json body)
@@ -173,7 +162,7 @@ QCoro::Task<> SpellingMemberProfileLogic::toggleFollow()
         json["followedByMe"] = followed;
         json["friend"] = followed && followsMe;
     } else if (reply.status != 200) {
-        profileToast(reply.message);
+        SpellingLogic::toast(reply.message);
     }
     self->changed();
 }
@@ -223,14 +212,14 @@ QCoro::Task<> SpellingMemberProfileLogic::kick(bool forbidRejoin, bool running)
     self->changed();
     if (sessionNow() != session || currentRoomId() != roomId) co_return;
     if (reply.status != 200) {
-        profileToast(reply.message);
+        SpellingLogic::toast(reply.message);
         co_return;
     }
     if (self->closeDialog) {
         QCoro::Task<> closing = self->closeDialog();
         co_await std::move(closing);
     }
-    profileToast(running        ? QStringLiteral("已移出成员，本场按弃权处理")
+    SpellingLogic::toast(running        ? QStringLiteral("已移出成员，本场按弃权处理")
                  : forbidRejoin ? QStringLiteral("已移出成员，并禁止其再次加入")
                                 : QStringLiteral("已移出成员，对方仍可重新加入"));
     if (const auto controller = profileController()) {

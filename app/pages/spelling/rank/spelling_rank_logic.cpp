@@ -11,7 +11,6 @@
 #include "pages/spelling/spelling_logic.h"
 #include "utils/log_util.h"
 #include "utils/time_util.h"
-#include "widget/hud_util.h"
 
 #include <algorithm>
 
@@ -137,11 +136,7 @@ bool SpellingRankLogic::isSelf(const RoomUserEntity &member) const
 
 std::shared_ptr<SpellingRecordLogic> SpellingRecordLogic::create(std::function<void(const QString &)> showToast)
 {
-    if (!showToast) {
-        showToast = [](const QString &message) {
-            if (!message.isEmpty()) core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("SpellingRecord.toast"));
-        };
-    }
+    if (!showToast) showToast = &SpellingLogic::toast;
     return std::shared_ptr<SpellingRecordLogic>(new SpellingRecordLogic(std::move(showToast)));
 }
 

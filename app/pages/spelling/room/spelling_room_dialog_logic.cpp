@@ -105,16 +105,6 @@ void SpellingRoomDialogLogic::changed()
     if (!m_closed && onChanged) onChanged();
 }
 
-void SpellingRoomDialogLogic::toast(const QString &message) const
-{
-    if (message.isEmpty()) return;
-    if (const auto &show = SpellingLogic::hooks().showToast) {
-        show(message);
-        return;
-    }
-    core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("SpellingRoomDialog.toast"));
-}
-
 std::optional<qint64> SpellingRoomDialogLogic::roomId() const
 {
     const auto &room = m_controller->roomInfo();
@@ -354,13 +344,13 @@ void SpellingRoomDialogLogic::copyShareLink()
 {
     if (!m_controller->roomInfo()) return;
     if (QClipboard *clipboard = QGuiApplication::clipboard()) clipboard->setText(shareText());
-    toast(QString::fromUtf8(kCopiedToast));
+    SpellingLogic::toast(QString::fromUtf8(kCopiedToast));
 }
 
 void SpellingRoomDialogLogic::openMemberProfile(const RoomUserEntity &member)
 {
     if (const auto &open = screens().openMemberProfile) open(member);
-    else toast(QStringLiteral("成员资料暂不可用"));
+    else SpellingLogic::toast(QStringLiteral("成员资料暂不可用"));
 }
 
 void SpellingRoomDialogLogic::openReport()
@@ -400,7 +390,7 @@ QCoro::Task<> SpellingRoomDialogLogic::switchPrepareStatus(bool isPrepared)
     }
     if (!check()) co_return;
     if (reply.status != 200) {
-        self->toast(reply.message);
+        SpellingLogic::toast(reply.message);
         co_return;
     }
     QCoro::Task<> refreshing = self->m_controller->refreshJoinedRoomInfo();
@@ -423,7 +413,7 @@ QCoro::Task<> SpellingRoomDialogLogic::urgingRoomOwner()
         co_return;
     }
     if (!check()) co_return;
-    self->toast(reply.status == 200 ? QString::fromUtf8(kUrgedToast) : reply.message);
+    SpellingLogic::toast(reply.status == 200 ? QString::fromUtf8(kUrgedToast) : reply.message);
 }
 
 QCoro::Task<> SpellingRoomDialogLogic::startPk()
@@ -442,7 +432,7 @@ QCoro::Task<> SpellingRoomDialogLogic::startPk()
         co_return;
     }
     // The start itself arrives over the room channel.
-    if (check() && reply.status != 200) self->toast(reply.message);
+    if (check() && reply.status != 200) SpellingLogic::toast(reply.message);
 }
 
 QCoro::Task<> SpellingRoomDialogLogic::showExitRoomDialog()
@@ -470,7 +460,7 @@ QCoro::Task<> SpellingRoomDialogLogic::showExitRoomDialog()
     // Nothing is asked of a dialog that closed, or about a room that is no longer the one.
     if (!check() || self->m_closed || self->roomId() != id) co_return;
     if (!fresh) {
-        self->toast(QString::fromUtf8(kExitFailedToast));
+        SpellingLogic::toast(QString::fromUtf8(kExitFailedToast));
         co_return;
     }
     self->m_controller->updateRoomInfo(*fresh);
@@ -530,7 +520,7 @@ QCoro::Task<> SpellingRoomDialogLogic::exitRoom()
     }
     if (!check()) co_return;
     if (reply.status != 200) {
-        self->toast(reply.message);
+        SpellingLogic::toast(reply.message);
         co_return;
     }
     // The controller may have moved on to another room meanwhile: only this one is left.
@@ -547,7 +537,7 @@ QCoro::Task<> SpellingRoomDialogLogic::showUpdateRoomDialog()
     const auto id = self->roomId();
     if (!id) co_return;
     if (!screens().openUpdateRoom) {
-        self->toast(QStringLiteral("修改房间暂不可用"));
+        SpellingLogic::toast(QStringLiteral("修改房间暂不可用"));
         co_return;
     }
     const AccountRequestGuard::Check check = self->m_guard->start();

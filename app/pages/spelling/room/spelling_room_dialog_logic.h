@@ -133,7 +133,6 @@ public:
 private:
     explicit SpellingRoomDialogLogic(std::shared_ptr<SpellingLogic> controller);
     void changed();
-    void toast(const QString &message) const;
     std::optional<qint64> roomId() const;
 
     std::shared_ptr<SpellingLogic> m_controller;

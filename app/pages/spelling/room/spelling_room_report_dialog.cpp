@@ -5,7 +5,6 @@
 #include "pages/circle/dialogs/circle_post_detail_parts.h"
 #include "pages/circle/utils/circle_style.h"
 #include "pages/spelling/spelling_logic.h"
-#include "widget/hud_util.h"
 #include "widget/text_block.h"
 
 #include <QPainter>
@@ -14,17 +13,6 @@
 #include <cmath>
 
 namespace {
-
-// The room screens' toasts (the controller's hook in tests), else the layer's.
-void roomReportToast(const QString &message)
-{
-    if (message.isEmpty()) return;
-    if (const auto &show = SpellingLogic::hooks().showToast) {
-        show(message);
-        return;
-    }
-    core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("SpellingRoomReport.toast"));
-}
 
 CircleReportForm::Setup roomReportSetup()
 {
@@ -40,7 +28,7 @@ CircleReportForm::Setup roomReportSetup()
         .tag = QString::fromLatin1(SpellingRoomReportDialog::kTag),
         .workName = QStringLiteral("SpellingRoomReport"),
         .closeSize = 30,
-        .toast = roomReportToast,
+        .toast = &SpellingLogic::toast,
     };
 }
 

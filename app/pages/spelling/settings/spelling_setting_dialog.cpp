@@ -9,7 +9,6 @@
 #include "widget/custom_switch.h"
 #include "widget/decoration/decoration_dialog.h"
 #include "widget/dialog/standard_dialog_frame.h"
-#include "widget/hud_util.h"
 #include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
 
@@ -38,15 +37,6 @@ const bool kSettingDialogReset = core::registerSingletonReset([] {
     settingStoreSlot() = nullptr;
     settingDecorationsSlot() = nullptr;
 });
-
-void settingToast(const QString &message)
-{
-    if (const auto &show = SpellingLogic::hooks().showToast) {
-        show(message);
-        return;
-    }
-    core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("SpellingSettingDialog.toast"));
-}
 
 // A row of the card that reacts to clicks.
 class SettingClickRow : public QWidget {
@@ -81,7 +71,7 @@ QCoro::Task<> saveDanmakuSetting(bool enabled, std::shared_ptr<bool> saving, QPo
         failed = true;
     }
     *saving = false;
-    if (failed) settingToast(QString::fromUtf8(SpellingSettingDialog::kSaveFailed));
+    if (failed) SpellingLogic::toast(QString::fromUtf8(SpellingSettingDialog::kSaveFailed));
     // The switch shows the stored value again.
     if (view) view->finishSave(failed ? std::optional<bool>(stored) : std::nullopt);
 }
