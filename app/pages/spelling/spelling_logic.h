@@ -37,6 +37,9 @@
 #include <optional>
 #include <vector>
 
+class API;
+class ResponseEntity;
+
 struct RoomEntryNoticeEntity;
 
 // A confirmation dialog the controller asks the dialog layer for.
@@ -95,6 +98,8 @@ public:
     // The rooms' toast: the `showToast` hook when set, else the dialog layer's. An empty
     // message shows nothing.
     static void toast(const QString &message);
+    // A request of the rooms under the account session current when it starts.
+    static QCoro::Task<ResponseEntity> accountRequest(API api, core::Json data);
 
     struct JoinOptions {
         bool isJoinPage = true;

@@ -15,7 +15,14 @@
 
 namespace {
 
-QCoro::Task<ResponseEntity> spellingRequest(API api, core::Json data)
+QString spellingJsonTypeName(const core::Json &value)
+{
+    return QString::fromLatin1(value.type_name());
+}
+
+} // namespace
+
+QCoro::Task<ResponseEntity> SpellingLogic::accountRequest(API api, core::Json data)
 {
     HttpRequest request{WriterSession::capture()};
     request.data = std::move(data);
@@ -24,20 +31,13 @@ QCoro::Task<ResponseEntity> spellingRequest(API api, core::Json data)
     co_return reply;
 }
 
-QString spellingJsonTypeName(const core::Json &value)
-{
-    return QString::fromLatin1(value.type_name());
-}
-
-} // namespace
-
 QCoro::Task<std::optional<RoomEntity>> SpellingLogic::getRoomInfo(qint64 roomId)
 {
     auto self = shared_from_this();
     const AccountRequestGuard::Check check = self->m_guard.start();
     ResponseEntity reply;
     try {
-        QCoro::Task<ResponseEntity> sending = spellingRequest(API::getRoomInfo(), core::Json{{"roomId", roomId}});
+        QCoro::Task<ResponseEntity> sending = accountRequest(API::getRoomInfo(), core::Json{{"roomId", roomId}});
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {
         co_return std::nullopt;
@@ -303,7 +303,7 @@ QCoro::Task<bool> SpellingLogic::runJoin(qint64 roomId, JoinOptions options)
         body["password"] = password.toStdString();
         body["deviceUuid"] = DeviceUtil::instance().deviceUuid().toStdString();
         body["midJoinConfirmed"] = midJoinConfirmed;
-        QCoro::Task<ResponseEntity> sending = spellingRequest(API::joinRoom(), std::move(body));
+        QCoro::Task<ResponseEntity> sending = accountRequest(API::joinRoom(), std::move(body));
         ResponseEntity reply = co_await std::move(sending);
         co_return reply;
     };

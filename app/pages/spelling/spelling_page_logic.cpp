@@ -21,15 +21,6 @@ bool spellingPageCodeIs(const std::optional<QString> &code, const char *value)
     return code && *code == QLatin1String(value);
 }
 
-QCoro::Task<ResponseEntity> spellingPageRequest(API api, core::Json data)
-{
-    HttpRequest request{WriterSession::capture()};
-    request.data = std::move(data);
-    QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-    ResponseEntity reply = co_await std::move(sending);
-    co_return reply;
-}
-
 } // namespace
 
 std::shared_ptr<SpellingPageLogic> SpellingPageLogic::create(Screens screens)
@@ -228,7 +219,7 @@ QCoro::Task<> SpellingPageLogic::loadRoomList(bool showTip)
     const int page = self->m_pageNumber;
     ResponseEntity reply;
     try {
-        QCoro::Task<ResponseEntity> sending = spellingPageRequest(API::getRoomList(), core::Json{{"page", page},
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(API::getRoomList(), core::Json{{"page", page},
                                                                                      {"pageSize", kPageSize},
                                                                                      {"descField", "created_at"},
                                                                                      {"ascField", "status"}});
@@ -422,7 +413,7 @@ QCoro::Task<> SpellingPageLogic::randomSearchRoom(int mode)
     auto self = shared_from_this();
     ResponseEntity reply;
     try {
-        QCoro::Task<ResponseEntity> sending = spellingPageRequest(
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(
             API::getRandomRoomInfo(), core::Json{{"mode", QString::number(mode).toStdString()}, {"includeMidJoin", true}});
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {

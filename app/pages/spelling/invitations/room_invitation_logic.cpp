@@ -8,7 +8,6 @@
 #include "data/http/api.h"
 #include "data/http/http.h"
 #include "data/local/writer_database_exceptions.h"
-#include "data/local/writer_session.h"
 #include "event/app_events.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/spelling/join/room_join_confirmation.h"
@@ -33,15 +32,6 @@ const bool kInvitationHooksReset = core::registerSingletonReset([] { invitationH
 std::shared_ptr<SpellingLogic> invitationController()
 {
     return Get::isRegistered<SpellingLogic>() ? Get::find<SpellingLogic>() : nullptr;
-}
-
-QCoro::Task<ResponseEntity> invitationRequest(API api, core::Json body)
-{
-    HttpRequest request{WriterSession::capture()};
-    request.data = std::move(body);
-    QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-    ResponseEntity reply = co_await std::move(sending);
-    co_return reply;
 }
 
 qint64 invitationNow()
@@ -266,7 +256,7 @@ QCoro::Task<std::optional<QString>> RoomInvitationLogic::accept(RoomInvitationEn
         core::Json body{{"inviteToken", token.toStdString()},
                         {"deviceUuid", DeviceUtil::instance().deviceUuid().toStdString()},
                         {"midJoinConfirmed", midJoinConfirmed}};
-        QCoro::Task<ResponseEntity> sending = invitationRequest(API::acceptRoomInvitation(), std::move(body));
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(API::acceptRoomInvitation(), std::move(body));
         ResponseEntity reply = co_await std::move(sending);
         co_return reply;
     };
@@ -296,7 +286,7 @@ QCoro::Task<std::optional<QString>> RoomInvitationLogic::decline(RoomInvitationE
     auto self = shared_from_this();
     ResponseEntity reply;
     try {
-        QCoro::Task<ResponseEntity> sending = invitationRequest(
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(
             API::declineRoomInvitation(), core::Json{{"inviteToken", invitation.inviteToken.value_or(QString()).toStdString()}});
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {

@@ -6,7 +6,6 @@
 #include "data/http/api.h"
 #include "data/http/http.h"
 #include "data/local/writer_database_exceptions.h"
-#include "data/local/writer_session.h"
 #include "pages/spelling/spelling_logic.h"
 #include "pages/spelling/members/spelling_member_action_policy.h"
 #include "utils/device_util.h"
@@ -28,15 +27,6 @@ std::optional<qint64> currentRoomId()
 qint64 sessionNow()
 {
     return Account::instance().sessionGeneration();
-}
-
-QCoro::Task<ResponseEntity> profileRequest(API api, core::Json body)
-{
-    HttpRequest request{WriterSession::capture()};
-    request.data = std::move(body);
-    QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-    ResponseEntity reply = co_await std::move(sending);
-    co_return reply;
 }
 
 } // namespace
@@ -120,7 +110,7 @@ QCoro::Task<> SpellingMemberProfileLogic::load()
     ResponseEntity reply;
     try {
         QCoro::Task<ResponseEntity> sending =
-            profileRequest(API::getRoomMemberProfile(), core::Json{{"roomId", *roomId}, {"userId", *memberId}});
+            SpellingLogic::accountRequest(API::getRoomMemberProfile(), core::Json{{"roomId", *roomId}, {"userId", *memberId}});
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {
         co_return;
@@ -147,7 +137,7 @@ QCoro::Task<> SpellingMemberProfileLogic::toggleFollow()
     self->changed();
     ResponseEntity reply;
     try {
-        QCoro::Task<ResponseEntity> sending = profileRequest(API::toggleCircleUserFollow(*u->id), core::Json::object());
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(API::toggleCircleUserFollow(*u->id), core::Json::object());
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {
         co_return;
@@ -198,7 +188,7 @@ QCoro::Task<> SpellingMemberProfileLogic::kick(bool forbidRejoin, bool running)
     self->changed();
     ResponseEntity reply;
     try {
-        QCoro::Task<ResponseEntity> sending = profileRequest(
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(
             API::roomKickOut(), core::Json{{"roomId", *roomId},
                                            {"userId", *self->m_member.userId},
                                            {"deviceUuid", DeviceUtil::instance().deviceUuid().toStdString()},

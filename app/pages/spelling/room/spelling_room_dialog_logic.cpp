@@ -10,7 +10,6 @@
 #include "data/http/http.h"
 #include "data/http/http_settings.h"
 #include "data/local/writer_database_exceptions.h"
-#include "data/local/writer_session.h"
 #include "pages/spelling/rank/room_result_presentation.h"
 #include "pages/spelling/spelling_logic.h"
 #include "utils/device_util.h"
@@ -35,15 +34,6 @@ SpellingRoomDialogLogic::Screens &roomDialogScreenSlot()
 
 const bool kRoomDialogScreensReset =
     core::registerSingletonReset([] { roomDialogScreenSlot() = SpellingRoomDialogLogic::Screens{}; });
-
-QCoro::Task<ResponseEntity> roomDialogRequest(API api, core::Json data)
-{
-    HttpRequest request{WriterSession::capture()};
-    request.data = std::move(data);
-    QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-    ResponseEntity reply = co_await std::move(sending);
-    co_return reply;
-}
 
 bool roomIsRunning(const std::optional<RoomEntity> &room)
 {
@@ -379,7 +369,7 @@ QCoro::Task<> SpellingRoomDialogLogic::switchPrepareStatus(bool isPrepared)
     const AccountRequestGuard::Check check = self->m_guard->start();
     ResponseEntity reply;
     try {
-        QCoro::Task<ResponseEntity> sending = roomDialogRequest(
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(
             API::roomUserPrepare(),
             core::Json{{"roomId", *id},
                        {"deviceUuid", DeviceUtil::instance().deviceUuid().toStdString()},
@@ -405,7 +395,7 @@ QCoro::Task<> SpellingRoomDialogLogic::urgingRoomOwner()
     const AccountRequestGuard::Check check = self->m_guard->start();
     ResponseEntity reply;
     try {
-        QCoro::Task<ResponseEntity> sending = roomDialogRequest(
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(
             API::urgingRoomOwner(),
             core::Json{{"roomId", *id}, {"deviceUuid", DeviceUtil::instance().deviceUuid().toStdString()}});
         reply = co_await std::move(sending);
@@ -424,7 +414,7 @@ QCoro::Task<> SpellingRoomDialogLogic::startPk()
     const AccountRequestGuard::Check check = self->m_guard->start();
     ResponseEntity reply;
     try {
-        QCoro::Task<ResponseEntity> sending = roomDialogRequest(
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(
             API::roomStartPk(),
             core::Json{{"roomId", *id}, {"deviceUuid", DeviceUtil::instance().deviceUuid().toStdString()}});
         reply = co_await std::move(sending);
@@ -512,7 +502,7 @@ QCoro::Task<> SpellingRoomDialogLogic::exitRoom()
     const AccountRequestGuard::Check check = self->m_guard->start();
     ResponseEntity reply;
     try {
-        QCoro::Task<ResponseEntity> sending = roomDialogRequest(
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(
             API::exitRoom(), core::Json{{"roomId", *id}, {"deviceUuid", DeviceUtil::instance().deviceUuid().toStdString()}});
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {
