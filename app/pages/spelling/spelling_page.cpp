@@ -2,7 +2,6 @@
 
 #include "core/clock.h"
 #include "core/locator.h"
-#include "core/singletons.h"
 #include "data/account/account.h"
 #include "data/http/http_settings.h"
 #include "pages/account/login_dialog.h"
@@ -37,14 +36,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-SpellingPage::Openers &spellingPageOpeners()
-{
-    static SpellingPage::Openers openers;
-    static const bool registered = core::registerSingletonReset([] { spellingPageOpeners() = SpellingPage::Openers{}; });
-    Q_UNUSED(registered);
-    return openers;
-}
 
 constexpr int kSpellingPageCompactWidth = 760;
 
@@ -150,11 +141,6 @@ QScrollArea *spellingPageScrollArea(QWidget *content)
 
 } // namespace
 
-void SpellingPage::setOpeners(Openers openers)
-{
-    spellingPageOpeners() = std::move(openers);
-}
-
 SpellingPageLogic::Screens SpellingPage::withDefaults(SpellingPageLogic::Screens s)
 {
     if (!s.showLogin) s.showLogin = [] { LoginDialog::show(QString::fromLatin1(LoginDialog::kAccountTag)); };
@@ -195,11 +181,6 @@ SpellingPageLogic::Screens SpellingPage::withDefaults(SpellingPageLogic::Screens
                 .show();
         };
     }
-    if (!s.openCreateRoom && spellingPageOpeners().createRoom) {
-        s.openCreateRoom = [](std::function<void(const RoomEntity &)> onCreated) {
-            return spellingPageOpeners().createRoom(std::move(onCreated));
-        };
-    }
     if (!s.openCreateRoom) {
         s.openCreateRoom = [](std::function<void(const RoomEntity &)> onCreated) {
             SpellingCreateRoomDialog dialog;
@@ -218,10 +199,7 @@ SpellingPageLogic::Screens SpellingPage::withDefaults(SpellingPageLogic::Screens
         };
     }
     if (!s.openRecords) s.openRecords = [] { SpellingRecordDialog::show(); };
-    if (!s.openSettings) {
-        if (spellingPageOpeners().settings) s.openSettings = [] { spellingPageOpeners().settings(); };
-        else s.openSettings = [] { SpellingSettingDialog::show(); };
-    }
+    if (!s.openSettings) s.openSettings = [] { SpellingSettingDialog::show(); };
     if (!s.openRules) {
         s.openRules = [] {
             QString base = HttpSettings::apiBaseUrl();

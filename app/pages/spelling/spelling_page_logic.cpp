@@ -444,11 +444,7 @@ QCoro::Task<> SpellingPageLogic::createRoom()
         self->toast(QString::fromUtf8(kInRoomToast));
         co_return;
     }
-    if (!self->m_screens.openCreateRoom) {
-        self->toast(QStringLiteral("创建房间暂不可用"));
-        co_return;
-    }
-    if (self->m_creating) co_return;
+    if (!self->m_screens.openCreateRoom || self->m_creating) co_return;
     self->m_creating = true;
     struct Finally {
         std::shared_ptr<SpellingPageLogic> page;
@@ -510,7 +506,6 @@ void SpellingPageLogic::openSettings()
 {
     if (!requireLogin()) return;
     if (m_screens.openSettings) m_screens.openSettings();
-    else toast(QStringLiteral("拼字设置暂不可用"));
 }
 
 void SpellingPageLogic::openRules()

@@ -58,7 +58,7 @@ public:
         // The room type of a random match: 0 word race, 1 time race, 2 challenge.
         std::function<void(std::function<void(int index)> onPicked)> askRandomMode;
         // Opens the create-room dialog; completes when it has closed. `onCreated` gets the
-        // new room. Unset: creating is not available.
+        // new room.
         std::function<QCoro::Task<>(std::function<void(const RoomEntity &room)> onCreated)> openCreateRoom;
         std::function<void()> openRoomDialog;
         std::function<void(const core::Json &info)> openOrganizerInfo;

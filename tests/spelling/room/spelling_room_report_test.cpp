@@ -59,12 +59,10 @@ protected:
                                             storageService->baseUrl()));
         dialogs = std::make_shared<RoomReportFileDialogs>();
         FileDialogService::setInstance(dialogs);
-        SpellingRoomDialogLogic::screens() = {};
     }
     void TearDown() override
     {
         FileDialogService::setInstance(nullptr);
-        SpellingRoomDialogLogic::screens() = {};
         SpellingRoomFixture::TearDown();
         qny.reset();
         forms.reset();

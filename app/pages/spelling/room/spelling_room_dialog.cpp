@@ -105,29 +105,26 @@ private:
     std::function<void()> m_onClicked;
 };
 
+// The room screens the room dialog opens: a member tile the member's profile, "举报房间"
+// the report of this room, "修改房间" the update dialog.
+SpellingRoomDialogLogic::Screens roomDialogScreens()
+{
+    return {
+        .openUpdateRoom =
+            [](const RoomEntity &room, std::function<void(const RoomEntity &)> onUpdated) {
+                SpellingUpdateRoomDialog{.room = room, .onUpdated = std::move(onUpdated)}.show();
+            },
+        .openMemberProfile = [](const RoomUserEntity &member) { SpellingMemberProfileDialog::show(member); },
+        .openReport = [](qint64 roomId) { SpellingRoomReportDialog::show(roomId); },
+    };
+}
+
 } // namespace
 
 // ---- opening -------------------------------------------------------------------------------
 
 DialogHandle SpellingRoomDialog::show()
 {
-    // "修改房间" opens the update dialog unless something else was put there.
-    // A member tile opens the member's profile.
-    if (!SpellingRoomDialogLogic::screens().openMemberProfile) {
-        SpellingRoomDialogLogic::screens().openMemberProfile = [](const RoomUserEntity &member) {
-            SpellingMemberProfileDialog::show(member);
-        };
-    }
-    // "举报房间" opens the report of this room.
-    if (!SpellingRoomDialogLogic::screens().openReport) {
-        SpellingRoomDialogLogic::screens().openReport = [](qint64 roomId) { SpellingRoomReportDialog::show(roomId); };
-    }
-    if (!SpellingRoomDialogLogic::screens().openUpdateRoom) {
-        SpellingRoomDialogLogic::screens().openUpdateRoom = [](const RoomEntity &room,
-                                                               std::function<void(const RoomEntity &)> onUpdated) {
-            SpellingUpdateRoomDialog{.room = room, .onUpdated = std::move(onUpdated)}.show();
-        };
-    }
     if (!Get::isRegistered<SpellingLogic>()) return {};
     const auto controller = Get::find<SpellingLogic>();
     const DialogHandle open = DialogLayer::find(QString::fromLatin1(kTag));
@@ -159,7 +156,7 @@ void SpellingRoomDialog::dismiss()
 // ---- the view ------------------------------------------------------------------------------
 
 SpellingRoomView::SpellingRoomView(std::shared_ptr<SpellingLogic> controller, DialogHandle handle, QWidget *parent)
-    : QWidget(parent), m_controller(std::move(controller)), m_logic(SpellingRoomDialogLogic::create(m_controller)),
+    : QWidget(parent), m_controller(std::move(controller)), m_logic(SpellingRoomDialogLogic::create(m_controller, roomDialogScreens())),
       m_handle(std::move(handle))
 {
     setObjectName(QStringLiteral("spellingRoomDialog"));

@@ -3,7 +3,6 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/json/json_convert.h"
-#include "core/singletons.h"
 #include "data/account/account.h"
 #include "data/account/account_request_guard.h"
 #include "data/http/api.h"
@@ -25,15 +24,6 @@
 #include <cmath>
 
 namespace {
-
-SpellingRoomDialogLogic::Screens &roomDialogScreenSlot()
-{
-    static SpellingRoomDialogLogic::Screens screens;
-    return screens;
-}
-
-const bool kRoomDialogScreensReset =
-    core::registerSingletonReset([] { roomDialogScreenSlot() = SpellingRoomDialogLogic::Screens{}; });
 
 bool roomIsRunning(const std::optional<RoomEntity> &room)
 {
@@ -65,18 +55,15 @@ QString roomConfigText(const core::Json &map, const char *key)
 
 } // namespace
 
-SpellingRoomDialogLogic::Screens &SpellingRoomDialogLogic::screens()
+std::shared_ptr<SpellingRoomDialogLogic> SpellingRoomDialogLogic::create(std::shared_ptr<SpellingLogic> controller,
+                                                                         Screens screens)
 {
-    return roomDialogScreenSlot();
+    return std::shared_ptr<SpellingRoomDialogLogic>(new SpellingRoomDialogLogic(std::move(controller), std::move(screens)));
 }
 
-std::shared_ptr<SpellingRoomDialogLogic> SpellingRoomDialogLogic::create(std::shared_ptr<SpellingLogic> controller)
-{
-    return std::shared_ptr<SpellingRoomDialogLogic>(new SpellingRoomDialogLogic(std::move(controller)));
-}
-
-SpellingRoomDialogLogic::SpellingRoomDialogLogic(std::shared_ptr<SpellingLogic> controller)
-    : m_controller(std::move(controller)), m_guard(std::make_unique<AccountRequestGuard>())
+SpellingRoomDialogLogic::SpellingRoomDialogLogic(std::shared_ptr<SpellingLogic> controller, Screens screens)
+    : m_controller(std::move(controller)), m_screens(std::move(screens)),
+      m_guard(std::make_unique<AccountRequestGuard>())
 {
 }
 
@@ -339,8 +326,7 @@ void SpellingRoomDialogLogic::copyShareLink()
 
 void SpellingRoomDialogLogic::openMemberProfile(const RoomUserEntity &member)
 {
-    if (const auto &open = screens().openMemberProfile) open(member);
-    else SpellingLogic::toast(QStringLiteral("成员资料暂不可用"));
+    if (m_screens.openMemberProfile) m_screens.openMemberProfile(member);
 }
 
 void SpellingRoomDialogLogic::openReport()
@@ -348,7 +334,7 @@ void SpellingRoomDialogLogic::openReport()
     const auto id = roomId();
     if (!id) return;
     // The room dialog puts the report dialog here when it opens.
-    if (const auto &open = screens().openReport) open(*id);
+    if (m_screens.openReport) m_screens.openReport(*id);
 }
 
 QCoro::Task<> SpellingRoomDialogLogic::switchPrepareStatus(bool isPrepared)
@@ -526,16 +512,12 @@ QCoro::Task<> SpellingRoomDialogLogic::showUpdateRoomDialog()
     auto self = shared_from_this();
     const auto id = self->roomId();
     if (!id) co_return;
-    if (!screens().openUpdateRoom) {
-        SpellingLogic::toast(QStringLiteral("修改房间暂不可用"));
-        co_return;
-    }
     const AccountRequestGuard::Check check = self->m_guard->start();
     QCoro::Task<std::optional<RoomEntity>> reading = self->m_controller->getRoomInfo(*id);
     const std::optional<RoomEntity> fresh = co_await std::move(reading);
     if (!check() || self->m_closed || !fresh) co_return;
     std::weak_ptr<SpellingLogic> controller = self->m_controller;
-    if (const auto &open = screens().openUpdateRoom) {
+    if (const auto &open = self->m_screens.openUpdateRoom) {
         open(*fresh, [controller](const RoomEntity &updated) {
             if (const auto c = controller.lock()) c->updateRoomInfo(updated);
         });

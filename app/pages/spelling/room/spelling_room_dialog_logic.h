@@ -25,15 +25,13 @@ class SpellingLogic;
 
 class SpellingRoomDialogLogic : public std::enable_shared_from_this<SpellingRoomDialogLogic> {
 public:
-    // The dialogs of other room screens the room dialog opens (it fills them when it
-    // opens; a test may put its own first).
+    // The dialogs of other room screens the room dialog opens.
     struct Screens {
         std::function<void(const RoomEntity &room, std::function<void(const RoomEntity &updated)> onUpdated)>
             openUpdateRoom;
         std::function<void(const RoomUserEntity &member)> openMemberProfile;
         std::function<void(qint64 roomId)> openReport;
     };
-    static Screens &screens();
 
     static constexpr const char *kExitFailedToast = "未能确认房间状态，请稍后重试";
     static constexpr const char *kExitingText = "正在退出房间";
@@ -42,7 +40,7 @@ public:
     static constexpr const char *kCopiedToast = "已拷贝邀请链接";
     static constexpr const char *kNoStages = "暂无关卡配置";
 
-    static std::shared_ptr<SpellingRoomDialogLogic> create(std::shared_ptr<SpellingLogic> controller);
+    static std::shared_ptr<SpellingRoomDialogLogic> create(std::shared_ptr<SpellingLogic> controller, Screens screens);
     ~SpellingRoomDialogLogic();
 
     SpellingLogic &controller() const { return *m_controller; }
@@ -131,11 +129,12 @@ public:
     void openReport();
 
 private:
-    explicit SpellingRoomDialogLogic(std::shared_ptr<SpellingLogic> controller);
+    SpellingRoomDialogLogic(std::shared_ptr<SpellingLogic> controller, Screens screens);
     void changed();
     std::optional<qint64> roomId() const;
 
     std::shared_ptr<SpellingLogic> m_controller;
+    Screens m_screens;
     std::unique_ptr<AccountRequestGuard> m_guard;
     bool m_closed = false;
     bool m_preparing = false;
