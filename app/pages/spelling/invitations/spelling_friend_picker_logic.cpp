@@ -109,7 +109,7 @@ void SpellingFriendPickerLogic::_applyReply(const ResponseEntity &reply, bool re
     for (const auto &item : pageEntity.list) {
         const RoomInvitationFriendEntity entry = RoomInvitationFriendEntity::fromJson(item);
         Row row;
-        if (entry.user && entry.user->is_object()) row.user = CircleAuthorEntity::fromJson(*entry.user);
+        if (entry.user) row.user = *entry.user;
         row.availability = entry.availability.value_or(QString());
         // A listed friend who cannot be invited now is not chosen, even if given.
         if (row.availability != QLatin1String(RoomInvitationFriendEntity::kAvailable) && row.user.id)

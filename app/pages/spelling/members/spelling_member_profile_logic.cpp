@@ -46,8 +46,8 @@ QString SpellingMemberProfileLogic::statusText(const std::optional<QString> &sta
 
 std::optional<CircleAuthorEntity> SpellingMemberProfileLogic::user() const
 {
-    if (!m_profile || !m_profile->user || !m_profile->user->is_object()) return std::nullopt;
-    return CircleAuthorEntity::fromJson(*m_profile->user);
+    if (!m_profile) return std::nullopt;
+    return m_profile->user;
 }
 
 QString SpellingMemberProfileLogic::relationText() const
@@ -144,13 +144,12 @@ QCoro::Task<> SpellingMemberProfileLogic::toggleFollow()
     }
     if (self->m_closed) co_return;
     self->m_busy = false;
-    if (reply.status == 200 && self->m_profile && self->m_profile->user && self->m_profile->user->is_object()) {
+    if (reply.status == 200 && self->m_profile && self->m_profile->user) {
         // The service writes its flags loosely (true, 1 or "1").
         const bool followed = lenientBool(reply.data).value_or(false);
-        core::Json &json = *self->m_profile->user;
-        const bool followsMe = json.contains("followsMe") && lenientBool(json["followsMe"]).value_or(false);
-        json["followedByMe"] = followed;
-        json["friend"] = followed && followsMe;
+        CircleAuthorEntity &user = *self->m_profile->user;
+        user.followedByMe = followed;
+        user.friend_ = followed && user.followsMe == true;
     } else if (reply.status != 200) {
         SpellingLogic::toast(reply.message);
     }
