@@ -41,9 +41,7 @@ QCoro::Task<> SpellingLogic::getRoomMessages(std::optional<qint64> roomId)
     const AccountRequestGuard::Check check = self->m_guard.start();
     ResponseEntity reply;
     try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = core::Json{{"roomId", *id}};
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(API::getRoomMessages(), std::move(request));
+        QCoro::Task<ResponseEntity> sending = accountRequest(API::getRoomMessages(), core::Json{{"roomId", *id}});
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {
         co_return;

@@ -193,9 +193,7 @@ QCoro::Task<> SpellingLogic::reconcileWordCountAndFlush()
     const AccountRequestGuard::Check check = self->m_guard.start();
     ResponseEntity reply;
     try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = core::Json{{"roomId", roomId}};
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(API::getRoomInfo(), std::move(request));
+        QCoro::Task<ResponseEntity> sending = accountRequest(API::getRoomInfo(), core::Json{{"roomId", roomId}});
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {
         self->m_isReconciling = false;
@@ -337,9 +335,7 @@ QCoro::Task<> SpellingLogic::openWordCountSession()
         body["roomId"] = self->m_wordCountOutbox->roomId;
         body["deviceUuid"] = self->m_wordCountOutbox->deviceUuid.toStdString();
         body["forceNew"] = true;
-        HttpRequest request{WriterSession::capture()};
-        request.data = std::move(body);
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(API::openRoomWordCountSession(), std::move(request));
+        QCoro::Task<ResponseEntity> sending = accountRequest(API::openRoomWordCountSession(), std::move(body));
         const ResponseEntity reply = co_await std::move(sending);
         const bool current = check() && !self->m_closed && serial == self->m_wordCountOutboxSerial && self->m_wordCountOutbox
                              && self->canReportWordCount();

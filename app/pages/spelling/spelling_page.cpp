@@ -39,6 +39,21 @@ namespace {
 
 constexpr int kSpellingPageCompactWidth = 760;
 
+// The six digits of a room (its password or its number), then "进入房间".
+void askRoomDigits(const QString &title, const QString &hint, std::function<void(const QString &)> onEntered)
+{
+    SingleFieldDialog{.title = title,
+                      .hintText = hint,
+                      .confirmText = QStringLiteral("进入房间"),
+                      .keyboardType = TextInputType::Number,
+                      .maxLength = 6,
+                      .storageKey = QStringLiteral("tb_book.name"),
+                      .forbidSpaces = false,
+                      .allowEmpty = false,
+                      .onConfirm = std::move(onEntered)}
+        .show();
+}
+
 // An action of the top bar: icon and label. The secondary ones are flat and small; the
 // main ones share a row in equal parts, tinted in the rooms' blue.
 class SpellingTopAction : public QAbstractButton {
@@ -146,30 +161,12 @@ SpellingPageLogic::Screens SpellingPage::withDefaults(SpellingPageLogic::Screens
     if (!s.showLogin) s.showLogin = [] { LoginDialog::show(QString::fromLatin1(LoginDialog::kAccountTag)); };
     if (!s.askPassword) {
         s.askPassword = [](std::function<void(const QString &)> onEntered) {
-            SingleFieldDialog{.title = QStringLiteral("房间密码"),
-                              .hintText = QStringLiteral("请输入房间密码 6位数字"),
-                              .confirmText = QStringLiteral("进入房间"),
-                              .keyboardType = TextInputType::Number,
-                              .maxLength = 6,
-                              .storageKey = QStringLiteral("tb_book.name"),
-                              .forbidSpaces = false,
-                              .allowEmpty = false,
-                              .onConfirm = std::move(onEntered)}
-                .show();
+            askRoomDigits(QStringLiteral("房间密码"), QStringLiteral("请输入房间密码 6位数字"), std::move(onEntered));
         };
     }
     if (!s.askRoomNumber) {
         s.askRoomNumber = [](std::function<void(const QString &)> onEntered) {
-            SingleFieldDialog{.title = QStringLiteral("搜索房间"),
-                              .hintText = QStringLiteral("请输入房间编号"),
-                              .confirmText = QStringLiteral("进入房间"),
-                              .keyboardType = TextInputType::Number,
-                              .maxLength = 6,
-                              .storageKey = QStringLiteral("tb_book.name"),
-                              .forbidSpaces = false,
-                              .allowEmpty = false,
-                              .onConfirm = std::move(onEntered)}
-                .show();
+            askRoomDigits(QStringLiteral("搜索房间"), QStringLiteral("请输入房间编号"), std::move(onEntered));
         };
     }
     if (!s.askRandomMode) {

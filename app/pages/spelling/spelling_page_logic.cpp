@@ -256,19 +256,28 @@ QCoro::Task<> SpellingPageLogic::loadRoomList(bool showTip)
     self->changed();
 }
 
-QCoro::Task<> SpellingPageLogic::refreshWithTip()
+QCoro::Task<bool> SpellingPageLogic::syncedOutsideRoom()
 {
     auto self = shared_from_this();
     if (const auto c = Get::isRegistered<SpellingLogic>() ? Get::find<SpellingLogic>() : nullptr) {
         QCoro::Task<SpellingLogic::ActiveRoomSyncResult> syncing = c->getNotOverRoom();
         co_await std::move(syncing);
     }
-    if (self->m_closed) co_return;
+    if (self->m_closed) co_return false;
     if (self->isInRoom()) {
         self->toast(QString::fromUtf8(kInRoomToast));
         self->changed();
-        co_return;
+        co_return false;
     }
+    co_return true;
+}
+
+QCoro::Task<> SpellingPageLogic::refreshWithTip()
+{
+    auto self = shared_from_this();
+    QCoro::Task<bool> checking = self->syncedOutsideRoom();
+    const bool outsideRoom = co_await std::move(checking);
+    if (!outsideRoom) co_return;
     self->showLoading(QStringLiteral("刷新房间列表"));
     QCoro::Task<> refreshing = self->refresh(true, false);
     co_await std::move(refreshing);
@@ -277,16 +286,9 @@ QCoro::Task<> SpellingPageLogic::refreshWithTip()
 QCoro::Task<> SpellingPageLogic::loadMoreWithTip()
 {
     auto self = shared_from_this();
-    if (const auto c = Get::isRegistered<SpellingLogic>() ? Get::find<SpellingLogic>() : nullptr) {
-        QCoro::Task<SpellingLogic::ActiveRoomSyncResult> syncing = c->getNotOverRoom();
-        co_await std::move(syncing);
-    }
-    if (self->m_closed) co_return;
-    if (self->isInRoom()) {
-        self->toast(QString::fromUtf8(kInRoomToast));
-        self->changed();
-        co_return;
-    }
+    QCoro::Task<bool> checking = self->syncedOutsideRoom();
+    const bool outsideRoom = co_await std::move(checking);
+    if (!outsideRoom) co_return;
     self->showLoading(QStringLiteral("加载更多房间列表"));
     // The page number is not rolled back when the page comes back short or empty.
     self->m_pageNumber += 1;

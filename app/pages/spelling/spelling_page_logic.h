@@ -128,6 +128,9 @@ public:
 private:
     explicit SpellingPageLogic(Screens screens);
     QCoro::Task<> loadRoomList(bool showTip);
+    // Reads the user's active room first; false (with the in-room toast) while the user
+    // is in a room, or once the page is closed.
+    QCoro::Task<bool> syncedOutsideRoom();
     void changed();
     void toast(const QString &message) const;
     void showLoading(const QString &message) const;

@@ -72,9 +72,7 @@ QCoro::Task<> sendCreate(core::Json body, std::weak_ptr<bool> alive, QPointer<Sp
 {
     ResponseEntity reply;
     try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = std::move(body);
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(API::createRoom(), std::move(request));
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(API::createRoom(), std::move(body));
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {
         co_return;

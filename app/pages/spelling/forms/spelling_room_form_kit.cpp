@@ -76,9 +76,7 @@ QCoro::Task<> runPreview(int target, int difficulty, bool dotted)
 {
     ResponseEntity reply;
     try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = core::Json{{"target", target}, {"challengeDifficulty", difficulty}};
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(API::previewChallengeRoom(), std::move(request));
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(API::previewChallengeRoom(), core::Json{{"target", target}, {"challengeDifficulty", difficulty}});
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {
         co_return;

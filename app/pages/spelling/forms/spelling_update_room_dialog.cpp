@@ -33,9 +33,7 @@ QCoro::Task<> sendUpdate(core::Json body, std::weak_ptr<bool> alive, QPointer<Sp
 {
     ResponseEntity reply;
     try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = std::move(body);
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(API::updateRoom(), std::move(request));
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(API::updateRoom(), std::move(body));
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {
         if (!alive.expired() && view) view->finishSaving();

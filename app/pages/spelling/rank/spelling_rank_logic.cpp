@@ -147,12 +147,11 @@ QCoro::Task<> SpellingRecordLogic::refresh()
     const std::optional<qint64> userId = Account::instance().userId();
     ResponseEntity reply;
     try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = core::Json{{"page", self->m_page},
-                                  {"userId", userId ? core::Json(*userId) : core::Json(nullptr)},
-                                  {"pageSize", kPageSize},
-                                  {"descField", "created_at"}};
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(API::getRoomHistory(), std::move(request));
+        core::Json query{{"page", self->m_page},
+                         {"userId", userId ? core::Json(*userId) : core::Json(nullptr)},
+                         {"pageSize", kPageSize},
+                         {"descField", "created_at"}};
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(API::getRoomHistory(), std::move(query));
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {
         co_return;

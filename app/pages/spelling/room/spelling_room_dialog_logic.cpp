@@ -53,6 +53,21 @@ QString roomConfigText(const core::Json &map, const char *key)
     return core::JsonConvert::textForm(*it);
 }
 
+// A request about the room from this device (its room and device, then `fields`); none
+// when the account changed meanwhile.
+QCoro::Task<std::optional<ResponseEntity>> sendForThisDevice(API api, qint64 roomId, core::Json fields = core::Json::object())
+{
+    core::Json body{{"roomId", roomId}, {"deviceUuid", DeviceUtil::instance().deviceUuid().toStdString()}};
+    for (auto it = fields.begin(); it != fields.end(); ++it) body[it.key()] = it.value();
+    try {
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(std::move(api), std::move(body));
+        ResponseEntity reply = co_await std::move(sending);
+        co_return reply;
+    } catch (const WriterDatabaseSessionChangedException &) {
+        co_return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::shared_ptr<SpellingRoomDialogLogic> SpellingRoomDialogLogic::create(std::shared_ptr<SpellingLogic> controller,
@@ -353,20 +368,13 @@ QCoro::Task<> SpellingRoomDialogLogic::switchPrepareStatus(bool isPrepared)
         }
     } finally{self};
     const AccountRequestGuard::Check check = self->m_guard->start();
-    ResponseEntity reply;
-    try {
-        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(
-            API::roomUserPrepare(),
-            core::Json{{"roomId", *id},
-                       {"deviceUuid", DeviceUtil::instance().deviceUuid().toStdString()},
-                       {"isPrepared", isPrepared}});
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return;
-    }
-    if (!check()) co_return;
-    if (reply.status != 200) {
-        SpellingLogic::toast(reply.message);
+    core::Json prepared{{"isPrepared", isPrepared}};
+    QCoro::Task<std::optional<ResponseEntity>> sending =
+        sendForThisDevice(API::roomUserPrepare(), *id, std::move(prepared));
+    const std::optional<ResponseEntity> reply = co_await std::move(sending);
+    if (!reply || !check()) co_return;
+    if (reply->status != 200) {
+        SpellingLogic::toast(reply->message);
         co_return;
     }
     QCoro::Task<> refreshing = self->m_controller->refreshJoinedRoomInfo();
@@ -379,17 +387,10 @@ QCoro::Task<> SpellingRoomDialogLogic::urgingRoomOwner()
     const auto id = self->roomId();
     if (!id) co_return;
     const AccountRequestGuard::Check check = self->m_guard->start();
-    ResponseEntity reply;
-    try {
-        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(
-            API::urgingRoomOwner(),
-            core::Json{{"roomId", *id}, {"deviceUuid", DeviceUtil::instance().deviceUuid().toStdString()}});
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return;
-    }
-    if (!check()) co_return;
-    SpellingLogic::toast(reply.status == 200 ? QString::fromUtf8(kUrgedToast) : reply.message);
+    QCoro::Task<std::optional<ResponseEntity>> sending = sendForThisDevice(API::urgingRoomOwner(), *id);
+    const std::optional<ResponseEntity> reply = co_await std::move(sending);
+    if (!reply || !check()) co_return;
+    SpellingLogic::toast(reply->status == 200 ? QString::fromUtf8(kUrgedToast) : reply->message);
 }
 
 QCoro::Task<> SpellingRoomDialogLogic::startPk()
@@ -398,17 +399,11 @@ QCoro::Task<> SpellingRoomDialogLogic::startPk()
     const auto id = self->roomId();
     if (!id || !self->m_controller->isPreparedAll()) co_return;
     const AccountRequestGuard::Check check = self->m_guard->start();
-    ResponseEntity reply;
-    try {
-        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(
-            API::roomStartPk(),
-            core::Json{{"roomId", *id}, {"deviceUuid", DeviceUtil::instance().deviceUuid().toStdString()}});
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return;
-    }
+    QCoro::Task<std::optional<ResponseEntity>> sending = sendForThisDevice(API::roomStartPk(), *id);
+    const std::optional<ResponseEntity> reply = co_await std::move(sending);
+    if (!reply) co_return;
     // The start itself arrives over the room channel.
-    if (check() && reply.status != 200) SpellingLogic::toast(reply.message);
+    if (check() && reply->status != 200) SpellingLogic::toast(reply->message);
 }
 
 QCoro::Task<> SpellingRoomDialogLogic::showExitRoomDialog()
@@ -486,17 +481,11 @@ QCoro::Task<> SpellingRoomDialogLogic::exitRoom()
         }
     } finally{self, loading};
     const AccountRequestGuard::Check check = self->m_guard->start();
-    ResponseEntity reply;
-    try {
-        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(
-            API::exitRoom(), core::Json{{"roomId", *id}, {"deviceUuid", DeviceUtil::instance().deviceUuid().toStdString()}});
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return;
-    }
-    if (!check()) co_return;
-    if (reply.status != 200) {
-        SpellingLogic::toast(reply.message);
+    QCoro::Task<std::optional<ResponseEntity>> sending = sendForThisDevice(API::exitRoom(), *id);
+    const std::optional<ResponseEntity> reply = co_await std::move(sending);
+    if (!reply || !check()) co_return;
+    if (reply->status != 200) {
+        SpellingLogic::toast(reply->message);
         co_return;
     }
     // The controller may have moved on to another room meanwhile: only this one is left.
