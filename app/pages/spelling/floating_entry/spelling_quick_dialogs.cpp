@@ -23,9 +23,16 @@ namespace {
 
 const QColor kQuickAccent(0x00, 0x99, 0xFF);
 
-QColor quickMask()
+// Both quick dialogs: fading in over a mask black at 25 % that closes them, as Escape does.
+DialogOptions quickDialogOptions(const char *tag)
 {
-    return QColor(0, 0, 0, 64);
+    DialogOptions options;
+    options.tag = QString::fromLatin1(tag);
+    options.maskColor = QColor(0, 0, 0, 64);
+    options.clickMaskDismiss = true;
+    options.backDismiss = true;
+    options.animation = DialogAnimation::Fade;
+    return options;
 }
 
 // Closes the quick actions, then (once closed) runs `then`.
@@ -206,12 +213,7 @@ DialogHandle SpellingGlobalActionDialog::show() const
         controller->updateSpellingGlobalEntry();
         return {};
     }
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kTag);
-    options.maskColor = quickMask();
-    options.clickMaskDismiss = true;
-    options.backDismiss = true;
-    options.animation = DialogAnimation::Fade;
+    DialogOptions options = quickDialogOptions(kTag);
     options.builder = [controller](const DialogHandle &handle) -> QWidget * {
         const DialogHandle self = handle;
         std::weak_ptr<SpellingLogic> weak = controller;
@@ -253,12 +255,7 @@ DialogHandle SpellingQuickMessageDialog::show() const
         controller->updateSpellingGlobalEntry();
         return {};
     }
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kTag);
-    options.maskColor = quickMask();
-    options.clickMaskDismiss = true;
-    options.backDismiss = true;
-    options.animation = DialogAnimation::Fade;
+    DialogOptions options = quickDialogOptions(kTag);
     options.builder = [](const DialogHandle &handle) -> QWidget * {
         const DialogHandle self = handle;
         auto *field = new QuickMessageField;
