@@ -10,7 +10,7 @@
 #include "pages/spelling/members/spelling_member_profile_dialog.h"
 #include "pages/spelling/members/spelling_member_profile_logic.h"
 #include "pages/spelling/members/spelling_member_action_policy.h"
-#include "pages/spelling/members/spelling_room_member_grid.h"
+#include "pages/spelling/room/spelling_room_member_grid.h"
 #include "widget/desktop_dialog_action_button.h"
 
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "spelling/spelling_room_fixture.h"
 
 #include "pages/spelling/chat/spelling_chat_composer.h"
-#include "pages/spelling/members/spelling_room_member_grid.h"
+#include "pages/spelling/room/spelling_room_member_grid.h"
 #include "widget/desktop_dialog_action_button.h"
 
 #include <QClipboard>

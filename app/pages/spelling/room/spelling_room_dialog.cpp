@@ -15,7 +15,7 @@
 #include "pages/spelling/chat/spelling_chat_composer.h"
 #include "pages/spelling/chat/spelling_chat_message_list.h"
 #include "pages/spelling/kit/spelling_room_icons.h"
-#include "pages/spelling/members/spelling_room_member_grid.h"
+#include "pages/spelling/room/spelling_room_member_grid.h"
 #include "pages/spelling/chat/room_chat_scroll.h"
 #include "utils/theme_util.h"
 #include "widget/analytics/behavior_scope.h"

@@ -1,4 +1,4 @@
-#include "pages/spelling/members/spelling_room_member_grid.h"
+#include "pages/spelling/room/spelling_room_member_grid.h"
 
 #include "pages/spelling/room/spelling_room_dialog_logic.h"
 #include "utils/theme_util.h"
