@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/locator.h"
+#include "pages/spelling/kit/room_dialog_options.h"
 #include "pages/spelling/rank/spelling_rank_dialog.h"
 #include "pages/spelling/spelling_logic.h"
 #include "pages/spelling/kit/spelling_room_icons.h"
@@ -23,17 +24,6 @@ namespace {
 
 const QColor kQuickAccent(0x00, 0x99, 0xFF);
 
-// Both quick dialogs: fading in over a mask black at 25 % that closes them, as Escape does.
-DialogOptions quickDialogOptions(const char *tag)
-{
-    DialogOptions options;
-    options.tag = QString::fromLatin1(tag);
-    options.maskColor = QColor(0, 0, 0, 64);
-    options.clickMaskDismiss = true;
-    options.backDismiss = true;
-    options.animation = DialogAnimation::Fade;
-    return options;
-}
 
 // Closes the quick actions, then (once closed) runs `then`.
 QCoro::Task<> closeActionsThen(std::function<void()> then)
@@ -213,7 +203,7 @@ DialogHandle SpellingGlobalActionDialog::show() const
         controller->updateSpellingGlobalEntry();
         return {};
     }
-    DialogOptions options = quickDialogOptions(kTag);
+    DialogOptions options = roomDialogOptions(kTag, true);
     options.builder = [controller](const DialogHandle &handle) -> QWidget * {
         const DialogHandle self = handle;
         std::weak_ptr<SpellingLogic> weak = controller;
@@ -255,7 +245,7 @@ DialogHandle SpellingQuickMessageDialog::show() const
         controller->updateSpellingGlobalEntry();
         return {};
     }
-    DialogOptions options = quickDialogOptions(kTag);
+    DialogOptions options = roomDialogOptions(kTag, true);
     options.builder = [](const DialogHandle &handle) -> QWidget * {
         const DialogHandle self = handle;
         auto *field = new QuickMessageField;

@@ -1,5 +1,6 @@
 #include "pages/spelling/organizer/spelling_organizer_info_dialog.h"
 
+#include "pages/spelling/kit/room_dialog_options.h"
 #include "pages/spelling/kit/spelling_room_icons.h"
 #include "utils/theme_util.h"
 #include "widget/dialog/standard_dialog_frame.h"
@@ -219,12 +220,7 @@ DialogHandle SpellingOrganizerInfoDialog::show() const
 {
     const QString tag = QString::fromLatin1(kTag);
     const SpellingOrganizerInfo info = m_info;
-    DialogOptions options;
-    options.tag = tag;
-    options.maskColor = QColor(0, 0, 0, 64);
-    options.clickMaskDismiss = true;
-    options.backDismiss = true;
-    options.animation = DialogAnimation::Fade;
+    DialogOptions options = roomDialogOptions(kTag, true);
     options.builder = [info, tag](const DialogHandle &handle) -> QWidget * {
         DialogHandle self = handle;
         auto *view = new SpellingOrganizerInfoView(info, [self] { self.close(); });

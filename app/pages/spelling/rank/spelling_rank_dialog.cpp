@@ -1,5 +1,6 @@
 #include "pages/spelling/rank/spelling_rank_dialog.h"
 
+#include "pages/spelling/kit/room_dialog_options.h"
 #include "utils/theme_util.h"
 #include "widget/avatar_with_frame.h"
 #include "widget/dialog/standard_dialog_frame.h"
@@ -202,12 +203,7 @@ void SpellingRankView::paintEvent(QPaintEvent *)
 DialogHandle SpellingRankDialog::show() const
 {
     auto logic = SpellingRankLogic::create(m_roomId, m_loader);
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kTag);
-    options.maskColor = QColor(0, 0, 0, 64);
-    options.clickMaskDismiss = false;
-    options.backDismiss = true;
-    options.animation = DialogAnimation::Fade;
+    DialogOptions options = roomDialogOptions(kTag, false);
     // The pending re-read goes with the dialog.
     options.onDismiss = [logic] { logic->close(); };
     options.builder = [logic](const DialogHandle &handle) -> QWidget * {

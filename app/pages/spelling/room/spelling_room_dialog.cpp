@@ -6,6 +6,7 @@
 #include "data/account/account.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
+#include "pages/spelling/kit/room_dialog_options.h"
 #include "pages/spelling/members/spelling_member_profile_dialog.h"
 #include "pages/spelling/room/spelling_room_info_dialog.h"
 #include "pages/spelling/room/spelling_room_report_dialog.h"
@@ -130,12 +131,7 @@ DialogHandle SpellingRoomDialog::show()
     const DialogHandle open = DialogLayer::find(QString::fromLatin1(kTag));
     if (open.isOpen()) return open;
     auto view = std::make_shared<QPointer<SpellingRoomView>>();
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kTag);
-    options.maskColor = QColor(0, 0, 0, 64);
-    options.clickMaskDismiss = false;
-    options.backDismiss = true;
-    options.animation = DialogAnimation::Fade;
+    DialogOptions options = roomDialogOptions(kTag, false);
     // The controller hears of the close at once, not when the widgets go.
     options.onDismiss = [view] {
         if (*view) (*view)->shutdown();

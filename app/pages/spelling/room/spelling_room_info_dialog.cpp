@@ -1,5 +1,6 @@
 #include "pages/spelling/room/spelling_room_info_dialog.h"
 
+#include "pages/spelling/kit/room_dialog_options.h"
 #include "pages/spelling/room/spelling_room_dialog_logic.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
@@ -96,12 +97,7 @@ private:
 
 DialogHandle SpellingRoomInfoDialog::show(const RoomEntity &room)
 {
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kTag);
-    options.maskColor = QColor(0, 0, 0, 64);
-    options.clickMaskDismiss = true;
-    options.backDismiss = true;
-    options.animation = DialogAnimation::Fade;
+    DialogOptions options = roomDialogOptions(kTag, true);
     options.builder = [room](const DialogHandle &handle) -> QWidget * {
         const DialogHandle self = handle;
         return new SpellingRoomInfoCard(room, [self] { self.close(); });
