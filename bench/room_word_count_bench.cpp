@@ -29,7 +29,7 @@
 #include "data/socket/socket.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
 #include "pages/book/statistics/editor_bottom_bar_logic.h"
-#include "pages/spelling/logics/spelling_logic.h"
+#include "pages/spelling/spelling_logic.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
 #include "utils/package_util.h"

@@ -9,9 +9,9 @@
 // The bus deliveries the additions queue are drained outside the timed part.
 
 #include "core/clock.h"
-#include "pages/spelling/logics/room_chat_scroll.h"
-#include "pages/spelling/logics/spelling_logic.h"
-#include "pages/spelling/widgets/spelling_chat_message_list.h"
+#include "pages/spelling/chat/room_chat_scroll.h"
+#include "pages/spelling/spelling_logic.h"
+#include "pages/spelling/chat/spelling_chat_message_list.h"
 
 #include <QListView>
 #include <QScrollBar>

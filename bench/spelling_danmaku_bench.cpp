@@ -10,8 +10,8 @@
 
 #include "core/clock.h"
 #include "entity/room/room_message_entity.h"
-#include "pages/spelling/dialogs/spelling_danmaku_canvas.h"
-#include "pages/spelling/dialogs/spelling_danmaku_manager.h"
+#include "pages/spelling/bullets/spelling_danmaku_canvas.h"
+#include "pages/spelling/bullets/spelling_danmaku_manager.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QApplication>

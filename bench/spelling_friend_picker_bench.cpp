@@ -12,8 +12,8 @@
 // The pages are the service's reply form, handed to the picker as a reply would be.
 
 #include "entity/http/response_entity.h"
-#include "pages/spelling/dialogs/spelling_friend_picker_dialog.h"
-#include "pages/spelling/logics/spelling_friend_picker_logic.h"
+#include "pages/spelling/invitations/spelling_friend_picker_dialog.h"
+#include "pages/spelling/invitations/spelling_friend_picker_logic.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

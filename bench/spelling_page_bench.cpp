@@ -7,8 +7,8 @@
 // Google Benchmark reports wall ("Time") and CPU time per iteration.
 
 #include "entity/room/room_entity.h"
-#include "pages/spelling/widgets/room_grid_layout.h"
-#include "pages/spelling/widgets/spelling_room_card.h"
+#include "pages/spelling/list/room_grid_layout.h"
+#include "pages/spelling/list/spelling_room_card.h"
 
 #include <QApplication>
 #include <QImage>

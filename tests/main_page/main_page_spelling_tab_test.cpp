@@ -6,7 +6,7 @@
 
 #include "core/locator.h"
 #include "pages/main/widgets/main_left_bar.h"
-#include "pages/spelling/logics/spelling_logic.h"
+#include "pages/spelling/spelling_logic.h"
 #include "pages/spelling/spelling_page.h"
 #include "widget/account/account_refresh_scope.h"
 #include "widget/app_jump_util.h"

@@ -175,7 +175,9 @@ TEST(RoomRecords, EveryRecordGoesRoundTripInItsKeyOrder)
 
     const auto profile = RoomMemberProfileEntity::fromJson(parse(R"({"user":{"id":8,"nick":"远山","friend":true},
         "roomStatus":"2","roomUserStatus":"6","owner":"0","canKick":"1"})"));
-    EXPECT_EQ((*profile.user)["nick"], "远山"); // kept as sent
+    ASSERT_TRUE(profile.user);
+    EXPECT_EQ(profile.user->nick, QStringLiteral("远山"));
+    EXPECT_EQ(profile.user->friend_, true);
     EXPECT_EQ(profile.owner, false);
     EXPECT_EQ(profile.canKick, true);
     EXPECT_EQ(RoomMemberProfileEntity::fromJson(profile.toJson()), profile);

@@ -209,6 +209,11 @@ TEST_F(SpellingFixture, RoomPacketsUpdateOnlyTheJoinedRoom)
     // An update of another room (sent to this user all the same) changes nothing.
     rooms->room(18).room["name"] = "别的房间";
     channels->push(kUserId, 2000, rooms->replyForm(18));
+    // Nor does one whose room id is written as a fraction: "17.9" is not room 17.
+    Json fraction = rooms->replyForm(17);
+    fraction["room"]["id"] = "17.9";
+    fraction["room"]["name"] = "不是这个房间";
+    channels->push(kUserId, 2000, fraction);
     std::optional<RoomEntryNoticeEntity> notice;
     SpellingLogic::hooks().handleEntryNotice = [&](const RoomEntryNoticeEntity &n) { notice = n; };
     rooms->room(17).room["name"] = "改名了";

@@ -22,7 +22,7 @@
 #include "data/http/http_settings.h"
 #include "data/socket/socket.h"
 #include "event/app_events.h"
-#include "pages/spelling/logics/spelling_logic.h"
+#include "pages/spelling/spelling_logic.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
 #include "utils/package_util.h"

@@ -4,10 +4,10 @@
 
 #include "spelling_fixture.h"
 
-#include "pages/spelling/logics/spelling_page_logic.h"
+#include "pages/spelling/spelling_page_logic.h"
 #include "pages/spelling/spelling_page.h"
-#include "pages/spelling/widgets/room_grid_layout.h"
-#include "pages/spelling/widgets/spelling_room_card.h"
+#include "pages/spelling/list/room_grid_layout.h"
+#include "pages/spelling/list/spelling_room_card.h"
 #include "widget/app_jump_util.h"
 #include "widget/avatar_with_frame.h"
 #include "widget/dialog_layer/dialog_layer.h"

@@ -2,9 +2,9 @@
 // columns, the card footer, the organizer level, the ranking order and its labels.
 
 #include "entity/room/room_entity.h"
-#include "pages/spelling/logics/room_card_presentation.h"
-#include "pages/spelling/logics/room_result_presentation.h"
-#include "pages/spelling/logics/spelling_organizer_info.h"
+#include "pages/spelling/list/room_card_presentation.h"
+#include "pages/spelling/rank/room_result_presentation.h"
+#include "pages/spelling/organizer/spelling_organizer_info.h"
 
 #include "core/json/json.h"
 

@@ -6,9 +6,9 @@
 
 #include "spelling_fixture.h"
 
-#include "pages/spelling/dialogs/spelling_global_entry.h"
-#include "pages/spelling/dialogs/spelling_room_dialog.h"
-#include "pages/spelling/logics/spelling_room_dialog_logic.h"
+#include "pages/spelling/floating_entry/spelling_global_entry.h"
+#include "pages/spelling/room/spelling_room_dialog.h"
+#include "pages/spelling/room/spelling_room_dialog_logic.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"

@@ -4,12 +4,12 @@
 
 #include "spelling_fixture.h"
 
-#include "pages/spelling/dialogs/spelling_organizer_info_dialog.h"
-#include "pages/spelling/dialogs/spelling_rank_dialog.h"
-#include "pages/spelling/dialogs/spelling_record_dialog.h"
+#include "pages/spelling/organizer/spelling_organizer_info_dialog.h"
+#include "pages/spelling/rank/spelling_rank_dialog.h"
+#include "pages/spelling/rank/spelling_record_dialog.h"
 #include "pages/spelling/spelling_page.h"
-#include "pages/spelling/widgets/room_grid_layout.h"
-#include "pages/spelling/widgets/spelling_room_card.h"
+#include "pages/spelling/list/room_grid_layout.h"
+#include "pages/spelling/list/spelling_room_card.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"

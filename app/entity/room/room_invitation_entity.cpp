@@ -76,7 +76,7 @@ std::optional<DecorationItemEntity> RoomInvitationEntity::inviterAvatarFrame() c
 const core::JsonFields<RoomInvitationFriendEntity> &RoomInvitationFriendEntity::jsonFields()
 {
     static const auto fields = core::JsonFields<RoomInvitationFriendEntity>()
-                                   .field("user", &RoomInvitationFriendEntity::user)
+                                   .nested("user", &RoomInvitationFriendEntity::user)
                                    .field("availability", &RoomInvitationFriendEntity::availability);
     return fields;
 }

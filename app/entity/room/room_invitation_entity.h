@@ -4,6 +4,7 @@
 // one friend the user may invite, with availability. Lenient like every room record.
 
 #include "core/json/json_fields.h"
+#include "entity/circle/circle_author_entity.h"
 #include "entity/decoration/decoration_item_entity.h"
 
 #include <QDateTime>
@@ -61,9 +62,8 @@ struct RoomInvitationFriendEntity {
     static constexpr const char *kInRoom = "IN_ROOM";
     static constexpr const char *kOffline = "OFFLINE";
 
-    // The friend's community profile, kept as the service sent it (an object) until
-    // the community records exist.
-    std::optional<core::Json> user;
+    // The friend's community profile; none unless the service sent an object.
+    std::optional<CircleAuthorEntity> user;
     std::optional<QString> availability;
 
     static const core::JsonFields<RoomInvitationFriendEntity> &jsonFields();

@@ -31,7 +31,7 @@ const core::JsonFields<RoomMemberProfileEntity> &RoomMemberProfileEntity::jsonFi
 {
     using M = RoomMemberProfileEntity;
     static const auto fields = core::JsonFields<M>()
-                                   .field("user", &M::user)
+                                   .nested("user", &M::user)
                                    .field("roomStatus", &M::roomStatus)
                                    .field("roomUserStatus", &M::roomUserStatus)
                                    .field("owner", &M::owner)

@@ -4,6 +4,7 @@
 // inside a room. Lenient like every room record.
 
 #include "core/json/json_fields.h"
+#include "entity/circle/circle_author_entity.h"
 
 #include <QString>
 
@@ -30,9 +31,8 @@ struct RoomPkRecordEntity {
 struct RoomMemberProfileEntity {
     static constexpr const char *jsonTypeName = "RoomMemberProfileEntity";
 
-    // The member's community profile, kept as the service sent it (an object) until
-    // the community records exist.
-    std::optional<core::Json> user;
+    // The member's community profile; none unless the service sent an object.
+    std::optional<CircleAuthorEntity> user;
     std::optional<QString> roomStatus;
     std::optional<QString> roomUserStatus;
     std::optional<bool> owner;

@@ -37,7 +37,7 @@
 #include "pages/book/bars/editor_top_bar_widget.h"
 #include "pages/book/speech/speech_session.h"
 #include "pages/book/bars/right_sidebar_widget.h"
-#include "pages/spelling/logics/spelling_logic.h"
+#include "pages/spelling/spelling_logic.h"
 #include "utils/log_util.h"
 #include "utils/pending_save_util.h"
 #include "utils/theme_util.h"

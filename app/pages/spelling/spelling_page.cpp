@@ -2,19 +2,18 @@
 
 #include "core/clock.h"
 #include "core/locator.h"
-#include "core/singletons.h"
 #include "data/account/account.h"
 #include "data/http/http_settings.h"
 #include "pages/account/login_dialog.h"
-#include "pages/spelling/dialogs/spelling_create_room_dialog.h"
-#include "pages/spelling/dialogs/spelling_organizer_info_dialog.h"
-#include "pages/spelling/dialogs/spelling_record_dialog.h"
-#include "pages/spelling/dialogs/spelling_setting_dialog.h"
-#include "pages/spelling/logics/spelling_logic.h"
-#include "pages/spelling/logics/spelling_organizer_info.h"
-#include "pages/spelling/widgets/room_grid_layout.h"
-#include "pages/spelling/widgets/spelling_room_card.h"
-#include "pages/spelling/widgets/spelling_room_icons.h"
+#include "pages/spelling/forms/spelling_create_room_dialog.h"
+#include "pages/spelling/organizer/spelling_organizer_info_dialog.h"
+#include "pages/spelling/rank/spelling_record_dialog.h"
+#include "pages/spelling/settings/spelling_setting_dialog.h"
+#include "pages/spelling/spelling_logic.h"
+#include "pages/spelling/organizer/spelling_organizer_info.h"
+#include "pages/spelling/list/room_grid_layout.h"
+#include "pages/spelling/list/spelling_room_card.h"
+#include "pages/spelling/kit/spelling_room_icons.h"
 #include "utils/device_util.h"
 #include "utils/theme_util.h"
 #include "widget/account/account_refresh_scope.h"
@@ -38,15 +37,22 @@
 
 namespace {
 
-SpellingPage::Openers &spellingPageOpeners()
-{
-    static SpellingPage::Openers openers;
-    static const bool registered = core::registerSingletonReset([] { spellingPageOpeners() = SpellingPage::Openers{}; });
-    Q_UNUSED(registered);
-    return openers;
-}
-
 constexpr int kSpellingPageCompactWidth = 760;
+
+// The six digits of a room (its password or its number), then "进入房间".
+void askRoomDigits(const QString &title, const QString &hint, std::function<void(const QString &)> onEntered)
+{
+    SingleFieldDialog{.title = title,
+                      .hintText = hint,
+                      .confirmText = QStringLiteral("进入房间"),
+                      .keyboardType = TextInputType::Number,
+                      .maxLength = 6,
+                      .storageKey = QStringLiteral("tb_book.name"),
+                      .forbidSpaces = false,
+                      .allowEmpty = false,
+                      .onConfirm = std::move(onEntered)}
+        .show();
+}
 
 // An action of the top bar: icon and label. The secondary ones are flat and small; the
 // main ones share a row in equal parts, tinted in the rooms' blue.
@@ -150,40 +156,17 @@ QScrollArea *spellingPageScrollArea(QWidget *content)
 
 } // namespace
 
-void SpellingPage::setOpeners(Openers openers)
-{
-    spellingPageOpeners() = std::move(openers);
-}
-
 SpellingPageLogic::Screens SpellingPage::withDefaults(SpellingPageLogic::Screens s)
 {
     if (!s.showLogin) s.showLogin = [] { LoginDialog::show(QString::fromLatin1(LoginDialog::kAccountTag)); };
     if (!s.askPassword) {
         s.askPassword = [](std::function<void(const QString &)> onEntered) {
-            SingleFieldDialog{.title = QStringLiteral("房间密码"),
-                              .hintText = QStringLiteral("请输入房间密码 6位数字"),
-                              .confirmText = QStringLiteral("进入房间"),
-                              .keyboardType = TextInputType::Number,
-                              .maxLength = 6,
-                              .storageKey = QStringLiteral("tb_book.name"),
-                              .forbidSpaces = false,
-                              .allowEmpty = false,
-                              .onConfirm = std::move(onEntered)}
-                .show();
+            askRoomDigits(QStringLiteral("房间密码"), QStringLiteral("请输入房间密码 6位数字"), std::move(onEntered));
         };
     }
     if (!s.askRoomNumber) {
         s.askRoomNumber = [](std::function<void(const QString &)> onEntered) {
-            SingleFieldDialog{.title = QStringLiteral("搜索房间"),
-                              .hintText = QStringLiteral("请输入房间编号"),
-                              .confirmText = QStringLiteral("进入房间"),
-                              .keyboardType = TextInputType::Number,
-                              .maxLength = 6,
-                              .storageKey = QStringLiteral("tb_book.name"),
-                              .forbidSpaces = false,
-                              .allowEmpty = false,
-                              .onConfirm = std::move(onEntered)}
-                .show();
+            askRoomDigits(QStringLiteral("搜索房间"), QStringLiteral("请输入房间编号"), std::move(onEntered));
         };
     }
     if (!s.askRandomMode) {
@@ -193,11 +176,6 @@ SpellingPageLogic::Screens SpellingPage::withDefaults(SpellingPageLogic::Screens
                                   .selectedIndex = 0,
                                   .onSelected = std::move(onPicked)}
                 .show();
-        };
-    }
-    if (!s.openCreateRoom && spellingPageOpeners().createRoom) {
-        s.openCreateRoom = [](std::function<void(const RoomEntity &)> onCreated) {
-            return spellingPageOpeners().createRoom(std::move(onCreated));
         };
     }
     if (!s.openCreateRoom) {
@@ -218,10 +196,7 @@ SpellingPageLogic::Screens SpellingPage::withDefaults(SpellingPageLogic::Screens
         };
     }
     if (!s.openRecords) s.openRecords = [] { SpellingRecordDialog::show(); };
-    if (!s.openSettings) {
-        if (spellingPageOpeners().settings) s.openSettings = [] { spellingPageOpeners().settings(); };
-        else s.openSettings = [] { SpellingSettingDialog::show(); };
-    }
+    if (!s.openSettings) s.openSettings = [] { SpellingSettingDialog::show(); };
     if (!s.openRules) {
         s.openRules = [] {
             QString base = HttpSettings::apiBaseUrl();

@@ -7,7 +7,7 @@
 // tab is shown. Its state lives in SpellingPageLogic. What lies below the top bar is built
 // when the page is first shown.
 
-#include "pages/spelling/logics/spelling_page_logic.h"
+#include "pages/spelling/spelling_page_logic.h"
 
 #include <QList>
 #include <QPointer>
@@ -27,15 +27,6 @@ class SpellingRoomCard;
 
 class SpellingPage : public QWidget {
 public:
-    // The screens of other parts that the tab opens; their owners register them. Unset:
-    // the action says it is not available yet.
-    struct Openers {
-        // The create-room dialog; completes when it closes.
-        std::function<QCoro::Task<>(std::function<void(const RoomEntity &)> onCreated)> createRoom;
-        std::function<void()> settings;
-    };
-    static void setOpeners(Openers openers);
-
     // `screens`: what the flows open; unset entries get the application's dialogs.
     explicit SpellingPage(SpellingPageLogic::Screens screens = {}, QWidget *parent = nullptr);
     ~SpellingPage() override;

@@ -23,7 +23,7 @@
 #include "data/socket/packet.h"
 #include "data/socket/room_channel.h"
 #include "data/socket/socket.h"
-#include "pages/spelling/logics/spelling_logic.h"
+#include "pages/spelling/spelling_logic.h"
 #include "utils/device_util.h"
 #include "utils/hive_util.h"
 #include "utils/package_util.h"
