@@ -4,10 +4,10 @@
 
 #include "youth_fixture.h"
 
-#include "pages/youth/dialogs/youth_action_confirm_dialog.h"
-#include "pages/youth/dialogs/youth_region_dialog.h"
-#include "pages/youth/logics/youth_home_session.h"
-#include "pages/youth/widgets/youth_venue_browser.h"
+#include "pages/youth/kit/youth_action_confirm_dialog.h"
+#include "pages/youth/region/youth_home_session.h"
+#include "pages/youth/region/youth_region_dialog.h"
+#include "pages/youth/venues/youth_venue_browser.h"
 
 using youthtest::YouthFixture;
 using Json = fake::YouthService::Json;

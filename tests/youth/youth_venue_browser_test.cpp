@@ -3,15 +3,15 @@
 
 #include "youth_fixture.h"
 
-#include "pages/youth/dialogs/youth_region_dialog.h"
-#include "pages/youth/logics/youth_home_session.h"
-#include "pages/youth/widgets/youth_cards.h"
-#include "pages/youth/widgets/youth_controls.h"
-#include "pages/youth/widgets/youth_dialog_frame.h"
-#include "pages/youth/widgets/youth_pager.h"
-#include "pages/youth/widgets/youth_tags.h"
-#include "pages/youth/widgets/youth_top_bars.h"
-#include "pages/youth/widgets/youth_venue_browser.h"
+#include "pages/youth/home/youth_top_bars.h"
+#include "pages/youth/kit/youth_cards.h"
+#include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_dialog_frame.h"
+#include "pages/youth/kit/youth_pager.h"
+#include "pages/youth/kit/youth_tags.h"
+#include "pages/youth/region/youth_home_session.h"
+#include "pages/youth/region/youth_region_dialog.h"
+#include "pages/youth/venues/youth_venue_browser.h"
 
 #include <QListView>
 

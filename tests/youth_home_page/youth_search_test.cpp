@@ -6,10 +6,10 @@
 
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/youth/dialogs/youth_search_dialog.h"
-#include "pages/youth/utils/youth_search_merge.h"
-#include "pages/youth/widgets/youth_controls.h"
-#include "pages/youth/widgets/youth_tags.h"
+#include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_tags.h"
+#include "pages/youth/search/youth_search_dialog.h"
+#include "pages/youth/search/youth_search_merge.h"
 #include "utils/state_error.h"
 #include "widget/centered_single_line_text_field.h"
 

@@ -4,7 +4,7 @@
 // the detail's tag and is recorded with its callbacks, so a test can close it, ask it
 // for its venue, or report a follow change.
 
-#include "pages/youth/utils/youth_detail_openers.h"
+#include "pages/youth/venues/youth_detail_openers.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QColor>

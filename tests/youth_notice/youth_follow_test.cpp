@@ -6,11 +6,11 @@
 
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/youth/dialogs/youth_follow_dialog.h"
-#include "pages/youth/utils/youth_auth.h"
-#include "pages/youth/widgets/youth_cards.h"
-#include "pages/youth/widgets/youth_pager.h"
-#include "pages/youth/widgets/youth_tags.h"
+#include "pages/youth/kit/youth_auth.h"
+#include "pages/youth/kit/youth_cards.h"
+#include "pages/youth/kit/youth_pager.h"
+#include "pages/youth/kit/youth_tags.h"
+#include "pages/youth/venues/youth_follow_dialog.h"
 
 using youthtest::YouthDetailDouble;
 using youthtest::YouthFixture;

@@ -7,12 +7,12 @@
 
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/youth/dialogs/youth_notification_dialog.h"
-#include "pages/youth/utils/youth_auth.h"
-#include "pages/youth/utils/youth_notification_route.h"
-#include "pages/youth/widgets/youth_controls.h"
-#include "pages/youth/widgets/youth_pager.h"
-#include "pages/youth/widgets/youth_tags.h"
+#include "pages/youth/kit/youth_auth.h"
+#include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_pager.h"
+#include "pages/youth/kit/youth_tags.h"
+#include "pages/youth/notifications/youth_notification_dialog.h"
+#include "pages/youth/notifications/youth_notification_route.h"
 #include "utils/lenient_int.h"
 
 using youthtest::YouthDetailDouble;
