@@ -8,17 +8,6 @@
 
 namespace {
 
-QString youthErrorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const YouthApiException &e) {
-        return e.toString();
-    } catch (...) {
-        return core::describeException(std::current_exception());
-    }
-}
-
 std::optional<QString> youthCityCodeOf(const std::optional<YouthCityEntity> &city)
 {
     return city ? std::optional<QString>(city->cityCode) : std::nullopt;
@@ -161,7 +150,7 @@ QCoro::Task<bool> YouthHomeLogic::loadContentsPage(bool showErrorInline, int req
         QCoro::Task<YouthPage<YouthContentSummaryEntity>> loading = fetchYouthContents(query, page);
         reply = co_await std::move(loading);
     } catch (...) {
-        error = youthErrorText(std::current_exception());
+        error = YouthApiException::describe(std::current_exception());
     }
     if (!isCurrent(request)) co_return false;
     if (reply) {
@@ -192,7 +181,7 @@ QCoro::Task<> YouthHomeLogic::initialize()
         QCoro::Task<YouthHomeEntity> loading = YouthHomeRepository::instance().getHome();
         home = co_await std::move(loading);
     } catch (...) {
-        homeError = youthErrorText(std::current_exception());
+        homeError = YouthApiException::describe(std::current_exception());
     }
     // Kept even when a region change or a reload has overtaken the contents.
     const bool kept = home && keepHome(homeNumber, *home);
@@ -253,62 +242,45 @@ QCoro::Task<bool> YouthHomeLogic::reloadAfterQueryChange()
     co_return loaded && current;
 }
 
-QCoro::Task<bool> YouthHomeLogic::selectContentType(QString type)
+QCoro::Task<bool> YouthHomeLogic::changeQuery(bool unchanged, std::function<void()> change)
 {
-    if (!m_active || m_changingRegion || type == m_contentType) co_return false;
+    if (!m_active || m_changingRegion || unchanged) co_return false;
     auto self = shared_from_this();
     ensureCommittedQuery();
-    m_contentType = type;
+    change();
     QCoro::Task<bool> reloading = reloadAfterQueryChange();
     const bool loaded = co_await std::move(reloading);
     co_return loaded;
+}
+
+QCoro::Task<bool> YouthHomeLogic::selectContentType(QString type)
+{
+    return changeQuery(type == m_contentType, [this, type] { m_contentType = type; });
 }
 
 QCoro::Task<bool> YouthHomeLogic::selectSort(QString sort)
 {
-    if (!m_active || m_changingRegion || sort == m_sort) co_return false;
-    auto self = shared_from_this();
-    ensureCommittedQuery();
-    m_sort = sort;
-    QCoro::Task<bool> reloading = reloadAfterQueryChange();
-    const bool loaded = co_await std::move(reloading);
-    co_return loaded;
+    return changeQuery(sort == m_sort, [this, sort] { m_sort = sort; });
 }
 
 QCoro::Task<bool> YouthHomeLogic::selectVenueType(std::optional<qint64> id)
 {
-    if (!m_active || m_changingRegion || id == m_venueTypeId) co_return false;
-    auto self = shared_from_this();
-    ensureCommittedQuery();
-    m_venueTypeId = id;
-    QCoro::Task<bool> reloading = reloadAfterQueryChange();
-    const bool loaded = co_await std::move(reloading);
-    co_return loaded;
+    return changeQuery(id == m_venueTypeId, [this, id] { m_venueTypeId = id; });
 }
 
 QCoro::Task<bool> YouthHomeLogic::selectDistrict(std::optional<YouthDistrictEntity> district)
 {
-    YouthHomeSession &session = YouthHomeSession::instance();
-    if (!m_active || m_changingRegion || youthDistrictCodeOf(district) == youthDistrictCodeOf(session.district())) co_return false;
-    auto self = shared_from_this();
-    ensureCommittedQuery();
-    session.setDistrict(district);
-    QCoro::Task<bool> reloading = reloadAfterQueryChange();
-    const bool loaded = co_await std::move(reloading);
-    co_return loaded;
+    const bool unchanged = youthDistrictCodeOf(district) == youthDistrictCodeOf(YouthHomeSession::instance().district());
+    return changeQuery(unchanged, [district] { YouthHomeSession::instance().setDistrict(district); });
 }
 
 QCoro::Task<bool> YouthHomeLogic::clearFilters()
 {
-    if (!m_active || m_changingRegion || !hasFilters()) co_return false;
-    auto self = shared_from_this();
-    ensureCommittedQuery();
-    m_sort = QStringLiteral("comprehensive");
-    m_venueTypeId.reset();
-    YouthHomeSession::instance().setDistrict(std::nullopt);
-    QCoro::Task<bool> reloading = reloadAfterQueryChange();
-    const bool loaded = co_await std::move(reloading);
-    co_return loaded;
+    return changeQuery(!hasFilters(), [this] {
+        m_sort = QStringLiteral("comprehensive");
+        m_venueTypeId.reset();
+        YouthHomeSession::instance().setDistrict(std::nullopt);
+    });
 }
 
 QCoro::Task<> YouthHomeLogic::refresh()
@@ -340,7 +312,7 @@ QCoro::Task<> YouthHomeLogic::refresh()
         QCoro::Task<YouthPage<YouthContentSummaryEntity>> loading = fetchYouthContents(query, 1);
         reply = co_await std::move(loading);
     } catch (...) {
-        error = youthErrorText(std::current_exception());
+        error = YouthApiException::describe(std::current_exception());
     }
     const bool current = isCurrent(request);
     if (current) {
@@ -380,7 +352,7 @@ QCoro::Task<bool> YouthHomeLogic::changeRegion(std::optional<YouthCityEntity> ci
         QCoro::Task<YouthPage<YouthContentSummaryEntity>> loading = fetchYouthContents(query, 1);
         reply = co_await std::move(loading);
     } catch (...) {
-        error = youthErrorText(std::current_exception());
+        error = YouthApiException::describe(std::current_exception());
     }
     const bool current = isCurrent(request);
     if (current) {
@@ -431,7 +403,7 @@ QCoro::Task<bool> YouthHomeLogic::ensureRegionCatalog()
         co_await std::move(loading);
         loaded = true;
     } catch (...) {
-        error = youthErrorText(std::current_exception());
+        error = YouthApiException::describe(std::current_exception());
     }
     if (!m_active) co_return loaded;
     m_loadingRegions = false;

@@ -127,6 +127,9 @@ private:
 
     QCoro::Task<bool> loadContentsPage(bool showErrorInline, int request, int page, Query query);
     QCoro::Task<bool> reloadAfterQueryChange();
+    // A filter change: `change` applies it and page 1 loads under it; false, and nothing
+    // changes, while inactive or changing region, or when it is `unchanged`.
+    QCoro::Task<bool> changeQuery(bool unchanged, std::function<void()> change);
     QCoro::Task<> runUnreadCheck();
 
     std::optional<YouthHomeEntity> m_home;

@@ -40,14 +40,6 @@ QString youthByType(const YouthContentDetailEntity &item, const char *service, c
     return QString::fromUtf8(other);
 }
 
-// Whether `content` is still the body of the open content detail dialog.
-bool youthContentDialogShows(const QWidget *content)
-{
-    const DialogHandle handle = DialogLayer::find(QString::fromLatin1(YouthContentDetailDialog::kTag));
-    const QWidget *shown = handle.isOpen() ? handle.content() : nullptr;
-    return shown && (shown == content || shown->isAncestorOf(content));
-}
-
 bool youthIsVoucher(const YouthContentDetailEntity &item)
 {
     return item.contentType == QLatin1String("voucher");
@@ -540,7 +532,7 @@ void YouthContentDetailContent::openRight(qint64 rightId)
         QCoro::Task<> closing = shown.closed();
         co_await std::move(closing);
         // Not while the whole layer is being torn down (the window closing).
-        if (self && !self->m_closing && youthContentDialogShows(self)) self->load();
+        if (self && !self->m_closing && youthDialogShows(YouthContentDetailDialog::kTag, self)) self->load();
     };
     core::spawnDetached(waiting(self, handle), QStringLiteral("YouthContentDetailDialog.rightClosed"));
 }

@@ -89,18 +89,8 @@ void YouthHomeTileFlow::resizeEvent(QResizeEvent *) { place(width(), true); }
 
 int YouthHomeTileFlow::place(int width, bool apply) const
 {
-    const int tileWidth = tileWidthFor(width);
-    int x = 0;
-    int y = 0;
-    for (YouthHomeVenueTile *tile : m_tiles) {
-        if (x > 0 && x + tileWidth > width) {
-            x = 0;
-            y += YouthHomeVenueTile::kHeight + 10;
-        }
-        if (apply) tile->setGeometry(x, y, tileWidth, YouthHomeVenueTile::kHeight);
-        x += tileWidth + 10;
-    }
-    return m_tiles.isEmpty() ? 0 : y + YouthHomeVenueTile::kHeight;
+    const QSize tile(tileWidthFor(width), YouthHomeVenueTile::kHeight);
+    return youthPlaceInRows(m_tiles, width, 10, 10, [tile](const YouthHomeVenueTile *) { return tile; }, apply);
 }
 
 // ---- Content tab ---------------------------------------------------------------------------------

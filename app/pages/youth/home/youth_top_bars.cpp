@@ -1,6 +1,7 @@
 #include "pages/youth/home/youth_top_bars.h"
 
 #include "pages/learning/learning_style.h"
+#include "pages/youth/kit/youth_tags.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 #include "widget/plain_text_label.h"
@@ -46,13 +47,6 @@ void paintYouthPin(QPainter &p, const QRectF &box, double size, const QColor &co
     p.drawPath(pin);
     p.drawEllipse(QPointF(top.x(), top.y() + size * 0.36), size * 0.13, size * 0.13);
     p.restore();
-}
-
-void setYouthLabelColour(QLabel *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
 }
 
 class YouthBackControl : public YouthDesktopAction {
@@ -287,8 +281,8 @@ void YouthHomeTopBar::apply()
     const int available = width() - 50;
     const bool narrow = available < kNarrowBelow;
     const bool wide = available >= kWideFrom;
-    setYouthLabelColour(m_title, ThemeUtil::titleColor());
-    setYouthLabelColour(m_slogan, ThemeUtil::mutedTextColor());
+    youthSetTextColour(m_title, ThemeUtil::titleColor());
+    youthSetTextColour(m_slogan, ThemeUtil::mutedTextColor());
     m_slogan->setText(m_params.slogan);
     m_slogan->setVisible(available >= kSloganFrom);
     m_region->setParams(YouthRegionControl::Params{m_params.regionName, m_params.regionBusy, narrow, m_params.onRegion});
@@ -351,7 +345,7 @@ YouthVenueTopBar::YouthVenueTopBar(Params params, QWidget *parent) : QWidget(par
     row->addWidget(m_region);
     column->addWidget(bar);
     connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] {
-        setYouthLabelColour(m_title, ThemeUtil::titleColor());
+        youthSetTextColour(m_title, ThemeUtil::titleColor());
         update();
     });
 }

@@ -31,14 +31,6 @@ QLabel *youthCardLabel(const QString &text, double px, QFont::Weight weight, QWi
     return label;
 }
 
-void setYouthTextColour(QWidget *widget, const QColor &colour)
-{
-    if (!widget) return;
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
 // Paints the card's own fill over the four corners of a cover, which rounds it at a
 // fraction of what a mask costs to draw.
 class YouthCoverCorners : public QWidget {
@@ -196,8 +188,8 @@ QList<YouthTag *> YouthContentCard::tags() const
 
 void YouthContentCard::recolour()
 {
-    setYouthTextColour(m_title, ThemeUtil::titleColor());
-    setYouthTextColour(m_meta, ThemeUtil::mutedTextColor());
+    youthSetTextColour(m_title, ThemeUtil::titleColor());
+    youthSetTextColour(m_meta, ThemeUtil::mutedTextColor());
     update();
 }
 
@@ -287,10 +279,10 @@ QList<YouthTag *> YouthVenueCard::tags() const
 
 void YouthVenueCard::recolour()
 {
-    setYouthTextColour(m_name, ThemeUtil::titleColor());
-    setYouthTextColour(m_operator, ThemeUtil::mutedTextColor());
-    setYouthTextColour(m_location, ThemeUtil::mutedTextColor());
-    setYouthTextColour(m_count, ThemeUtil::mutedTextColor());
+    youthSetTextColour(m_name, ThemeUtil::titleColor());
+    youthSetTextColour(m_operator, ThemeUtil::mutedTextColor());
+    youthSetTextColour(m_location, ThemeUtil::mutedTextColor());
+    youthSetTextColour(m_count, ThemeUtil::mutedTextColor());
     update();
 }
 

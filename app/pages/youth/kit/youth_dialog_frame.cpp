@@ -92,6 +92,13 @@ DialogOptions youthDialogOptions(QString tag, bool clickMaskDismiss)
     return options;
 }
 
+bool youthDialogShows(const char *tag, const QWidget *content)
+{
+    const DialogHandle handle = DialogLayer::find(QString::fromLatin1(tag));
+    const QWidget *shown = handle.isOpen() ? handle.content() : nullptr;
+    return shown && (shown == content || shown->isAncestorOf(content));
+}
+
 int youthDialogBodyHeight(int shortest, int tallest, int inset)
 {
     const int window = DialogLayerHost::current() ? DialogLayerHost::current()->height() : 800;

@@ -77,6 +77,10 @@ private:
 // when `clickMaskDismiss`.
 DialogOptions youthDialogOptions(QString tag, bool clickMaskDismiss = false);
 
+// Whether `content` is still (inside) the body of the open dialog under `tag`: a reply
+// that arrives after its dialog closed, or after another took the tag, shows nothing.
+bool youthDialogShows(const char *tag, const QWidget *content);
+
 // The height of a youth dialog's body: the window's (800 outside a dialog layer), held
 // within `shortest`..`tallest`, less `inset`.
 int youthDialogBodyHeight(int shortest, int tallest, int inset = 120);

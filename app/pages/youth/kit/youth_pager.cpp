@@ -1,6 +1,8 @@
 #include "pages/youth/kit/youth_pager.h"
 
 #include "core/async.h"
+#include "event/app_events.h"
+#include "pages/youth/kit/youth_auth.h"
 #include "pages/learning/learning_style.h"
 #include "pages/youth/kit/youth_controls.h"
 #include "utils/theme_util.h"
@@ -161,6 +163,19 @@ YouthPagedList YouthPagedList::addTo(QVBoxLayout *column, QWidget *owner, QMargi
     body.pager = new YouthPager(YouthPager::Params{}, owner);
     column->addWidget(body.pager);
     return body;
+}
+
+void YouthPagedList::begin(QWidget *owner, std::vector<EventSubscription> &subscriptions, bool &rowsStale,
+                           std::function<void()> onLogout, std::function<void()> rebuild,
+                           std::function<void()> loadFirst)
+{
+    subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([onLogout](const LogoutSuccessEvent &) { onLogout(); }));
+    QObject::connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, owner, [&rowsStale, rebuild] {
+        rowsStale = true;
+        rebuild();
+    });
+    rebuild();
+    runYouthFirstLoad(owner, std::move(loadFirst));
 }
 
 void YouthPagedList::show(bool rowsShown, YouthStateView::Params params) const

@@ -5,6 +5,7 @@
 // through onPageChanged and the owner hands in the new page. With no items it shows
 // nothing and takes no room. Enter in the field jumps even while a page loads.
 
+#include "event/event_bus.h"
 #include "pages/youth/data/youth_page.h"
 #include "pages/youth/kit/youth_tags.h"
 
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class CenteredSingleLineTextField;
 class QLabel;
@@ -81,6 +83,12 @@ struct YouthPagedList {
     YouthPager *pager = nullptr;
 
     static YouthPagedList addTo(QVBoxLayout *column, QWidget *owner, QMargins margins = {20, 18, 20, 22});
+
+    // Starts a paged list dialog's body in `owner`: a logout (held in `subscriptions`)
+    // calls `onLogout`, a theme change marks the rows stale and calls `rebuild`; then
+    // `rebuild` draws it and `loadFirst` runs once the dialog is on the layer.
+    static void begin(QWidget *owner, std::vector<EventSubscription> &subscriptions, bool &rowsStale,
+                      std::function<void()> onLogout, std::function<void()> rebuild, std::function<void()> loadFirst);
 
     // Shows the rows, or else the state view with `state`.
     void show(bool rowsShown, YouthStateView::Params state) const;

@@ -17,6 +17,14 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 
+void youthSetTextColour(QWidget *widget, const QColor &colour)
+{
+    if (!widget) return;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
 QColor youthToneColor(YouthTagTone tone)
 {
     switch (tone) {
@@ -51,13 +59,6 @@ private:
     int m_size;
     double m_stroke;
 };
-
-void youthColourLabel(QLabel *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
 
 } // namespace
 
@@ -149,7 +150,7 @@ void YouthStateView::apply()
     m_ring->setVisible(m_params.loading);
     m_message->setText(m_params.message);
     m_message->setAccessibleName(m_params.message);
-    youthColourLabel(m_message, ThemeUtil::mutedTextColor());
+    youthSetTextColour(m_message, ThemeUtil::mutedTextColor());
     const bool withAction = !m_params.actionLabel.isEmpty() && m_params.onAction;
     m_action->setVisible(withAction);
     if (withAction) m_action->setParams(YouthTextAction::Params{m_params.actionLabel, m_params.onAction});
@@ -167,7 +168,7 @@ YouthSectionTitle::YouthSectionTitle(const QString &title, YouthTextAction *acti
     row->addWidget(m_title, 1);
     if (action) row->addWidget(action);
     connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this,
-            [this] { youthColourLabel(m_title, ThemeUtil::titleColor()); });
+            [this] { youthSetTextColour(m_title, ThemeUtil::titleColor()); });
 }
 
 // ---- YouthDivider -----------------------------------------------------------
@@ -248,22 +249,12 @@ void YouthTagWrap::addTag(YouthTag *tag)
 
 int YouthTagWrap::place(int width, bool apply) const
 {
-    int x = 0;
-    int y = 0;
-    int rowHeight = 0;
-    for (YouthTag *tag : m_tags) {
+    // A tag wider than the row is cut to it.
+    const auto sizeOf = [width](const YouthTag *tag) {
         const QSize size = tag->sizeHint();
-        const int w = std::min(size.width(), std::max(1, width));
-        if (x > 0 && x + w > width) {
-            x = 0;
-            y += rowHeight + 5;
-            rowHeight = 0;
-        }
-        if (apply) tag->setGeometry(x, y, w, size.height());
-        x += w + 6;
-        rowHeight = std::max(rowHeight, size.height());
-    }
-    return m_tags.isEmpty() ? 0 : y + rowHeight;
+        return QSize(std::min(size.width(), std::max(1, width)), size.height());
+    };
+    return youthPlaceInRows(m_tags, width, 6, 5, sizeOf, apply);
 }
 
 int YouthTagWrap::heightForWidth(int width) const

@@ -5,9 +5,12 @@
 
 #include "pages/youth/kit/youth_format.h"
 
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -18,6 +21,33 @@ class QLabel;
 class YouthTextAction;
 
 QColor youthToneColor(YouthTagTone tone);
+
+// Gives a label (or any widget drawing with the window text colour) `colour`; nothing
+// without a widget.
+void youthSetTextColour(QWidget *widget, const QColor &colour);
+
+// Lays `items` out in rows that wrap at `width`, `gap` apart across and `rowGap` down,
+// each at the size `sizeOf(item)` gives; moves them only when `apply`. Answers the
+// height the rows take (0 without items).
+template<typename W, typename SizeOf>
+int youthPlaceInRows(const QList<W *> &items, int width, int gap, int rowGap, SizeOf sizeOf, bool apply)
+{
+    int x = 0;
+    int y = 0;
+    int rowHeight = 0;
+    for (W *item : items) {
+        const QSize size = sizeOf(item);
+        if (x > 0 && x + size.width() > width) {
+            x = 0;
+            y += rowHeight + rowGap;
+            rowHeight = 0;
+        }
+        if (apply) item->setGeometry(QRect(QPoint(x, y), size));
+        x += size.width() + gap;
+        rowHeight = std::max(rowHeight, size.height());
+    }
+    return items.isEmpty() ? 0 : y + rowHeight;
+}
 
 class YouthTag : public QWidget {
     Q_OBJECT

@@ -34,14 +34,6 @@ void youthNoticeToast(const QString &message)
 
 DialogHandle youthNoticeShowVenue(qint64 venueId, std::function<void()> onOpenRights);
 
-// Whether `content` is still the body of the open notifications dialog.
-bool youthNoticeDialogShows(const QWidget *content)
-{
-    const DialogHandle handle = DialogLayer::find(QString::fromLatin1(YouthNotificationDialog::kTag));
-    const QWidget *shown = handle.isOpen() ? handle.content() : nullptr;
-    return shown && (shown == content || shown->isAncestorOf(content));
-}
-
 // A content opened from a notification: asking for its venue closes it first.
 DialogHandle youthNoticeShowContent(qint64 contentId, std::function<void()> onOpenRights)
 {
@@ -251,7 +243,7 @@ struct YouthNotificationRuns {
         if (!self) co_return;
         self->m_opening.remove(id);
         // Not while the whole layer is being torn down (the window closing).
-        if (self->m_closing || !youthNoticeDialogShows(self)) co_return;
+        if (self->m_closing || !youthDialogShows(YouthNotificationDialog::kTag, self)) co_return;
         if (self->m_unreadOnly && read) {
             self->m_list.items.removeIf([id](const YouthNotificationEntity &item) { return item.id == id; });
             self->m_list.rowsStale = true;
@@ -339,15 +331,11 @@ YouthNotificationContent::YouthNotificationContent(std::function<void()> onUnrea
 
     m_body = YouthPagedList::addTo(column, this);
 
-    m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
-    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] {
-        m_list.rowsStale = true;
-        rebuild();
-    });
-    rebuild();
-    runYouthFirstLoad(this, [this] {
-        if (!m_closing) load(1);
-    });
+    YouthPagedList::begin(
+        this, m_subscriptions, m_list.rowsStale, [this] { handleLogout(); }, [this] { rebuild(); },
+        [this] {
+            if (!m_closing) load(1);
+        });
 }
 
 YouthNotificationContent::~YouthNotificationContent()

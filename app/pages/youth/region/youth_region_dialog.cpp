@@ -183,13 +183,6 @@ QListView *youthRegionList(QAbstractItemModel *model, QWidget *parent)
     return list;
 }
 
-void youthRegionColour(QLabel *label, const QColor &colour)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-}
-
 } // namespace
 
 // ---- Dialog -------------------------------------------------------------------
@@ -297,10 +290,10 @@ YouthRegionContent::YouthRegionContent(YouthRegionCatalogEntity catalogue, std::
     fillCities();
 
     connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this, currentTitle, note] {
-        youthRegionColour(currentTitle, ThemeUtil::mutedTextColor());
-        youthRegionColour(note, ThemeUtil::mutedTextColor());
-        youthRegionColour(m_cityHeader, ThemeUtil::mutedTextColor());
-        youthRegionColour(m_current, ThemeUtil::titleColor());
+        youthSetTextColour(currentTitle, ThemeUtil::mutedTextColor());
+        youthSetTextColour(note, ThemeUtil::mutedTextColor());
+        youthSetTextColour(m_cityHeader, ThemeUtil::mutedTextColor());
+        youthSetTextColour(m_current, ThemeUtil::titleColor());
         update();
     });
 }

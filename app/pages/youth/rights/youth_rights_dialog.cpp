@@ -267,15 +267,11 @@ YouthRightsContent::YouthRightsContent(std::function<void(qint64)> onOpenContent
 
     m_body = YouthPagedList::addTo(column, this);
 
-    m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
-    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] {
-        m_list.rowsStale = true;
-        rebuild();
-    });
-    rebuild();
-    runYouthFirstLoad(this, [this] {
-        if (!m_closing) load(1);
-    });
+    YouthPagedList::begin(
+        this, m_subscriptions, m_list.rowsStale, [this] { handleLogout(); }, [this] { rebuild(); },
+        [this] {
+            if (!m_closing) load(1);
+        });
 }
 
 YouthRightsContent::~YouthRightsContent()

@@ -32,12 +32,6 @@ void youthSearchToast(const QString &message)
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthSearch.toast"));
 }
 
-QString youthSearchRegion()
-{
-    const auto &city = YouthHomeSession::instance().city();
-    return city ? city->cityCode : QString::fromLatin1(YouthHomeSession::kDefaultNationalCode);
-}
-
 // The recent keywords in rows that wrap, 8 apart both ways.
 class YouthSearchWrap : public QWidget {
 public:
@@ -59,21 +53,7 @@ protected:
 private:
     int place(int width, bool apply) const
     {
-        int x = 0;
-        int y = 0;
-        int rowHeight = 0;
-        for (QWidget *child : m_children) {
-            const QSize size = child->sizeHint();
-            if (x > 0 && x + size.width() > width) {
-                x = 0;
-                y += rowHeight + 8;
-                rowHeight = 0;
-            }
-            if (apply) child->setGeometry(QRect(QPoint(x, y), size));
-            x += size.width() + 8;
-            rowHeight = std::max(rowHeight, size.height());
-        }
-        return m_children.isEmpty() ? 0 : y + rowHeight;
+        return youthPlaceInRows(m_children, width, 8, 8, [](const QWidget *child) { return child->sizeHint(); }, apply);
     }
 
     QList<QWidget *> m_children;
@@ -95,7 +75,7 @@ struct YouthSearchRuns {
         std::exception_ptr failure;
         try {
             QCoro::Task<YouthSearchResultEntity> fetching =
-                YouthHomeRepository::instance().search(keyword, 1, youthSearchRegion());
+                YouthHomeRepository::instance().search(keyword, 1, YouthHomeSession::instance().regionCode());
             reply = co_await std::move(fetching);
         } catch (...) {
             failure = std::current_exception();
@@ -137,7 +117,7 @@ struct YouthSearchRuns {
         std::exception_ptr failure;
         try {
             QCoro::Task<YouthSearchResultEntity> fetching =
-                YouthHomeRepository::instance().search(keyword, page, youthSearchRegion(), pageSize);
+                YouthHomeRepository::instance().search(keyword, page, YouthHomeSession::instance().regionCode(), pageSize);
             reply = co_await std::move(fetching);
         } catch (...) {
             failure = std::current_exception();
@@ -159,7 +139,7 @@ struct YouthSearchRuns {
         std::optional<YouthSearchResultEntity> accumulated;
         std::exception_ptr failure;
         try {
-            const QString region = youthSearchRegion();
+            const QString region = YouthHomeSession::instance().regionCode();
             QCoro::Task<YouthSearchResultEntity> first =
                 YouthHomeRepository::instance().search(keyword, 1, region, pageSize);
             accumulated = co_await std::move(first);

@@ -21,14 +21,6 @@
 
 namespace {
 
-// Whether `content` is still the body of the open follows dialog.
-bool youthFollowDialogShows(const QWidget *content)
-{
-    const DialogHandle handle = DialogLayer::find(QString::fromLatin1(YouthFollowDialog::kTag));
-    const QWidget *shown = handle.isOpen() ? handle.content() : nullptr;
-    return shown && (shown == content || shown->isAncestorOf(content));
-}
-
 } // namespace
 
 struct YouthFollowRuns {
@@ -92,7 +84,7 @@ struct YouthFollowRuns {
         QCoro::Task<> closing = handle.closed();
         co_await std::move(closing);
         // Not while the whole layer is being torn down (the window closing).
-        if (!self || self->m_closing || !*changed || !youthFollowDialogShows(self)) co_return;
+        if (!self || self->m_closing || !*changed || !youthDialogShows(YouthFollowDialog::kTag, self)) co_return;
         self->load(self->m_list.page);
     }
 };
@@ -118,15 +110,11 @@ YouthFollowContent::YouthFollowContent(std::function<void(qint64)> onOpenContent
     column->setSpacing(0);
     m_body = YouthPagedList::addTo(column, this);
 
-    m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
-    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] {
-        m_list.rowsStale = true;
-        rebuild();
-    });
-    rebuild();
-    runYouthFirstLoad(this, [this] {
-        if (!m_closing) load(1);
-    });
+    YouthPagedList::begin(
+        this, m_subscriptions, m_list.rowsStale, [this] { handleLogout(); }, [this] { rebuild(); },
+        [this] {
+            if (!m_closing) load(1);
+        });
 }
 
 YouthFollowContent::~YouthFollowContent()
