@@ -77,7 +77,6 @@ public:
     bool loading() const { return m_loading; }
     bool claiming() const { return m_claiming; }
     const std::optional<QString> &error() const { return m_error; }
-    int loadVersion() const { return m_loadVersion; }
 
     // ---- Views (null when not shown) ----
     YouthStateView *stateView() const { return m_state; }
@@ -86,7 +85,6 @@ public:
     QList<YouthInfoSection *> sections() const { return m_sections; }
     YouthRichText *richText() const { return m_richText; }
     YouthPrimaryButton *actionButton() const { return m_button; }
-    QLabel *footerHint() const { return m_hint; }
 
 private:
     friend struct YouthContentDetailRuns;

@@ -9,7 +9,6 @@ struct YouthHomeSession::State {
     std::optional<YouthCityEntity> city;
     std::optional<YouthDistrictEntity> district;
     core::SharedOperation<YouthRegionCatalogEntity> catalogRequest;
-    int requests = 0;
 };
 
 namespace {
@@ -57,11 +56,6 @@ const std::optional<YouthDistrictEntity> &YouthHomeSession::district() const
     return m_state->district;
 }
 
-int YouthHomeSession::catalogRequests() const
-{
-    return m_state->requests;
-}
-
 void YouthHomeSession::selectCity(std::optional<YouthCityEntity> city)
 {
     m_state->city = std::move(city);
@@ -87,7 +81,6 @@ QCoro::Task<YouthRegionCatalogEntity> YouthHomeSession::ensureRegionCatalog()
         co_return cached;
     }
     std::shared_ptr<State> state = m_state;
-    if (!state->catalogRequest.isRunning()) ++state->requests;
     std::weak_ptr<State> weak = state;
     QCoro::Task<YouthRegionCatalogEntity> joined = state->catalogRequest.run([weak] { return fetchYouthCatalog(weak); });
     YouthRegionCatalogEntity catalog = co_await std::move(joined);

@@ -40,9 +40,6 @@ public:
     // again.
     QCoro::Task<YouthRegionCatalogEntity> ensureRegionCatalog();
 
-    // How many catalogue requests were sent (diagnostics).
-    int catalogRequests() const;
-
     struct State;
 
 private:

@@ -68,7 +68,6 @@ public:
     double opacity() const;
 
     // ---- Views (null when the type has none) ----
-    QLabel *labelView() const { return m_label; }
     QLabel *errorLabel() const { return m_errorLabel; }
     QLabel *counterLabel() const { return m_counter; }
     QPlainTextEdit *textBox() const { return m_box; }

@@ -77,7 +77,6 @@ public:
     bool pendingOpenOnly() const { return m_pendingOpenOnly; }
     const std::optional<qint64> &committedTypeId() const { return m_committedTypeId; }
     const std::optional<YouthDistrictEntity> &committedDistrict() const { return m_committedDistrict; }
-    bool committedOpenOnly() const { return m_committedOpenOnly; }
     bool loading() const { return m_loading; }
     bool changingRegion() const { return m_changingRegion; }
     bool openingRegion() const { return m_openingRegion; }
