@@ -26,11 +26,6 @@
 
 namespace {
 
-void youthDetailToast(const QString &text)
-{
-    core::spawnDetached(HUDUtil::showToast(text), QStringLiteral("YouthContentDetailDialog.toast"));
-}
-
 QString youthByType(const YouthContentDetailEntity &item, const char *service, const char *voucher,
                     const char *activity, const char *other)
 {
@@ -146,7 +141,7 @@ struct YouthContentDetailRuns {
         }
         const bool statusShort = !item.isFree() && item.effectiveStatus == QLatin1String("insufficient_points");
         if (!item.canAcquire && !statusShort) {
-            youthDetailToast(self->actionLabel());
+            youthToast(self->actionLabel());
             co_return;
         }
         const qint64 cost = item.pointsValue.value_or(0);
@@ -226,7 +221,7 @@ struct YouthContentDetailRuns {
                 if (!retry) self->m_pending.reset();
                 self->m_claiming = false;
                 self->applyFooter();
-                youthDetailToast(QStringLiteral("领取未完成，请重试"));
+                youthToast(QStringLiteral("领取未完成，请重试"));
             }
             co_return;
         }
@@ -257,10 +252,10 @@ struct YouthContentDetailRuns {
             co_await std::move(clearing);
             if (!gone(self)) {
                 self->m_pending.reset();
-                if (sameUser()) youthDetailToast(refusal->toString());
+                if (sameUser()) youthToast(refusal->toString());
             }
         } else if (!gone(self) && sameUser()) {
-            youthDetailToast(QStringLiteral("领取结果暂未确认，请稍后点击“继续确认领取结果”"));
+            youthToast(QStringLiteral("领取结果暂未确认，请稍后点击“继续确认领取结果”"));
         }
         if (!gone(self)) {
             self->m_claiming = false;

@@ -1,9 +1,11 @@
 #include "pages/youth/kit/youth_controls.h"
 
+#include "core/async.h"
 #include "pages/learning/learning_style.h"
 #include "pages/learning/widgets/learning_buttons.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
+#include "widget/hud_util.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QFontMetrics>
@@ -50,6 +52,11 @@ void roundCorners(QWidget *widget, double radius)
 }
 
 } // namespace youth_paint
+
+void youthToast(const QString &text)
+{
+    core::spawnDetached(HUDUtil::showToast(text), QStringLiteral("YouthHome.toast"));
+}
 
 namespace {
 

@@ -27,6 +27,9 @@ void ring(QPainter &p, const QRectF &box, double diameter, double stroke, const 
 void roundCorners(QWidget *widget, double radius);
 } // namespace youth_paint
 
+// Shows `text` in the window's toast.
+void youthToast(const QString &text);
+
 // The base of every youth control: hover, click, cursor and the accessible node.
 class YouthDesktopAction : public MouseHover {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "pages/youth/data/youth_home_repository.h"
 #include "pages/youth/kit/youth_auth.h"
 #include "pages/youth/kit/youth_cards.h"
+#include "pages/youth/kit/youth_controls.h"
 #include "pages/youth/kit/youth_dialog_frame.h"
 #include "pages/youth/kit/youth_format.h"
 #include "pages/youth/kit/youth_pager.h"
@@ -26,11 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-void youthNoticeToast(const QString &message)
-{
-    core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthNotifications.toast"));
-}
 
 DialogHandle youthNoticeShowVenue(qint64 venueId, std::function<void()> onOpenRights);
 
@@ -167,7 +163,7 @@ struct YouthNotificationRuns {
         } else {
             if (restoreFilterOnError) self->m_unreadOnly = self->m_appliedUnreadOnly;
             const QString message = YouthApiException::describe(failure);
-            if (self->m_list.failOverRows(message)) youthNoticeToast(message);
+            if (self->m_list.failOverRows(message)) youthToast(message);
         }
         self->m_list.loading = false;
         self->rebuild();
@@ -209,7 +205,7 @@ struct YouthNotificationRuns {
                     break;
                 }
                 self->rebuild();
-                youthNoticeToast(YouthApiException::describe(failure));
+                youthToast(YouthApiException::describe(failure));
             }
         }
         if (gone(self)) co_return;
@@ -282,10 +278,10 @@ struct YouthNotificationRuns {
             self->m_list.rowsStale = true;
             self->rebuild();
             self->unreadChanged();
-            youthNoticeToast(QStringLiteral("已全部标记为已读"));
+            youthToast(QStringLiteral("已全部标记为已读"));
         } else {
             self->rebuild();
-            youthNoticeToast(YouthApiException::describe(failure));
+            youthToast(YouthApiException::describe(failure));
         }
     }
 };

@@ -27,11 +27,6 @@
 
 namespace {
 
-void youthRegistrationToast(const QString &text)
-{
-    core::spawnDetached(HUDUtil::showToast(text), QStringLiteral("YouthRegistrationDialog.toast"));
-}
-
 // An answer as the service takes it: a text, a list of texts or null.
 core::Json youthAnswerJson(const QVariant &value)
 {
@@ -165,12 +160,12 @@ struct YouthRegistrationRuns {
         if (!Account::instance().isLogin()) {
             QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kRegistration));
             const bool loggedIn = co_await std::move(asking);
-            if (loggedIn && self && !self->m_closing) youthRegistrationToast(QStringLiteral("登录成功，请重新确认报名信息"));
+            if (loggedIn && self && !self->m_closing) youthToast(QStringLiteral("登录成功，请重新确认报名信息"));
             co_return;
         }
         const std::optional<qint64> userId = Account::instance().userId();
         if (!userId) {
-            youthRegistrationToast(QStringLiteral("登录状态异常，请重新登录后再试"));
+            youthToast(QStringLiteral("登录状态异常，请重新登录后再试"));
             co_return;
         }
         const qint64 id = self->m_inputs.contentId;
@@ -197,7 +192,7 @@ struct YouthRegistrationRuns {
                 if (!retry) self->m_pending.reset();
                 self->m_submitting = false;
                 self->applyFormState();
-                youthRegistrationToast(QStringLiteral("报名未完成，请重试"));
+                youthToast(QStringLiteral("报名未完成，请重试"));
             }
             co_return;
         }
@@ -241,10 +236,10 @@ struct YouthRegistrationRuns {
             if (self && !self->m_closing) {
                 self->m_pending.reset();
                 self->m_dirty = true;
-                if (Account::instance().userId() == userId) youthRegistrationToast(refusal->toString());
+                if (Account::instance().userId() == userId) youthToast(refusal->toString());
             }
         } else if (self && !self->m_closing && Account::instance().userId() == userId) {
-            youthRegistrationToast(QStringLiteral("报名结果暂未确认，请稍后点击“继续确认报名结果”"));
+            youthToast(QStringLiteral("报名结果暂未确认，请稍后点击“继续确认报名结果”"));
         }
         if (self && !self->m_closing) {
             self->m_submitting = false;
@@ -554,7 +549,7 @@ void YouthRegistrationContent::validateAndConfirm()
         YouthActivityFieldInput *input = m_fieldInputs.value(field.fieldId);
         if (!input) continue;
         if (const std::optional<QString> problem = input->validate()) {
-            youthRegistrationToast(*problem);
+            youthToast(*problem);
             scrollTo(input);
             return;
         }

@@ -27,11 +27,6 @@
 
 namespace {
 
-void youthSearchToast(const QString &message)
-{
-    core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthSearch.toast"));
-}
-
 // The recent keywords in rows that wrap, 8 apart both ways.
 class YouthSearchWrap : public QWidget {
 public:
@@ -127,7 +122,7 @@ struct YouthSearchRuns {
             self->m_result = mergeYouthSearchResults(*self->m_result, *reply);
             self->m_resultStale = true;
         } else if (!reply) {
-            youthSearchToast(YouthApiException::describe(failure));
+            youthToast(YouthApiException::describe(failure));
         }
         self->m_loadingMore = false;
         self->rebuild();
@@ -159,7 +154,7 @@ struct YouthSearchRuns {
             self->m_result = std::move(accumulated);
             self->m_resultStale = true;
         } else {
-            youthSearchToast(YouthApiException::describe(failure));
+            youthToast(YouthApiException::describe(failure));
         }
         self->m_searching = false;
         self->rebuild();
@@ -172,7 +167,7 @@ struct YouthSearchRuns {
             co_await std::move(removing);
         } catch (const std::exception &e) {
             LogUtil::w(QStringLiteral("YouthSearch: the recent searches were not removed: ") + QString::fromUtf8(e.what()));
-            youthSearchToast(QStringLiteral("清空失败，请稍后重试"));
+            youthToast(QStringLiteral("清空失败，请稍后重试"));
             co_return;
         }
         if (!self || self->m_closing) co_return;
@@ -271,7 +266,7 @@ void YouthSearchContent::search(const QString &text)
     if (m_closing) return;
     const QString keyword = text.trimmed();
     if (keyword.isEmpty()) {
-        youthSearchToast(QStringLiteral("请输入搜索内容"));
+        youthToast(QStringLiteral("请输入搜索内容"));
         return;
     }
     if (m_searching && keyword == m_keyword) return;

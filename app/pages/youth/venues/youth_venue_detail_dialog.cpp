@@ -27,11 +27,6 @@
 
 namespace {
 
-void youthVenueToast(const QString &text)
-{
-    core::spawnDetached(HUDUtil::showToast(text), QStringLiteral("YouthVenueDetailDialog.toast"));
-}
-
 QString youthVenueJoined(const QStringList &parts)
 {
     QStringList kept;
@@ -93,7 +88,7 @@ struct YouthVenueDetailRuns {
             co_await std::move(reloading);
             if (gone(self) || self->m_revision == revision) co_return;
             if (self->m_followed == target) {
-                youthVenueToast(target ? QStringLiteral("已关注该场所") : QStringLiteral("已取消关注"));
+                youthToast(target ? QStringLiteral("已关注该场所") : QStringLiteral("已取消关注"));
                 co_return;
             }
         }
@@ -115,9 +110,9 @@ struct YouthVenueDetailRuns {
             self->m_followed = *result;
             if (self->m_detail) self->m_detail->followed = *result;
             if (self->m_onFollowChanged) self->m_onFollowChanged(*result);
-            youthVenueToast(*result ? QStringLiteral("已关注该场所") : QStringLiteral("已取消关注"));
+            youthToast(*result ? QStringLiteral("已关注该场所") : QStringLiteral("已取消关注"));
         } else if (!result && sameUser) {
-            youthVenueToast(YouthApiException::describe(failure));
+            youthToast(YouthApiException::describe(failure));
         }
         self->m_followRunning = false;
         self->applyFollow();
@@ -193,7 +188,7 @@ void YouthVenueDetailContent::call(const QString &phone)
 {
     if (ExternalUrlOpener::open(youth_links::telephoneUrl(phone))) return;
     QGuiApplication::clipboard()->setText(phone);
-    youthVenueToast(QStringLiteral("系统无法拨号，号码已复制"));
+    youthToast(QStringLiteral("系统无法拨号，号码已复制"));
 }
 
 void YouthVenueDetailContent::openMap(const YouthVenueDetailEntity &detail)
@@ -201,7 +196,7 @@ void YouthVenueDetailContent::openMap(const YouthVenueDetailEntity &detail)
     const QString keyword = mapKeyword(detail);
     if (ExternalUrlOpener::open(youth_links::mapSearchUrl(keyword))) return;
     QGuiApplication::clipboard()->setText(keyword);
-    youthVenueToast(QStringLiteral("地图无法打开，场所地址已复制"));
+    youthToast(QStringLiteral("地图无法打开，场所地址已复制"));
 }
 
 void YouthVenueDetailContent::applyFollow()
