@@ -40,14 +40,6 @@ bool youthIsVoucher(const YouthContentDetailEntity &item)
     return item.contentType == QLatin1String("voucher");
 }
 
-QString youthJoined(const QStringList &parts)
-{
-    QStringList kept;
-    for (const QString &part : parts)
-        if (!part.isEmpty()) kept.append(part);
-    return kept.join(QLatin1Char(' '));
-}
-
 } // namespace
 
 // ---- Requests -------------------------------------------------------------------------
@@ -452,7 +444,7 @@ void YouthContentDetailContent::rebuild()
                                              }, false, false, true});
     source->addRow(QStringLiteral("所属场所"), i.venueName, venueAction);
     if (!i.address.isEmpty())
-        source->addRow(QStringLiteral("场所地址"), youthJoined({i.cityName, i.districtName, i.address}));
+        source->addRow(QStringLiteral("场所地址"), youthSpacedParts({i.cityName, i.districtName, i.address}));
     m_sections.append(source);
 
     auto *usage = new YouthInfoSection(QStringLiteral("使用信息"), page);

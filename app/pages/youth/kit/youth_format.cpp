@@ -233,3 +233,11 @@ QString youthPlainTextFromHtml(const QString &html)
     folded.truncate(to - foldedStart);
     return folded.trimmed();
 }
+
+QString youthSpacedParts(const QStringList &parts)
+{
+    QStringList kept;
+    for (const QString &part : parts)
+        if (!part.isEmpty()) kept.append(part);
+    return kept.join(QLatin1Char(' '));
+}

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -26,6 +27,8 @@ QString youthDateRangeText(const std::optional<QDateTime> &start, const std::opt
 QString youthRightStatusText(const QString &status, const QString &statusText);
 // "<n> 积分" for a points price (none counts as 0); nothing for any other acquisition.
 std::optional<QString> youthPointsCostText(const QString &acquisitionType, const std::optional<qint64> &pointsValue);
+// The non-empty `parts` one space apart (an address from its city, district and street).
+QString youthSpacedParts(const QStringList &parts);
 // Plain text for HTML: line breaks and paragraph ends become line feeds, other tags go,
 // &nbsp; &amp; &lt; &gt; are read in that order, three or more line feeds become two, and
 // the ends are trimmed. One pass per step: an unclosed "<" costs no rescans.

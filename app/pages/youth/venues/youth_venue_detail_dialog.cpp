@@ -25,18 +25,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-
-QString youthVenueJoined(const QStringList &parts)
-{
-    QStringList kept;
-    for (const QString &part : parts)
-        if (!part.isEmpty()) kept.append(part);
-    return kept.join(QLatin1Char(' '));
-}
-
-} // namespace
-
 struct YouthVenueDetailRuns {
     using Self = QPointer<YouthVenueDetailContent>;
     static bool gone(const Self &self) { return !self || self->m_closing; }
@@ -181,7 +169,7 @@ void YouthVenueDetailContent::handleLogout()
 
 QString YouthVenueDetailContent::mapKeyword(const YouthVenueDetailEntity &detail)
 {
-    return youthVenueJoined({detail.venueName, detail.cityName, detail.districtName, detail.address});
+    return youthSpacedParts({detail.venueName, detail.cityName, detail.districtName, detail.address});
 }
 
 void YouthVenueDetailContent::call(const QString &phone)
@@ -274,7 +262,7 @@ void YouthVenueDetailContent::rebuild()
                                          if (m_detail) openMap(*m_detail);
                                      }, false, false, true});
     }
-    m_info->addRow(QStringLiteral("详细地址"), youthVenueJoined({d.cityName, d.districtName, d.address}), m_map);
+    m_info->addRow(QStringLiteral("详细地址"), youthSpacedParts({d.cityName, d.districtName, d.address}), m_map);
     m_info->addRow(QStringLiteral("营业时间"), youthBusinessHoursText(d.businessHoursJson));
     if (!d.contactPhone.isEmpty()) {
         m_call = new YouthTextAction({QStringLiteral("联系"), [this, phone = d.contactPhone] { call(phone); }, false,
