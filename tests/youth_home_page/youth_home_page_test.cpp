@@ -3,7 +3,7 @@
 // venue browser's region hand-off, the rights after a flow, and reloads.
 
 #include "youth/youth_fixture.h"
-#include "youth_notice/youth_detail_double.h"
+#include "youth_notifications/youth_detail_double.h"
 
 #include "event/app_events.h"
 #include "event/event_bus.h"

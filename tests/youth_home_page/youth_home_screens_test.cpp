@@ -2,7 +2,7 @@
 // appearances, written to build/shots/ to be looked at.
 
 #include "youth/youth_fixture.h"
-#include "youth_notice/youth_detail_double.h"
+#include "youth_notifications/youth_detail_double.h"
 
 #include "event/app_events.h"
 #include "event/event_bus.h"

@@ -2,7 +2,7 @@
 // dialog in both appearances, for a person to look at: build/shots/youth_browser_*.png
 // build/shots/youth_region_*.png, and the action confirmation: build/shots/youth_confirm_*.png.
 
-#include "youth_fixture.h"
+#include "youth/youth_fixture.h"
 
 #include "pages/youth/kit/youth_action_confirm_dialog.h"
 #include "pages/youth/region/youth_home_session.h"

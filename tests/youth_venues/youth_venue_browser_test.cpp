@@ -1,7 +1,7 @@
 // The venue browser against the fake service's youth routes: its filters, its own
 // region change and what it does with failures and late replies.
 
-#include "youth_fixture.h"
+#include "youth/youth_fixture.h"
 
 #include "pages/youth/home/youth_top_bars.h"
 #include "pages/youth/kit/youth_cards.h"

@@ -2,7 +2,7 @@
 // follow state that ends where it began, and a logout elsewhere.
 
 #include "youth/youth_fixture.h"
-#include "youth_detail_double.h"
+#include "youth_notifications/youth_detail_double.h"
 
 #include "event/app_events.h"
 #include "event/event_bus.h"
