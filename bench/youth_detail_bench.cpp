@@ -7,9 +7,9 @@
 //
 // Google Benchmark reports wall ("Time") and CPU time.
 
-#include "pages/youth/utils/youth_format.h"
-#include "pages/youth/widgets/youth_cards.h"
-#include "pages/youth/widgets/youth_rich_text.h"
+#include "pages/youth/kit/youth_cards.h"
+#include "pages/youth/kit/youth_format.h"
+#include "pages/youth/kit/youth_rich_text.h"
 
 #include <QImage>
 #include <QCoreApplication>

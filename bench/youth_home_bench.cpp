@@ -6,11 +6,11 @@
 //
 // Google Benchmark reports wall ("Time") and CPU time.
 
-#include "pages/youth/utils/youth_search_merge.h"
-#include "pages/youth/widgets/youth_banner_carousel.h"
-#include "pages/youth/widgets/youth_cards.h"
-#include "pages/youth/widgets/youth_home_sections.h"
-#include "pages/youth/widgets/youth_top_bars.h"
+#include "pages/youth/home/youth_banner_carousel.h"
+#include "pages/youth/home/youth_home_sections.h"
+#include "pages/youth/home/youth_top_bars.h"
+#include "pages/youth/kit/youth_cards.h"
+#include "pages/youth/search/youth_search_merge.h"
 
 #include <QImage>
 #include <QPainter>

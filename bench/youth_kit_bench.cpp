@@ -5,8 +5,8 @@
 //
 // Google Benchmark reports wall ("Time") and CPU time.
 
-#include "pages/youth/widgets/youth_banner_carousel.h"
-#include "pages/youth/widgets/youth_cards.h"
+#include "pages/youth/home/youth_banner_carousel.h"
+#include "pages/youth/kit/youth_cards.h"
 
 #include <QImage>
 #include <QPainter>

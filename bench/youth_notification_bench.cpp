@@ -6,8 +6,8 @@
 //
 // Google Benchmark reports wall ("Time") and CPU time.
 
-#include "pages/youth/dialogs/youth_notification_dialog.h"
-#include "pages/youth/widgets/youth_cards.h"
+#include "pages/youth/kit/youth_cards.h"
+#include "pages/youth/notifications/youth_notification_dialog.h"
 
 #include <QImage>
 #include <QPainter>

@@ -10,8 +10,8 @@
 #include "bench_support.h"
 
 #include "data/http/http_settings.h"
-#include "pages/youth/dialogs/youth_region_dialog.h"
-#include "pages/youth/widgets/youth_venue_browser.h"
+#include "pages/youth/region/youth_region_dialog.h"
+#include "pages/youth/venues/youth_venue_browser.h"
 #include "utils/hive_util.h"
 
 #include <QImage>

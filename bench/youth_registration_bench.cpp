@@ -5,7 +5,7 @@
 //
 // Google Benchmark reports wall ("Time") and CPU time.
 
-#include "pages/youth/widgets/youth_activity_field_input.h"
+#include "pages/youth/registration/youth_activity_field_input.h"
 #include "widget/centered_single_line_text_field.h"
 
 #include <QLineEdit>

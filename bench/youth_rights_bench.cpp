@@ -5,8 +5,8 @@
 //
 // Google Benchmark reports wall ("Time") and CPU time.
 
-#include "pages/youth/dialogs/youth_rights_dialog.h"
-#include "pages/youth/widgets/youth_qr_code.h"
+#include "pages/youth/rights/youth_qr_code.h"
+#include "pages/youth/rights/youth_rights_dialog.h"
 
 #include <QImage>
 #include <QPainter>

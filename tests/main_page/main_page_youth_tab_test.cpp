@@ -6,7 +6,7 @@
 #include "data/http/http_settings.h"
 #include "fake_service/fake_youth.h"
 #include "pages/main/widgets/main_left_bar.h"
-#include "pages/youth/logics/youth_home_logic.h"
+#include "pages/youth/youth_home_logic.h"
 #include "pages/youth/youth_home_page.h"
 #include "widget/account/account_refresh_scope.h"
 

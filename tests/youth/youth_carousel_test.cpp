@@ -5,8 +5,8 @@
 
 #include "fake_window_state_source.h"
 
-#include "pages/youth/widgets/youth_banner_carousel.h"
-#include "pages/youth/widgets/youth_controls.h"
+#include "pages/youth/home/youth_banner_carousel.h"
+#include "pages/youth/kit/youth_controls.h"
 #include "utils/motion_preferences.h"
 
 #include <QEnterEvent>

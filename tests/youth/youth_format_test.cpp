@@ -3,7 +3,7 @@
 
 #include "scoped_time_zone.h"
 
-#include "pages/youth/utils/youth_format.h"
+#include "pages/youth/kit/youth_format.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "youth_fixture.h"
 
-#include "pages/youth/logics/youth_home_logic.h"
-#include "pages/youth/logics/youth_home_session.h"
+#include "pages/youth/region/youth_home_session.h"
+#include "pages/youth/youth_home_logic.h"
 
 using fake::YouthService;
 using youthtest::YouthFixture;

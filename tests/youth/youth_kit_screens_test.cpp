@@ -6,13 +6,13 @@
 
 #include "fake_window_state_source.h"
 
-#include "pages/youth/widgets/youth_banner_carousel.h"
-#include "pages/youth/widgets/youth_cards.h"
-#include "pages/youth/widgets/youth_controls.h"
-#include "pages/youth/widgets/youth_dialog_frame.h"
-#include "pages/youth/widgets/youth_pager.h"
-#include "pages/youth/widgets/youth_tags.h"
-#include "pages/youth/widgets/youth_top_bars.h"
+#include "pages/youth/home/youth_banner_carousel.h"
+#include "pages/youth/home/youth_top_bars.h"
+#include "pages/youth/kit/youth_cards.h"
+#include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_dialog_frame.h"
+#include "pages/youth/kit/youth_pager.h"
+#include "pages/youth/kit/youth_tags.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

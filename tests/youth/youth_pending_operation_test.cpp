@@ -4,10 +4,10 @@
 #include "youth_fixture.h"
 
 #include "core/clock.h"
-#include "pages/youth/dialogs/youth_action_confirm_dialog.h"
-#include "pages/youth/utils/youth_pending_operation_store.h"
-#include "pages/youth/widgets/youth_controls.h"
-#include "pages/youth/widgets/youth_info_section.h"
+#include "pages/youth/data/youth_pending_operation_store.h"
+#include "pages/youth/kit/youth_action_confirm_dialog.h"
+#include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_info_section.h"
 
 #include <QLabel>
 #include <QRegularExpression>

@@ -2,10 +2,10 @@
 
 #include "youth_fixture.h"
 
-#include "pages/youth/dialogs/youth_region_dialog.h"
-#include "pages/youth/widgets/youth_controls.h"
-#include "pages/youth/widgets/youth_dialog_frame.h"
-#include "pages/youth/widgets/youth_tags.h"
+#include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_dialog_frame.h"
+#include "pages/youth/kit/youth_tags.h"
+#include "pages/youth/region/youth_region_dialog.h"
 
 #include <QLabel>
 #include <QListView>

@@ -6,8 +6,8 @@
 #include "data/http/http.h"
 #include "pages/account/login_dialog.h"
 #include "pages/youth/data/youth_values.h"
-#include "pages/youth/utils/youth_auth.h"
-#include "pages/youth/utils/youth_request_guard.h"
+#include "pages/youth/kit/youth_auth.h"
+#include "pages/youth/registration/youth_request_guard.h"
 
 using fake::YouthService;
 using youthtest::YouthFixture;

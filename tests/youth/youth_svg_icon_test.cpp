@@ -3,7 +3,7 @@
 
 #include "test_env.h"
 
-#include "pages/youth/widgets/youth_svg_icon.h"
+#include "pages/youth/kit/youth_svg_icon.h"
 
 #include <QImage>
 #include <QPainter>

@@ -3,8 +3,8 @@
 
 #include "youth/youth_fixture.h"
 
-#include "pages/youth/dialogs/youth_content_detail_dialog.h"
-#include "pages/youth/dialogs/youth_venue_detail_dialog.h"
+#include "pages/youth/content/youth_content_detail_dialog.h"
+#include "pages/youth/venues/youth_venue_detail_dialog.h"
 #include "utils/motion_preferences.h"
 
 #include <QScrollArea>

@@ -4,8 +4,8 @@
 
 #include "youth/youth_fixture.h"
 
-#include "pages/youth/utils/youth_format.h"
-#include "pages/youth/widgets/youth_rich_text.h"
+#include "pages/youth/kit/youth_format.h"
+#include "pages/youth/kit/youth_rich_text.h"
 #include "platform/external_url_opener.h"
 #include "richtext/rich_text_view.h"
 

@@ -2,20 +2,20 @@
 // appearances, written to build/shots/ to be looked at.
 
 #include "youth/youth_fixture.h"
-#include "youth_notice/youth_detail_double.h"
+#include "youth_notifications/youth_detail_double.h"
 
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "widget/app_jump_util.h"
-#include "pages/youth/dialogs/youth_follow_dialog.h"
-#include "pages/youth/dialogs/youth_notification_dialog.h"
-#include "pages/youth/dialogs/youth_search_dialog.h"
-#include "pages/youth/logics/youth_home_logic.h"
-#include "pages/youth/logics/youth_home_session.h"
-#include "pages/youth/utils/youth_auth.h"
-#include "pages/youth/utils/youth_search_merge.h"
-#include "pages/youth/widgets/youth_controls.h"
+#include "pages/youth/kit/youth_auth.h"
+#include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/notifications/youth_notification_dialog.h"
+#include "pages/youth/region/youth_home_session.h"
+#include "pages/youth/search/youth_search_dialog.h"
+#include "pages/youth/search/youth_search_merge.h"
+#include "pages/youth/venues/youth_follow_dialog.h"
+#include "pages/youth/youth_home_logic.h"
 #include "pages/youth/youth_home_page.h"
+#include "widget/app_jump_util.h"
 #include "widget/centered_single_line_text_field.h"
 
 #include <QLineEdit>

@@ -6,10 +6,11 @@
 
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/youth/dialogs/youth_search_dialog.h"
-#include "pages/youth/utils/youth_search_merge.h"
-#include "pages/youth/widgets/youth_controls.h"
-#include "pages/youth/widgets/youth_tags.h"
+#include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_tags.h"
+#include "pages/youth/region/youth_home_session.h"
+#include "pages/youth/search/youth_search_dialog.h"
+#include "pages/youth/search/youth_search_merge.h"
 #include "utils/state_error.h"
 #include "widget/centered_single_line_text_field.h"
 
@@ -262,6 +263,30 @@ TEST_F(YouthSearchTest, EmptyGroupsShowTheNotFoundTextAndAFailingStoreStillShows
     ASSERT_TRUE(content->result());
     EXPECT_EQ(content->groupHeadings().size(), 2) << "the result shows although the write failed";
     EXPECT_EQ(content->recent(), before) << "the recent list stays as it was";
+}
+
+TEST_F(YouthSearchTest, TheSearchAsksInTheRegionTheOtherYouthScreensUse)
+{
+    // Nationwide is the catalogue's national code once the catalogue is held, "CN" before;
+    // a chosen city sends its own code.
+    youth->regions["nationalCode"] = "CN-ALL";
+    YouthSearchContent *content = open();
+    ASSERT_NE(content, nullptr);
+    const auto sentRegion = [this] {
+        return youth->bodies.value(QStringLiteral("search")).last().value("regionCode", std::string());
+    };
+    searchFor(content, QStringLiteral("青年"));
+    EXPECT_EQ(sentRegion(), "CN");
+    ASSERT_TRUE(finish(YouthHomeSession::instance().ensureRegionCatalog()).value);
+    searchFor(content, QStringLiteral("场所"));
+    EXPECT_EQ(sentRegion(), "CN-ALL");
+    EXPECT_EQ(sentRegion(), YouthHomeSession::instance().regionCode().toStdString());
+    YouthCityEntity city;
+    city.cityCode = QStringLiteral("4403");
+    city.cityName = QStringLiteral("深圳市");
+    YouthHomeSession::instance().selectCity(city);
+    searchFor(content, QStringLiteral("活动"));
+    EXPECT_EQ(sentRegion(), "4403");
 }
 
 TEST_F(YouthSearchTest, EnterSearchesAndEscapeCloses)

@@ -3,7 +3,7 @@
 
 #include "youth/youth_fixture.h"
 
-#include "pages/youth/widgets/youth_activity_field_input.h"
+#include "pages/youth/registration/youth_activity_field_input.h"
 #include "utils/motion_preferences.h"
 #include "widget/centered_single_line_text_field.h"
 

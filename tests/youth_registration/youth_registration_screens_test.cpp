@@ -5,10 +5,10 @@
 
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/youth/dialogs/youth_action_confirm_dialog.h"
-#include "pages/youth/dialogs/youth_registration_dialog.h"
-#include "pages/youth/widgets/youth_activity_field_input.h"
-#include "pages/youth/widgets/youth_controls.h"
+#include "pages/youth/kit/youth_action_confirm_dialog.h"
+#include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/registration/youth_activity_field_input.h"
+#include "pages/youth/registration/youth_registration_dialog.h"
 #include "utils/motion_preferences.h"
 #include "widget/centered_single_line_text_field.h"
 

@@ -3,7 +3,7 @@
 
 #include "test_env.h"
 
-#include "pages/youth/widgets/youth_qr_code.h"
+#include "pages/youth/rights/youth_qr_code.h"
 #include "widget/poster/poster_kit.h"
 
 #include <QImage>

@@ -7,10 +7,10 @@
 
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/youth/dialogs/youth_registration_result_dialog.h"
-#include "pages/youth/widgets/youth_controls.h"
-#include "pages/youth/widgets/youth_info_section.h"
-#include "pages/youth/widgets/youth_tags.h"
+#include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_info_section.h"
+#include "pages/youth/kit/youth_tags.h"
+#include "pages/youth/registration/youth_registration_result_dialog.h"
 
 #include <QLabel>
 

@@ -8,12 +8,12 @@
 
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/youth/dialogs/youth_right_detail_dialog.h"
-#include "pages/youth/widgets/youth_controls.h"
-#include "pages/youth/widgets/youth_dialog_frame.h"
-#include "pages/youth/widgets/youth_info_section.h"
-#include "pages/youth/widgets/youth_qr_code.h"
-#include "pages/youth/widgets/youth_tags.h"
+#include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_dialog_frame.h"
+#include "pages/youth/kit/youth_info_section.h"
+#include "pages/youth/kit/youth_tags.h"
+#include "pages/youth/rights/youth_qr_code.h"
+#include "pages/youth/rights/youth_right_detail_dialog.h"
 
 #include <QLabel>
 

@@ -7,13 +7,13 @@
 
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/youth/dialogs/youth_registration_result_dialog.h"
-#include "pages/youth/dialogs/youth_right_detail_dialog.h"
-#include "pages/youth/dialogs/youth_rights_dialog.h"
-#include "pages/youth/utils/youth_auth.h"
-#include "pages/youth/widgets/youth_controls.h"
-#include "pages/youth/widgets/youth_pager.h"
-#include "pages/youth/widgets/youth_tags.h"
+#include "pages/youth/kit/youth_auth.h"
+#include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_pager.h"
+#include "pages/youth/kit/youth_tags.h"
+#include "pages/youth/registration/youth_registration_result_dialog.h"
+#include "pages/youth/rights/youth_right_detail_dialog.h"
+#include "pages/youth/rights/youth_rights_dialog.h"
 
 using youthtest::YouthFixture;
 using Json = fake::YouthService::Json;

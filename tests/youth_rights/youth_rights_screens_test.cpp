@@ -6,10 +6,10 @@
 
 #include "fake_window_state_source.h"
 
-#include "pages/youth/dialogs/youth_registration_result_dialog.h"
-#include "pages/youth/dialogs/youth_right_detail_dialog.h"
-#include "pages/youth/dialogs/youth_rights_dialog.h"
-#include "pages/youth/widgets/youth_controls.h"
+#include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/registration/youth_registration_result_dialog.h"
+#include "pages/youth/rights/youth_right_detail_dialog.h"
+#include "pages/youth/rights/youth_rights_dialog.h"
 
 using youthtest::YouthFixture;
 using Json = fake::YouthService::Json;

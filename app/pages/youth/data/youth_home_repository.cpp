@@ -74,6 +74,14 @@ QString YouthApiException::describe(const std::exception_ptr &error)
     }
 }
 
+template<typename T>
+QCoro::Task<T> YouthHomeRepository::requestAs(API api, core::Json data, T (*read)(const core::Json &))
+{
+    QCoro::Task<core::Json> sending = request(std::move(api), std::move(data));
+    const core::Json reply = co_await std::move(sending);
+    co_return read(reply);
+}
+
 const YouthHomeRepository &YouthHomeRepository::instance()
 {
     static const YouthHomeRepository repository;
@@ -144,16 +152,12 @@ core::Json YouthHomeRepository::registrationBody(const QString &requestNo, const
 
 QCoro::Task<YouthHomeEntity> YouthHomeRepository::getHome() const
 {
-    QCoro::Task<core::Json> sending = request(API::getYouthHome(), nullptr);
-    const core::Json data = co_await std::move(sending);
-    co_return youthRequiredRecordOf<YouthHomeEntity>(data);
+    return requestAs(API::getYouthHome(), nullptr, &youthRequiredRecordOf<YouthHomeEntity>);
 }
 
 QCoro::Task<YouthRegionCatalogEntity> YouthHomeRepository::getRegions() const
 {
-    QCoro::Task<core::Json> sending = request(API::getYouthRegions(), nullptr);
-    const core::Json data = co_await std::move(sending);
-    co_return youthRequiredRecordOf<YouthRegionCatalogEntity>(data);
+    return requestAs(API::getYouthRegions(), nullptr, &youthRequiredRecordOf<YouthRegionCatalogEntity>);
 }
 
 QCoro::Task<YouthPage<YouthContentSummaryEntity>> YouthHomeRepository::getContents(
@@ -161,25 +165,19 @@ QCoro::Task<YouthPage<YouthContentSummaryEntity>> YouthHomeRepository::getConten
     std::optional<qint64> venueTypeId) const
 {
     core::Json body = contentListBody(contentType, districtCode, page, regionCode, sortType, venueTypeId);
-    QCoro::Task<core::Json> sending = request(API::getYouthContentList(), std::move(body));
-    const core::Json data = co_await std::move(sending);
-    co_return youthPageOf<YouthContentSummaryEntity>(data);
+    return requestAs(API::getYouthContentList(), std::move(body), &youthPageOf<YouthContentSummaryEntity>);
 }
 
 QCoro::Task<YouthContentDetailEntity> YouthHomeRepository::getContent(qint64 contentId) const
 {
-    QCoro::Task<core::Json> sending = request(API::getYouthContent(contentId), nullptr);
-    const core::Json data = co_await std::move(sending);
-    co_return youthRequiredRecordOf<YouthContentDetailEntity>(data);
+    return requestAs(API::getYouthContent(contentId), nullptr, &youthRequiredRecordOf<YouthContentDetailEntity>);
 }
 
 QCoro::Task<YouthClaimResultEntity> YouthHomeRepository::claim(qint64 contentId, QString requestNo) const
 {
     core::Json body = core::Json::object();
     body["requestNo"] = youthUtf8(requestNo);
-    QCoro::Task<core::Json> sending = request(API::claimYouthContent(contentId), std::move(body));
-    const core::Json data = co_await std::move(sending);
-    co_return youthRecordOf<YouthClaimResultEntity>(data);
+    return requestAs(API::claimYouthContent(contentId), std::move(body), &youthRecordOf<YouthClaimResultEntity>);
 }
 
 QCoro::Task<YouthPage<YouthVenueSummaryEntity>> YouthHomeRepository::getVenues(bool openOnly, int page,
@@ -188,16 +186,12 @@ QCoro::Task<YouthPage<YouthVenueSummaryEntity>> YouthHomeRepository::getVenues(b
                                                                                std::optional<QString> districtCode) const
 {
     core::Json body = venueListBody(openOnly, page, regionCode, venueTypeId, districtCode);
-    QCoro::Task<core::Json> sending = request(API::getYouthVenueList(), std::move(body));
-    const core::Json data = co_await std::move(sending);
-    co_return youthPageOf<YouthVenueSummaryEntity>(data);
+    return requestAs(API::getYouthVenueList(), std::move(body), &youthPageOf<YouthVenueSummaryEntity>);
 }
 
 QCoro::Task<YouthVenueDetailEntity> YouthHomeRepository::getVenue(qint64 venueId) const
 {
-    QCoro::Task<core::Json> sending = request(API::getYouthVenue(venueId), nullptr);
-    const core::Json data = co_await std::move(sending);
-    co_return youthRequiredRecordOf<YouthVenueDetailEntity>(data);
+    return requestAs(API::getYouthVenue(venueId), nullptr, &youthRequiredRecordOf<YouthVenueDetailEntity>);
 }
 
 QCoro::Task<bool> YouthHomeRepository::setFollow(qint64 venueId, bool follow) const
@@ -213,9 +207,7 @@ QCoro::Task<YouthPage<YouthVenueSummaryEntity>> YouthHomeRepository::getFollows(
     core::Json body = core::Json::object();
     body["page"] = page;
     body["pageSize"] = kFollowPageSize;
-    QCoro::Task<core::Json> sending = request(API::getYouthFollowList(), std::move(body));
-    const core::Json data = co_await std::move(sending);
-    co_return youthPageOf<YouthVenueSummaryEntity>(data);
+    return requestAs(API::getYouthFollowList(), std::move(body), &youthPageOf<YouthVenueSummaryEntity>);
 }
 
 QCoro::Task<QList<YouthActivityFieldEntity>> YouthHomeRepository::getActivityForm(qint64 activityId) const
@@ -232,16 +224,14 @@ QCoro::Task<YouthRegistrationResultEntity> YouthHomeRepository::registerActivity
                                                                                  core::Json answers) const
 {
     core::Json body = registrationBody(requestNo, answers);
-    QCoro::Task<core::Json> sending = request(API::registerYouthActivity(activityId), std::move(body));
-    const core::Json data = co_await std::move(sending);
-    co_return youthRecordOf<YouthRegistrationResultEntity>(data);
+    return requestAs(API::registerYouthActivity(activityId), std::move(body),
+                     &youthRecordOf<YouthRegistrationResultEntity>);
 }
 
 QCoro::Task<YouthRegistrationResultEntity> YouthHomeRepository::getRegistration(qint64 registrationId) const
 {
-    QCoro::Task<core::Json> sending = request(API::getYouthRegistration(registrationId), nullptr);
-    const core::Json data = co_await std::move(sending);
-    co_return youthRequiredRecordOf<YouthRegistrationResultEntity>(data);
+    return requestAs(API::getYouthRegistration(registrationId), nullptr,
+                     &youthRequiredRecordOf<YouthRegistrationResultEntity>);
 }
 
 QCoro::Task<YouthPage<YouthRightItemEntity>> YouthHomeRepository::getRights(std::optional<QString> contentType, int page,
@@ -253,23 +243,17 @@ QCoro::Task<YouthPage<YouthRightItemEntity>> YouthHomeRepository::getRights(std:
     body["contentType"] = youthOptionalText(contentType);
     body["status"] = youthOptionalText(status);
     body = youthWithoutNulls(std::move(body));
-    QCoro::Task<core::Json> sending = request(API::getYouthRightList(), std::move(body));
-    const core::Json data = co_await std::move(sending);
-    co_return youthPageOf<YouthRightItemEntity>(data);
+    return requestAs(API::getYouthRightList(), std::move(body), &youthPageOf<YouthRightItemEntity>);
 }
 
 QCoro::Task<YouthRightDetailEntity> YouthHomeRepository::getRight(qint64 rightId) const
 {
-    QCoro::Task<core::Json> sending = request(API::getYouthRight(rightId), nullptr);
-    const core::Json data = co_await std::move(sending);
-    co_return youthRequiredRecordOf<YouthRightDetailEntity>(data);
+    return requestAs(API::getYouthRight(rightId), nullptr, &youthRequiredRecordOf<YouthRightDetailEntity>);
 }
 
 QCoro::Task<YouthCredentialEntity> YouthHomeRepository::getCredential(qint64 rightId) const
 {
-    QCoro::Task<core::Json> sending = request(API::getYouthCredential(rightId), nullptr);
-    const core::Json data = co_await std::move(sending);
-    co_return youthRequiredRecordOf<YouthCredentialEntity>(data);
+    return requestAs(API::getYouthCredential(rightId), nullptr, &youthRequiredRecordOf<YouthCredentialEntity>);
 }
 
 QCoro::Task<YouthPage<YouthNotificationEntity>> YouthHomeRepository::getNotifications(int page, int pageSize,
@@ -279,9 +263,7 @@ QCoro::Task<YouthPage<YouthNotificationEntity>> YouthHomeRepository::getNotifica
     body["page"] = page;
     body["pageSize"] = pageSize;
     body["unreadOnly"] = unreadOnly;
-    QCoro::Task<core::Json> sending = request(API::getYouthNotificationList(), std::move(body));
-    const core::Json data = co_await std::move(sending);
-    co_return youthPageOf<YouthNotificationEntity>(data);
+    return requestAs(API::getYouthNotificationList(), std::move(body), &youthPageOf<YouthNotificationEntity>);
 }
 
 QCoro::Task<bool> YouthHomeRepository::markNotificationRead(qint64 notificationId) const
@@ -306,7 +288,5 @@ QCoro::Task<YouthSearchResultEntity> YouthHomeRepository::search(QString keyword
     body["regionCode"] = youthUtf8(regionCode);
     body["page"] = page;
     body["pageSize"] = pageSize;
-    QCoro::Task<core::Json> sending = request(API::searchYouthHome(), std::move(body));
-    const core::Json data = co_await std::move(sending);
-    co_return youthRequiredRecordOf<YouthSearchResultEntity>(data);
+    return requestAs(API::searchYouthHome(), std::move(body), &youthRequiredRecordOf<YouthSearchResultEntity>);
 }

@@ -114,4 +114,7 @@ private:
 
     // Sends one request; the reply's data on success, else throws YouthApiException.
     static QCoro::Task<core::Json> request(API api, core::Json data);
+    // The same, its data read by `read`.
+    template<typename T>
+    static QCoro::Task<T> requestAs(API api, core::Json data, T (*read)(const core::Json &));
 };

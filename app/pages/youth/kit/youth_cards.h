@@ -1,0 +1,91 @@
+#pragma once
+
+// The list cards of the youth home: a content (service, voucher or activity) and a
+// venue. Both are one clickable youth control; a click calls onTap.
+
+#include "entity/youth_home/youth_content_summary_entity.h"
+#include "entity/youth_home/youth_venue_summary_entity.h"
+#include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_format.h"
+
+#include <optional>
+
+class CachedImage;
+class QLabel;
+class YouthClampedText;
+class YouthTag;
+class YouthTagWrap;
+
+class YouthContentCard : public YouthDesktopAction {
+    Q_OBJECT
+public:
+    struct Params {
+        YouthContentSummaryEntity content;
+        std::function<void()> onTap{};
+        // The search dialog and the venue detail: a smaller cover, two title lines, no type tag.
+        bool compact = false;
+    };
+
+    explicit YouthContentCard(Params params, QWidget *parent = nullptr);
+
+    static QString accessibleLabelFor(const YouthContentSummaryEntity &content);
+    // The availability tag's text and tone, when one is shown.
+    static std::optional<std::pair<QString, YouthTagTone>> availabilityTag(const YouthContentSummaryEntity &content);
+    static QString metaLine(const YouthContentSummaryEntity &content);
+
+    QList<YouthTag *> tags() const;
+    QLabel *pointsLabel() const { return m_points; }
+    QLabel *metaLabel() const { return m_meta; }
+    YouthClampedText *titleText() const { return m_title; }
+    CachedImage *cover() const { return m_cover; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void recolour();
+
+    Params m_params;
+    CachedImage *m_cover = nullptr;
+    YouthClampedText *m_title = nullptr;
+    QLabel *m_points = nullptr;
+    QLabel *m_meta = nullptr;
+    YouthTagWrap *m_tags = nullptr;
+};
+
+class YouthVenueCard : public YouthDesktopAction {
+    Q_OBJECT
+public:
+    struct Params {
+        YouthVenueSummaryEntity venue;
+        std::function<void()> onTap{};
+    };
+
+    explicit YouthVenueCard(Params params, QWidget *parent = nullptr);
+
+    static QString locationLine(const YouthVenueSummaryEntity &venue);
+    static QString facilityText(const YouthVenueSummaryEntity &venue);
+    static QString countLine(const YouthVenueSummaryEntity &venue);
+    static QString accessibleLabelFor(const YouthVenueSummaryEntity &venue);
+
+    QList<YouthTag *> tags() const;
+    YouthTag *statusTag() const { return m_status; }
+    QLabel *countLabel() const { return m_count; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void recolour();
+
+    Params m_params;
+    QLabel *m_name = nullptr;
+    YouthTag *m_status = nullptr;
+    QLabel *m_operator = nullptr;
+    QLabel *m_location = nullptr;
+    YouthTagWrap *m_tags = nullptr;
+    QLabel *m_count = nullptr;
+};
+
+// Paints the card frame both cards share (hover fill, border, radius 8).
+void paintYouthCardFrame(QPainter &p, const QRect &rect, bool hovered);

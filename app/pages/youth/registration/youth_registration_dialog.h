@@ -1,0 +1,135 @@
+#pragma once
+
+// The form with which a logged-in user registers for a youth activity, exactly once:
+// the request number and the answers are on disk before the request leaves, and a
+// registration whose outcome is still open is locked and can only be confirmed again
+// with the same number and answers. After a success it closes and opens the
+// registration's progress.
+
+#include "core/json/json.h"
+#include "entity/youth_home/youth_activity_field_entity.h"
+#include "entity/youth_home/youth_content_detail_entity.h"
+#include "event/event_bus.h"
+#include "pages/youth/data/youth_pending_operation_store.h"
+#include "widget/dialog_layer/dialog_layer.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class UiAnimation;
+class YouthActivityFieldInput;
+class YouthPrimaryButton;
+class YouthStateView;
+
+struct YouthRegistrationDialog {
+    static constexpr const char *kTag = "youth_home_registration_dialog";
+    static constexpr const char *kConfirmTag = "youth_home_registration_confirm_dialog";
+    static constexpr const char *kRetryTag = "youth_home_registration_retry_dialog";
+    static constexpr const char *kDiscardTag = "youth_home_registration_discard_dialog";
+    static constexpr int kWidth = 720;
+
+    qint64 contentId = 0;
+    std::function<void(qint64 rightId)> onOpenRight{};
+    std::function<void()> onOpenRights{};
+    // After a successful registration.
+    std::function<void()> onContentChanged{};
+
+    DialogHandle show() const;
+};
+
+class YouthRegistrationContent : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kScrollMs = 180;
+    static constexpr double kScrollAnchor = 0.22;
+
+    YouthRegistrationContent(YouthRegistrationDialog inputs, QWidget *parent = nullptr);
+    ~YouthRegistrationContent() override;
+    QSize sizeHint() const override
+    {
+        const QSize content = QWidget::sizeHint();
+        return {content.width(), maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : content.height()};
+    }
+
+    void attachTitle(QLabel *title);
+    QWidget *footer() const { return m_footer; }
+
+    void load();
+    void validateAndConfirm();
+    void requestClose();
+    void updateAnswer(const QString &fieldId, const QVariant &value);
+
+    // ---- State ----
+    const std::optional<YouthContentDetailEntity> &activity() const { return m_activity; }
+    const QList<YouthActivityFieldEntity> &fields() const { return m_fields; }
+    const core::Json &answers() const { return m_answers; }
+    const std::optional<YouthPendingOperation> &pending() const { return m_pending; }
+    bool loading() const { return m_loading; }
+    bool submitting() const { return m_submitting; }
+    bool loginRequired() const { return m_loginRequired; }
+    bool dirty() const { return m_dirty; }
+    const std::optional<QString> &error() const { return m_error; }
+    // The footer's label for the current state.
+    QString actionLabel() const;
+    bool actionEnabled() const;
+
+    // ---- Views (null when not shown) ----
+    YouthStateView *stateView() const { return m_state; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    QLabel *lockWarning() const { return m_warning; }
+    QLabel *emptyFormNote() const { return m_emptyNote; }
+    YouthPrimaryButton *actionButton() const { return m_button; }
+    YouthActivityFieldInput *input(const QString &fieldId) const;
+
+private:
+    friend struct YouthRegistrationRuns;
+    void handleLogout();
+    void rebuild();
+    void buildForm();
+    void applyFormState();
+    void applyFooter();
+    void scrollTo(QWidget *control);
+    qint64 balance() const;
+    qint64 pointsCost() const;
+
+    YouthRegistrationDialog m_inputs;
+    std::optional<YouthContentDetailEntity> m_activity;
+    QList<YouthActivityFieldEntity> m_fields;
+    core::Json m_answers = core::Json::object();
+    std::optional<YouthPendingOperation> m_pending;
+    bool m_loading = true;
+    bool m_submitting = false;
+    bool m_loginRequired = false;
+    bool m_dirty = false;
+    std::optional<QString> m_error;
+    std::optional<qint64> m_loadedUserId;
+    int m_generation = 0;
+    int m_formRevision = 0;
+    int m_builtRevision = -1;
+    bool m_closing = false;
+    std::vector<EventSubscription> m_subscriptions;
+
+    QPointer<QLabel> m_title;
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_shown = nullptr;
+    YouthStateView *m_state = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QLabel *m_warning = nullptr;
+    QLabel *m_emptyNote = nullptr;
+    QHash<QString, QPointer<YouthActivityFieldInput>> m_fieldInputs;
+    QWidget *m_footer = nullptr;
+    QLabel *m_footerHint = nullptr;
+    YouthPrimaryButton *m_button = nullptr;
+    std::unique_ptr<UiAnimation> m_scrollAnimation;
+    int m_scrollFrom = 0;
+    int m_scrollTo = 0;
+};
