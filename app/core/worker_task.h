@@ -15,6 +15,17 @@ namespace core {
 // `what` names the work for the probe below (a string literal, or null).
 QCoro::Task<void> runInWorker(std::function<void()> work, const char *what = nullptr);
 
+// The value `work` computes, computed on a thread of the pool; an exception it throws
+// is rethrown to the awaiter.
+template<typename T>
+QCoro::Task<T> computeInWorker(std::function<T()> work, const char *what = nullptr)
+{
+    T result{};
+    QCoro::Task<void> running = runInWorker([&result, work] { result = work(); }, what);
+    co_await std::move(running);
+    co_return result;
+}
+
 // Tests learn which named work went to the pool: the probe is called on the worker
 // thread just before the work runs. None is installed in the application; null removes
 // it.

@@ -97,11 +97,8 @@ QString appLockStoredRecord(const char *key)
 // A new record of `sequence`, derived on a worker.
 QCoro::Task<QString> appLockRecordInWorker(QList<int> sequence)
 {
-    QString record;
-    QCoro::Task<void> deriving =
-        core::runInWorker([&record, sequence] { record = AppLockUtil::makeRecord(sequence); }, "AppLockUtil.makeRecord");
-    co_await std::move(deriving);
-    co_return record;
+    return core::computeInWorker<QString>([sequence] { return AppLockUtil::makeRecord(sequence); },
+                                          "AppLockUtil.makeRecord");
 }
 
 // Whether `sequence` opens the stored record of `key`; a record of an earlier release

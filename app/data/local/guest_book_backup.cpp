@@ -70,29 +70,8 @@ QString guestBackupDigestOf(const QString &path)
 // run on a worker while the merge's cover shows the progress, never on the UI thread.
 QCoro::Task<QString> guestBackupWriteInWorker(QString file, QString text)
 {
-    QString digest;
-    QCoro::Task<void> writing = core::runInWorker(
-        [&digest, file, text] { digest = GuestBookBackup::_writeAtomically(file, text); }, "GuestBookBackup.write");
-    co_await std::move(writing);
-    co_return digest;
-}
-
-QCoro::Task<QString> guestBackupCommonTextInWorker(BookEntity book)
-{
-    QString text;
-    QCoro::Task<void> encoding = core::runInWorker(
-        [&text, &book] { text = CommonBookTextCodec::encode(book, BookExportScope::all); }, "GuestBookBackup.encode");
-    co_await std::move(encoding);
-    co_return text;
-}
-
-QCoro::Task<QString> guestBackupDigestInWorker(QString path)
-{
-    QString digest;
-    QCoro::Task<void> reading =
-        core::runInWorker([&digest, path] { digest = guestBackupDigestOf(path); }, "GuestBookBackup.digest");
-    co_await std::move(reading);
-    co_return digest;
+    return core::computeInWorker<QString>([file, text] { return GuestBookBackup::_writeAtomically(file, text); },
+                                          "GuestBookBackup.write");
 }
 
 } // namespace
@@ -228,7 +207,9 @@ QCoro::Task<void> GuestBookBackup::run(GuestMigrationSource source, QString sour
                 for (const QString &earlier : {name, textName}) {
                     const auto recorded = previous.constFind(earlier);
                     if (recorded == previous.constEnd()) continue;
-                    QCoro::Task<QString> checking = guestBackupDigestInWorker(QDir(folder).filePath(earlier));
+                    const QString earlierPath = QDir(folder).filePath(earlier);
+                    QCoro::Task<QString> checking = core::computeInWorker<QString>(
+                        [earlierPath] { return guestBackupDigestOf(earlierPath); }, "GuestBookBackup.digest");
                     const QString digest = co_await std::move(checking);
                     if (digest != *recorded) continue;
                     files[earlier.toStdString()] = recorded->toStdString();
@@ -268,7 +249,10 @@ QCoro::Task<void> GuestBookBackup::run(GuestMigrationSource source, QString sour
                 }
                 // Its text is kept all the same, in the form every reader takes.
                 LogUtil::w(QStringLiteral("登录前作品备份改用通用格式 book=%1: %2").arg(bookId, archiveFailure));
-                QCoro::Task<QString> encodingText = guestBackupCommonTextInWorker(*book);
+                const BookEntity readBack = *book;
+                QCoro::Task<QString> encodingText = core::computeInWorker<QString>(
+                    [readBack] { return CommonBookTextCodec::encode(readBack, BookExportScope::all); },
+                    "GuestBookBackup.encode");
                 QString text = co_await std::move(encodingText);
                 QCoro::Task<QString> writing = guestBackupWriteInWorker(QDir(folder).filePath(textName), std::move(text));
                 const QString digest = co_await std::move(writing);

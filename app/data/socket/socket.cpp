@@ -465,21 +465,11 @@ void Socket::invalidateCurrentConnection(bool closeChannel, bool reconnect, std:
     if (generation && channelId && !isCurrent(*generation, *channelId)) return;
 
     const bool hadChannel = m_channel != nullptr;
-    ++m_generation;
-    m_connectingGeneration.reset();
     std::unique_ptr<RoomChannel> handshake = std::move(m_handshakeClient);
     m_handshakeClientId = 0;
     std::unique_ptr<RoomChannel> channel = std::move(m_channel);
     m_channelId = 0;
-    m_isLoggedIn = false;
-    m_wordCountProtocolVersion = 0;
-    m_lastReceivedAt.reset();
-    m_loginRequestGate.reset();
-    m_state = ConnectionState::disconnected;
-    m_heartbeatTimer.cancel();
-    m_loginTimeoutTimer.cancel();
-    m_retryTimer.cancel();
-    m_handshakeTimer.cancel();
+    forgetConnection();
     if (handshake) handshake->abort();
 
     if (channel) {
@@ -564,10 +554,9 @@ void Socket::retireTransport(std::unique_ptr<RoomChannel> transport)
     });
 }
 
-void Socket::releaseForExit()
+void Socket::forgetConnection()
 {
-    // Quietly: nothing is announced or queued any more, the queue is about to go.
-    m_closedByUser = true;
+    // Whatever answers the connection still owes belong to an older generation.
     ++m_generation;
     m_connectingGeneration.reset();
     m_isLoggedIn = false;
@@ -579,6 +568,13 @@ void Socket::releaseForExit()
     m_loginTimeoutTimer.cancel();
     m_retryTimer.cancel();
     m_handshakeTimer.cancel();
+}
+
+void Socket::releaseForExit()
+{
+    // Quietly: nothing is announced or queued any more, the queue is about to go.
+    m_closedByUser = true;
+    forgetConnection();
     if (m_handshakeClient) m_handshakeClient->abort();
     if (m_channel) m_channel->abort();
     m_handshakeClient.reset();

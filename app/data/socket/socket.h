@@ -93,6 +93,8 @@ public:
     ~Socket();
 
 private:
+    // Drops what belongs to the current connection: its generation, login, timers and state.
+    void forgetConnection();
     Socket();
 
     struct Attempt;
