@@ -10,7 +10,9 @@
 //   100,000- and 1,000,000-unit chapters: UI-thread time per save   p99 < 4 ms
 //
 // Counters: p50_ms, p99_ms (UI-thread CPU per save), wall_p99_ms, process_cpu_p50_ms
-// (every thread: the database's work too), target_ms.
+// (every thread: the database's work too), target_ms. SAVING_BENCH_SAMPLES=1 prints every
+// save's figure; SAVING_BENCH_NO_REPLAY=1 switches the replay recording off, to tell its
+// share of a slow save from the rest.
 //
 // BM_AfterASaveCommitted: what the UI thread spends once a save committed (the book's
 // record of the chapter and the views that show it), a save of the text alone against one
@@ -45,6 +47,8 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTimer>
+
+#include "data/chapter_history/replay_preferences.h"
 
 #include <benchmark/benchmark.h>
 
@@ -139,6 +143,7 @@ struct SavingBenchPage {
         if (!prepared) {
             bench::runTask(HiveUtil::init());
             EditorConfigLogic::registerGlobal(std::make_shared<SavingBenchNeighbours>());
+            if (qEnvironmentVariableIsSet("SAVING_BENCH_NO_REPLAY")) bench::runTask(ReplayPreferences::setEnabled(false));
             prepared = true;
         }
         const WriterSession session = WriterSession::unscoped();

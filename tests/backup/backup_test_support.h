@@ -7,10 +7,12 @@
 #include "database/db_test_support.h"
 
 #include "await.h"
+#include "running_task.h"
 #include "virtual_time.h"
 
 #include "core/async.h"
 #include "data/book_io/book_archive_exporter.h"
+#include "data/local/bak_util.h"
 #include "data/local/tb_base.h"
 #include "data/local/writer_session.h"
 #include "utils/book_io/book_archive_codec.h"
@@ -107,10 +109,12 @@ public:
     // When set, every encode waits for it.
     std::optional<core::Completer<void>> hold;
     QStringList encoded;
+    QList<int> levels;
 
-    QCoro::Task<QString> encode(BookEntity book, WriterSession session) override
+    QCoro::Task<QString> encode(BookEntity book, WriterSession session, int compressionLevel) override
     {
         Q_UNUSED(session);
+        levels << compressionLevel;
         if (onEncode) onEncode(book);
         if (hold) {
             core::Completer<void> gate = *hold;
@@ -125,6 +129,27 @@ public:
         co_return QStringLiteral("###VREK-BOOK-ARCHIVE###\n") + book.name.value() + QStringLiteral(":%1").arg(characters);
     }
 };
+
+// Runs the automatic backup to its end: the books are read and written on the database
+// and worker threads, and each time the run pauses between two books virtual time moves
+// on by the pause. Gives the result and, in `pauses`, how many pauses it took.
+inline BookBackupResult runAutomatic(testenv::VirtualTime &time, int *pauses = nullptr)
+{
+    const int timersBefore = time.pendingTimers();
+    testenv::Running<BookBackupResult> running(BakUtil::doOnceBak(true));
+    int paused = 0;
+    for (;;) {
+        const bool settled = dbtest::spinUntil(
+            [&running, &time, timersBefore] { return running.done() || time.pendingTimers() > timersBefore; });
+        if (!settled) throw std::runtime_error("the automatic backup neither ended nor paused");
+        if (running.done()) break;
+        time.advance(BakUtil::kAutomaticBookPauseMs);
+        ++paused;
+    }
+    if (pauses) *pauses = paused;
+    if (running.failed()) std::rethrow_exception(running.error());
+    return running.value();
+}
 
 class BackupTest : public ::testing::Test {
 protected:

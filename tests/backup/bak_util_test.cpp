@@ -99,13 +99,13 @@ TEST_F(DailyBackup, AutomaticRunHappensOnceADayWhileManualRunsAlways)
 {
     seedLibrary();
     run(BakUtil::modifyBakFormat(false));
-    EXPECT_EQ(run(BakUtil::doOnceBak(true)).message(), QStringLiteral("备份完成，共3本"));
+    EXPECT_EQ(runAutomatic(*time).message(), QStringLiteral("备份完成，共3本"));
     const QString stored = BakUtil::lastBakTime();
     EXPECT_EQ(stored, nowText());
 
     time->advance(3 * 3600 * 1000);
     dbtest::LogCapture log;
-    EXPECT_EQ(run(BakUtil::doOnceBak(true)), BookBackupResult::doneTodayResult());
+    EXPECT_EQ(runAutomatic(*time), BookBackupResult::doneTodayResult());
     EXPECT_EQ(BookBackupResult::doneTodayResult().message(), QStringLiteral("今日已完成自动备份"));
     EXPECT_TRUE(log.contains(QStringLiteral("今日已自动备份，无需重复备份: ") + stored));
     EXPECT_EQ(runFolders().size(), 1);
@@ -114,8 +114,53 @@ TEST_F(DailyBackup, AutomaticRunHappensOnceADayWhileManualRunsAlways)
     EXPECT_EQ(runFolders().size(), 2);
 
     time->advance(kDayMs); // the next calendar day
-    EXPECT_EQ(run(BakUtil::doOnceBak(true)).succeeded, 3);
+    EXPECT_EQ(runAutomatic(*time).succeeded, 3);
     EXPECT_EQ(runFolders().size(), 3);
+    EXPECT_EQ(BakUtil::lastBakTime(), nowText());
+}
+
+TEST_F(DailyBackup, TheAutomaticRunWritesOneBookPerSliceAndClosesTheDayAfterTheLast)
+{
+    seedLibrary();
+    auto archive = installArchive();
+    const int timersBefore = time->pendingTimers();
+    testenv::Running<BookBackupResult> running(BakUtil::doOnceBak(true));
+    const auto pausedAfter = [&](int books) {
+        return dbtest::spinUntil([&] { return time->pendingTimers() > timersBefore || running.done(); })
+               && !running.done() && archive->encoded.size() == books;
+    };
+    for (int books = 1; books < 3; ++books) {
+        SCOPED_TRACE(books);
+        ASSERT_TRUE(pausedAfter(books)) << archive->encoded.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(filesIn(onlyRunFolder()).size(), books);
+        EXPECT_EQ(BakUtil::lastBakTime(), QString()) << "the day is done only after the last book";
+        // Nothing more is written until the pause is over.
+        time->advance(BakUtil::kAutomaticBookPauseMs - 1);
+        EXPECT_EQ(archive->encoded.size(), books);
+        time->advance(1);
+    }
+    ASSERT_TRUE(running.waitDone());
+    EXPECT_EQ(running.value().message(), QStringLiteral("备份完成，共3本"));
+    EXPECT_EQ(filesIn(onlyRunFolder()).size(), 3);
+    EXPECT_EQ(BakUtil::lastBakTime(), nowText());
+    // The daily copies are compressed at the cheaper level.
+    EXPECT_EQ(archive->levels, QList<int>(3, BookArchiveCodec::kBackupCompressionLevel));
+}
+
+TEST_F(DailyBackup, AManualBackupThatJoinsTheAutomaticRunEndsItsPauses)
+{
+    seedLibrary();
+    run(BakUtil::modifyBakFormat(false));
+    const int timersBefore = time->pendingTimers();
+    testenv::Running<BookBackupResult> automatic(BakUtil::doOnceBak(true));
+    ASSERT_TRUE(dbtest::spinUntil([&] { return time->pendingTimers() > timersBefore; }));
+    // No virtual time passes: the manual caller gets the whole run's result.
+    const BookBackupResult manual = run(BakUtil::doOnceBak(false));
+    EXPECT_EQ(manual.succeeded, 3);
+    ASSERT_TRUE(automatic.waitDone());
+    EXPECT_EQ(automatic.value(), manual);
+    EXPECT_EQ(time->pendingTimers(), timersBefore);
+    EXPECT_EQ(filesIn(onlyRunFolder()).size(), 3);
     EXPECT_EQ(BakUtil::lastBakTime(), nowText());
 }
 
@@ -137,7 +182,7 @@ TEST_F(DailyBackup, UnreadableBooksCountAsFailedAndKeepTheDayOpen)
     // A damaged row: a chapter without its title.
     insertChapter(QStringLiteral("bad"), QStringLiteral("b2"), core::SqlValue(), QStringLiteral("正文"));
     dbtest::LogCapture log;
-    const BookBackupResult result = run(BakUtil::doOnceBak(true));
+    const BookBackupResult result = runAutomatic(*time);
     EXPECT_EQ(result.message(), QStringLiteral("已备份2本，1本失败"));
     EXPECT_TRUE(log.contains(QStringLiteral("备份书籍失败: b2, ")));
     EXPECT_EQ(BakUtil::lastBakTime(), QString());
@@ -145,7 +190,7 @@ TEST_F(DailyBackup, UnreadableBooksCountAsFailedAndKeepTheDayOpen)
 
     // The automatic run is retried, since the day is not done.
     time->advance(1000);
-    EXPECT_EQ(run(BakUtil::doOnceBak(true)).failed, 1);
+    EXPECT_EQ(runAutomatic(*time).failed, 1);
 
     // All of them failing.
     exec(QStringLiteral("UPDATE book_chapter SET title=NULL"));
@@ -170,7 +215,7 @@ TEST_F(DailyBackup, UnreadableLastBackupTimeIsRemovedAndTheRunGoesOn)
         HiveUtil hive;
         run(write(hive));
         dbtest::LogCapture log;
-        const BookBackupResult result = run(BakUtil::doOnceBak(true));
+        const BookBackupResult result = runAutomatic(*time);
         EXPECT_EQ(result.succeeded, 1);
         EXPECT_TRUE(log.contains(QStringLiteral("备份日期解析失败，已清理异常缓存: ")));
         EXPECT_EQ(BakUtil::lastBakTime(), nowText()); // removed, then set by the run
@@ -208,7 +253,7 @@ TEST_F(DailyBackup, AnAccountSwitchDuringTheRunEndsItAsSwitched)
     auto archive = installArchive();
     archive->onEncode = [this](const BookEntity &) { account->login(7, QStringLiteral("token")); };
     dbtest::LogCapture log;
-    const BookBackupResult result = run(BakUtil::doOnceBak(true));
+    const BookBackupResult result = runAutomatic(*time);
     EXPECT_EQ(result.message(), QStringLiteral("账号已切换，请重新备份"));
     EXPECT_EQ(BakUtil::lastBakTime(), QString());
     EXPECT_FALSE(log.contains(QStringLiteral("备份书籍失败")));
@@ -262,7 +307,7 @@ TEST_F(DailyBackup, AThirtyMillionCharacterBookNeverFailsTheBackup)
     for (int i = 0; i < 30; ++i)
         insertChapter(QStringLiteral("e%1").arg(i), QStringLiteral("epic"), QStringLiteral("第%1章").arg(i + 1),
                       chapterText, i + 1);
-    const BookBackupResult result = run(BakUtil::doOnceBak(true));
+    const BookBackupResult result = runAutomatic(*time);
     EXPECT_EQ(result.succeeded, 1);
     EXPECT_EQ(result.failed, 0);
     EXPECT_EQ(result.textFormBooks, QStringList{"巨著"});
@@ -287,7 +332,7 @@ TEST_F(DailyBackup, ABookTooLargeForTheArchiveIsWrittenInTheTextFormAndTheOthers
     insertChapter(QStringLiteral("c1"), QStringLiteral("c"), QStringLiteral("  "), QStringLiteral("中"));
 
     dbtest::LogCapture log;
-    const BookBackupResult result = run(BakUtil::doOnceBak(true));
+    const BookBackupResult result = runAutomatic(*time);
     EXPECT_EQ(result.succeeded, 3);
     EXPECT_EQ(result.failed, 0);
     EXPECT_EQ(result.textFormBooks, QStringList{"长篇"});
@@ -318,7 +363,7 @@ TEST_F(DailyBackup, ABookWithADamagedMindMapIsWrittenInTheTextFormEveryDayAndThe
     for (int day = 0; day < 2; ++day) {
         SCOPED_TRACE(day);
         dbtest::LogCapture log;
-        const BookBackupResult result = run(BakUtil::doOnceBak(true));
+        const BookBackupResult result = runAutomatic(*time);
         EXPECT_EQ(result.succeeded, 2);
         EXPECT_EQ(result.failed, 0);
         EXPECT_EQ(result.damagedMapBooks, QStringList{"长夜"});

@@ -328,7 +328,7 @@ TEST_F(ExportBookDialogTest, AFailedWriteLeavesTheFileItWouldReplaceAsItWas)
 // file is written.
 class RefusingArchiveExporter final : public BookArchiveExporter {
 public:
-    QCoro::Task<QString> encode(BookEntity, WriterSession) override
+    QCoro::Task<QString> encode(BookEntity, WriterSession, int) override
     {
         throw BookArchiveExportException(QStringLiteral("脑图《人物关系》已损坏，无法导出"));
         co_return QString();

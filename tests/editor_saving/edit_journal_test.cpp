@@ -98,6 +98,31 @@ TEST_F(EditJournalTest, TypingIsJournalledAndACrashAtAnySaveGivesTheTextBack)
     EXPECT_TRUE(tab()->hasUnsavedText());
 }
 
+TEST_F(EditJournalTest, TheFewSecondsBetweenTwoSentencesLeaveTheRowToTheJournal)
+{
+    // Each rewrite of a long row costs megabytes of the log: the breaks of a typing
+    // rhythm do not, only a real pause does.
+    const qint64 before = writes();
+    const QString base = stored();
+    for (int sentence = 0; sentence < 4; ++sentence) {
+        SCOPED_TRACE(sentence);
+        key(u'句');
+        pump();
+        advance(600);
+        settle();
+        advance(5000);
+        settle();
+        EXPECT_EQ(writes(), before);
+        EXPECT_EQ(stored(), base);
+        EXPECT_EQ(afterCrash().second, field()) << "the journal keeps every saved key";
+    }
+    advance(EditorBodyTabLogic::kJournalPauseMs);
+    settle();
+    EXPECT_GT(writes(), before);
+    EXPECT_EQ(stored(), field());
+    EXPECT_EQ(journalRows(), 0);
+}
+
 TEST_F(EditJournalTest, TheRowIsWrittenOnAPauseAfterManyEntriesAndOnAFlush)
 {
     struct Case {

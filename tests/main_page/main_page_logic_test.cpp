@@ -148,7 +148,7 @@ TEST_F(MainPageLogicTest, TheDailyBackupTellsTheAuthorWhenABookCouldNotBeWritten
 {
     // A guest's book, and an archive writer that fails (a full disk, say).
     struct FailingArchiveWriter : BookArchiveExporter {
-        QCoro::Task<QString> encode(BookEntity, WriterSession) override
+        QCoro::Task<QString> encode(BookEntity, WriterSession, int) override
         {
             throw std::runtime_error("no space left on device");
             co_return QString();

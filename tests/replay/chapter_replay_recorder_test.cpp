@@ -182,17 +182,21 @@ TEST_F(RecorderTest, FastTypingInALongChapterQueuesStepsNotCopiesOfTheChapter)
     settleWrites();
     EXPECT_EQ(recorder->queuedWrites(), 0);
 
-    // 2,000 quick keys: the hundredth of each run starts a write while typing goes on;
-    // ten segments of 200 steps, each stored once with the text it starts from.
+    // 2,000 quick keys: in a long chapter the last of each run of
+    // kLongChapterFlushAtWrites starts a write while typing goes on; ten segments of 200
+    // steps, each stored once with the text it starts from.
+    const int perWrite = int(ChapterReplayRecorder::kLongChapterFlushAtWrites);
     qint64 mostQueued = 0;
-    for (int run = 0; run < 20; ++run) {
-        type(100);
+    for (int typed = 0; typed < 2000; typed += perWrite) {
+        type(perWrite - 1);
+        EXPECT_FALSE(recorder->isFlushing()) << "a write waits for the run's last step";
+        type(1);
         mostQueued = std::max(mostQueued, recorder->queuedBytes());
         settleWrites();
     }
     EXPECT_FALSE(recorder->isPaused());
     EXPECT_EQ(recorder->queuedWrites(), 0);
-    EXPECT_LE(mostQueued, chapterBytes + 2 * 2100 + 100 * (2 + ChapterReplayRecorder::kWriteOverheadBytes));
+    EXPECT_LE(mostQueued, chapterBytes + 2 * 2100 + perWrite * (2 + ChapterReplayRecorder::kWriteOverheadBytes));
     EXPECT_TRUE(errorLines(QStringLiteral("本机写作回放写入失败")).isEmpty());
     EXPECT_EQ(steps(), 2099);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM book_chapter_replay")), 11);

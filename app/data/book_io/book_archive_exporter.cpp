@@ -265,24 +265,24 @@ QCoro::Task<BookArchiveData> BookArchiveExporter::_readPayload(BookEntity book, 
     co_return _createArchiveData(book, std::move(characterData), std::move(foreshadowData), std::move(mindMapData));
 }
 
-QCoro::Task<QString> BookArchiveExporter::_encodeInWorker(BookArchiveData payload)
+QCoro::Task<QString> BookArchiveExporter::_encodeInWorker(BookArchiveData payload, int compressionLevel)
 {
     // The payload is plain values; its JSON map is made in the worker too, since
     // turning ten million characters into UTF-8 would hold the UI thread for a
     // noticeable moment. The encoder itself sees only the map.
     QString text;
-    auto work = [&text, payload = std::move(payload)]() mutable {
+    auto work = [&text, payload = std::move(payload), compressionLevel]() mutable {
         core::Json json = payload.toJson();
         payload = BookArchiveData();
         text = QLatin1String(BookArchiveCodec::kMagicLine) + QLatin1Char('\n');
-        text += _encodeBookArchive(std::move(json));
+        text += _encodeBookArchive(std::move(json), compressionLevel);
     };
     QCoro::Task<void> encoding = core::runInWorker(std::move(work));
     co_await encoding;
     co_return text;
 }
 
-QCoro::Task<QString> BookArchiveExporter::encode(BookEntity book, WriterSession session)
+QCoro::Task<QString> BookArchiveExporter::encode(BookEntity book, WriterSession session, int compressionLevel)
 {
     // One read transaction: the three sections come from one state of the database.
     auto readInTransaction = [&book, &session](std::shared_ptr<core::SqliteTransaction> txn) {
@@ -294,7 +294,7 @@ QCoro::Task<QString> BookArchiveExporter::encode(BookEntity book, WriterSession 
     };
     QCoro::Task<BookArchiveData> reading = WriterDB::instance().useCurrentDatabase(inDatabase, session);
     BookArchiveData payload = co_await reading;
-    QCoro::Task<QString> encoding = _encodeInWorker(std::move(payload));
+    QCoro::Task<QString> encoding = _encodeInWorker(std::move(payload), compressionLevel);
     co_return co_await encoding;
 }
 

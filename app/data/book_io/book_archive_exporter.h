@@ -13,6 +13,7 @@
 #include "data/local/writer_session.h"
 #include "entity/book/book_entity.h"
 #include "entity/book_archive/book_archive_data.h"
+#include "utils/book_io/book_archive_codec.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -44,8 +45,10 @@ public:
 
     // The archive text of a book read with its outlines, chapters and volumes (with
     // content, trash left out, each list in catalogue order); characters, foreshadows
-    // and mind maps are read from the current database in `session`.
-    virtual QCoro::Task<QString> encode(BookEntity book, WriterSession session);
+    // and mind maps are read from the current database in `session`. The daily backup
+    // asks for BookArchiveCodec::kBackupCompressionLevel.
+    virtual QCoro::Task<QString> encode(BookEntity book, WriterSession session,
+                                        int compressionLevel = BookArchiveCodec::kCompressionLevel);
     // The same for a book of another database file (a sealed guest copy), whose
     // sections are read through a transaction of `database` itself.
     virtual QCoro::Task<QString> encodeFromDatabase(BookEntity book, std::shared_ptr<core::SqliteDatabase> database);
@@ -71,5 +74,6 @@ public:
     // The payload of a book with its three sections read through `db`.
     static QCoro::Task<BookArchiveData> _readPayload(BookEntity book, TBBase db);
     // The archive text of a payload, encoded in a worker.
-    static QCoro::Task<QString> _encodeInWorker(BookArchiveData payload);
+    static QCoro::Task<QString> _encodeInWorker(BookArchiveData payload,
+                                                int compressionLevel = BookArchiveCodec::kCompressionLevel);
 };

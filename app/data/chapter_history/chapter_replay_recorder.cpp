@@ -128,11 +128,12 @@ void ChapterReplayRecorder::record(const QString &title, const TextEditingValue 
         m_paused = true;
         report(std::make_exception_ptr(StateError(QStringLiteral("写作回放等待写入的数据过多，已暂时停止记录"))));
     }
-    if (!m_flushTimer.isActive())
-        scheduleFlush(value.text.size() >= kLongChapterUnits ? kLongChapterFlushDelayMs : kFlushDelayMs);
+    const bool longChapter = value.text.size() >= kLongChapterUnits;
+    if (!m_flushTimer.isActive()) scheduleFlush(longChapter ? kLongChapterFlushDelayMs : kFlushDelayMs);
     // While writes keep failing the 5 s retry sets the pace; a write per keystroke
     // would only fill the log.
-    if (m_queue.size() >= kFlushAtWrites && !m_failureReported) flushQuietly();
+    if (m_queue.size() >= (longChapter ? kLongChapterFlushAtWrites : kFlushAtWrites) && !m_failureReported)
+        flushQuietly();
 }
 
 void ChapterReplayRecorder::scheduleFlush(qint64 delayMs)

@@ -5,8 +5,8 @@
 // for it and the chapter text never depends on it: steps are captured in memory,
 // queued, and written in batches (one transaction per batch) about 300 ms after the
 // first queued step, or at once when 100 wait. In a chapter of 200,000 units or more the
-// first step waits 2 s: a batch also renews its segment's row, which holds the
-// segment's whole starting text.
+// first step waits 2 s, or until 200 wait: a batch also renews its segment's row and
+// stores the starting text of each segment it opens.
 //
 // When writing fails the queue stays, the author sees one toast until a write
 // succeeds again, the log gets the error's type only (never its message, which could
@@ -45,6 +45,11 @@ public:
     static constexpr qsizetype kLongChapterUnits = 200000;
     static constexpr qint64 kRetryDelayMs = 5000;
     static constexpr qsizetype kFlushAtWrites = 100;
+    // In a long chapter a write starts once a segment's worth of steps wait (or 2 s after
+    // the first): every write adds its pages to the database's log, so quick typing is
+    // written in half as many writes. Never more: each segment's first step holds the
+    // whole chapter until it is written, and a segment holds 200 steps.
+    static constexpr qsizetype kLongChapterFlushAtWrites = 200;
     static constexpr qint64 kMaxQueuedBytes = 32 * 1024 * 1024;
     static constexpr qint64 kWriteOverheadBytes = 256;
 

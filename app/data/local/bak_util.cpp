@@ -1,6 +1,7 @@
 #include "data/local/bak_util.h"
 
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/singletons.h"
 #include "core/worker_task.h"
 #include "data/book_io/book_archive_exporter.h"
@@ -8,6 +9,7 @@
 #include "data/local/account_local_data.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/writer_db.h"
+#include "utils/book_io/book_archive_codec.h"
 #include "utils/book_io/book_file_name_util.h"
 #include "utils/book_io/common_book_text_codec.h"
 #include "utils/durable_file.h"
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -43,6 +46,54 @@ core::SharedOperation<BookBackupResult> &runningBackupSlot()
         [] { operation = std::make_unique<core::SharedOperation<BookBackupResult>>(); });
     Q_UNUSED(reset);
     return *operation;
+}
+
+// The pace of an automatic run: one book per slice, with a pause between two books so
+// that the run costs the program a small share of its time while the author writes. A
+// manual backup that joins the run ends the pauses: its caller waits for the result.
+struct BackupPace {
+    bool hurried = false;
+    std::optional<core::Completer<void>> waking;
+    core::TimerHandle timer;
+
+    void hurry()
+    {
+        hurried = true;
+        timer.cancel();
+        if (waking) {
+            core::Completer<void> woken = *waking;
+            waking.reset();
+            woken.complete();
+        }
+    }
+};
+
+// The pace of the automatic run under way, if one is.
+std::shared_ptr<BackupPace> &runningPace()
+{
+    static std::shared_ptr<BackupPace> pace;
+    static const bool reset = core::registerSingletonReset([] { pace.reset(); });
+    Q_UNUSED(reset);
+    return pace;
+}
+
+// The pause before the next book: at least kAutomaticBookPauseMs, and longer after a book
+// that took long, so that a long book is followed by as long a rest.
+qint64 pauseAfterBook(qint64 bookMs)
+{
+    return std::max(BakUtil::kAutomaticBookPauseMs, BakUtil::kAutomaticPauseFactor * std::max<qint64>(0, bookMs));
+}
+
+QCoro::Task<> pauseBeforeNextBook(std::shared_ptr<BackupPace> pace, qint64 ms)
+{
+    if (pace->hurried) co_return;
+    core::Completer<void> woken;
+    pace->waking = woken;
+    pace->timer = core::Scheduler::instance().after(ms, [pace, woken]() mutable {
+        pace->waking.reset();
+        woken.complete();
+    });
+    co_await woken;
 }
 
 BookBackupResult fixedBackupResult(const QString &message)
@@ -109,7 +160,8 @@ QCoro::Task<BackupForm> backupBook(BookEntity book, QString folder, bool dedicat
     if (dedicated) {
         QString archive;
         try {
-            QCoro::Task<QString> encoding = BookIEUtil::generateExportBookContent(book, true, session);
+            const std::shared_ptr<BookArchiveExporter> exporter = BookArchiveExporter::installed();
+            QCoro::Task<QString> encoding = exporter->encode(book, session, BookArchiveCodec::kBackupCompressionLevel);
             archive = co_await encoding;
         } catch (const FormatError &e) {
             // The archive caps its payload (some ten million characters of text); such a
@@ -153,6 +205,15 @@ QCoro::Task<BackupForm> backupBook(BookEntity book, QString folder, bool dedicat
 
 QCoro::Task<BookBackupResult> runBackupInSession(bool automatic)
 {
+    // Only the automatic run goes at its pace; a manual one writes book after book.
+    if (automatic) runningPace() = std::make_shared<BackupPace>();
+    struct PaceReset {
+        bool automatic;
+        ~PaceReset()
+        {
+            if (automatic) runningPace().reset();
+        }
+    } paceReset{automatic};
     QString failure;
     try {
         auto perform = [automatic](WriterSession session) { return BakUtil::_performBackup(automatic, session); };
@@ -243,6 +304,8 @@ BookBackupResult BookBackupResult::doneTodayResult()
 QCoro::Task<BookBackupResult> BakUtil::doOnceBak(bool automatic)
 {
     if (!AccountLocalData::current()->canOpenLocalContent()) co_return BookBackupResult::busy();
+    // The author asked and waits: the automatic run under way writes its other books at once.
+    if (!automatic && runningPace()) runningPace()->hurry();
     core::SharedOperation<BookBackupResult>::Factory start = [automatic]() { return runBackupInSession(automatic); };
     QCoro::Task<BookBackupResult> joined = runningBackupSlot().run(std::move(start));
     BookBackupResult result = co_await joined;
@@ -320,7 +383,19 @@ QCoro::Task<BookBackupResult> BakUtil::_performBackup(bool automatic, WriterSess
     } emptyRunFolder{runFolder};
 
     BookBackupResult result;
+    const std::shared_ptr<BackupPace> pace = automatic ? runningPace() : nullptr;
+    qint64 bookMs = -1;
     for (const BookEntityPtr &listed : books) {
+        if (pace && bookMs >= 0) {
+            QCoro::Task<> pausing = pauseBeforeNextBook(pace, pauseAfterBook(bookMs));
+            co_await std::move(pausing);
+        }
+        const qint64 bookStart = core::Clock::instance().monotonicMs();
+        struct BookTime {
+            qint64 start;
+            qint64 &took;
+            ~BookTime() { took = core::Clock::instance().monotonicMs() - start; }
+        } bookTime{bookStart, bookMs};
         const QString id = listed->id.value();
         QString failure;
         try {

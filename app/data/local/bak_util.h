@@ -46,10 +46,18 @@ public:
     static constexpr const char *kLastBakTimePattern = "yyyy-MM-dd HH:mm:ss";
     // A run's folder, by its local start time to the millisecond.
     static constexpr const char *kRunFolderPattern = "yyyy-MM-dd HH-mm-ss-zzz";
+    // The automatic run writes one book per slice of time: after each book it pauses
+    // this long, or kAutomaticPauseFactor times as long as the book took, whichever is
+    // longer. Any 11 s then hold at most two books (a long one alone), and the run takes
+    // a few per cent of the program's time while the author writes.
+    static constexpr qint64 kAutomaticBookPauseMs = 6000;
+    static constexpr qint64 kAutomaticPauseFactor = 40;
 
     // Runs a backup in the current account session, or joins the one running (whatever
     // its `automatic`). The busy result while local content cannot be opened; the
-    // switched result when the account changed during the run.
+    // switched result when the account changed during the run. The automatic run writes
+    // one book per slice (see kAutomaticBookPauseMs); a manual call that joins it has
+    // the remaining books written without pauses.
     static QCoro::Task<BookBackupResult> doOnceBak(bool automatic);
     static QCoro::Task<BookBackupResult> _performBackup(bool automatic, WriterSession session);
 

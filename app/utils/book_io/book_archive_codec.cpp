@@ -274,18 +274,21 @@ void BookArchiveCodec::_appendJson(std::string &out, const core::Json &value)
     }
 }
 
-QString BookArchiveCodec::encode(const BookArchiveData &data)
+QString BookArchiveCodec::encode(const BookArchiveData &data, int compressionLevel)
 {
     std::string json;
     _appendJson(json, data.toJson());
-    return _encodePayload(json);
+    return _encodePayload(json, compressionLevel);
 }
 
-QString BookArchiveCodec::_encodePayload(const std::string &json)
+QString BookArchiveCodec::_encodePayload(const std::string &json, int compressionLevel)
 {
     if (qsizetype(json.size()) > kMaxPayloadBytes) throw FormatError(QStringLiteral("书籍归档数据过大"));
-    const std::optional<QByteArray> compressed = GZipUtil::gzipEncodeCapped(
-        QByteArray::fromRawData(json.data(), qsizetype(json.size())), kCompressionLevel, kMaxCompressedBytes);
+    const QByteArray raw = QByteArray::fromRawData(json.data(), qsizetype(json.size()));
+    std::optional<QByteArray> compressed = GZipUtil::gzipEncodeCapped(raw, compressionLevel, kMaxCompressedBytes);
+    // A book near the cap still goes into the format when the smallest level fits it.
+    if (!compressed && compressionLevel < kCompressionLevel)
+        compressed = GZipUtil::gzipEncodeCapped(raw, kCompressionLevel, kMaxCompressedBytes);
     if (!compressed) throw FormatError(QStringLiteral("书籍归档压缩数据过大"));
     const QByteArray digest = QCryptographicHash::hash(*compressed, QCryptographicHash::Sha256).toHex();
     const QByteArray base64 = compressed->toBase64();
@@ -423,9 +426,9 @@ std::optional<BookArchiveData> BookArchiveCodec::decode(const QString &text)
     return _readPayload(*payload);
 }
 
-QString _encodeBookArchive(core::Json json)
+QString _encodeBookArchive(core::Json json, int compressionLevel)
 {
     const BookArchiveData data = BookArchiveData::fromJson(json);
     json = core::Json(); // the map's memory goes before the text is made
-    return BookArchiveCodec::encode(data);
+    return BookArchiveCodec::encode(data, compressionLevel);
 }

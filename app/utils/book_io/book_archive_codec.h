@@ -38,6 +38,10 @@ public:
     static constexpr qsizetype kMaxPayloadBytes = 104'857'600;
     static constexpr qsizetype kMaxCompressedBytes = 20'971'520;
     static constexpr int kCompressionLevel = 9;
+    // The daily backup's copies: deflating a long book's text at the smallest level costs
+    // several times the CPU of the fastest one, for a file a fifth smaller. The reader
+    // takes any level.
+    static constexpr int kBackupCompressionLevel = 1;
     // Deeper JSON than this is refused before it is parsed: reading, copying and writing
     // JSON values recurse once per level.
     static constexpr int kMaxJsonNesting = 256;
@@ -78,8 +82,10 @@ public:
     }
 
     // The container (without the magic line), every line ended by LF. Raises FormatError
-    // "书籍归档数据过大" or "书籍归档压缩数据过大" beyond the limits.
-    static QString encode(const BookArchiveData &data);
+    // "书籍归档数据过大" or "书籍归档压缩数据过大" beyond the limits. A payload that does not
+    // fit the compressed cap at a cheaper `compressionLevel` is compressed again at
+    // kCompressionLevel before it is refused.
+    static QString encode(const BookArchiveData &data, int compressionLevel = kCompressionLevel);
     // The payload of the first archive in a file's text; none when the text has no
     // magic line or the start marker does not follow it (after line breaks only).
     static std::optional<BookArchiveData> decode(const QString &text);
@@ -89,7 +95,7 @@ public:
     // payload's texts are long.
     static void _appendJson(std::string &out, const core::Json &value);
     // The container around a serialised payload (UTF-8 JSON text).
-    static QString _encodePayload(const std::string &json);
+    static QString _encodePayload(const std::string &json, int compressionLevel = kCompressionLevel);
     // The checked and inflated payload bytes of a container, before they are read as
     // JSON; none as for decode.
     static std::optional<QByteArray> _decodePayload(const QString &text);
@@ -106,4 +112,4 @@ public:
 // The export's worker entry: reads the payload map back by the archive's own rules
 // (blank titles get their defaults, wrong types are refused) and encodes it. Only the
 // map goes in and only the text comes out.
-QString _encodeBookArchive(core::Json json);
+QString _encodeBookArchive(core::Json json, int compressionLevel = BookArchiveCodec::kCompressionLevel);

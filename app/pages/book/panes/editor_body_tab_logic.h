@@ -147,9 +147,12 @@ public:
     // A body at least this long is not rewritten on every save while the author types:
     // its changes go to the chapter's edit journal (durable, replayed when the database
     // opens after a crash) and the row is written once the author pauses this long, after
-    // this many journal entries, or when the pane flushes.
+    // this many journal entries, or when the pane flushes. The pause is a real break, not
+    // the few seconds between two sentences: each rewrite of a million-character row puts
+    // some 6 MB into the log (the new text, and the old pages cleared as they are freed),
+    // which a pause of two seconds cost after every burst of typing.
     static constexpr qsizetype kJournalMinUnits = 100000;
-    static constexpr qint64 kJournalPauseMs = 2000;
+    static constexpr qint64 kJournalPauseMs = 20000;
     static constexpr int kJournalMaxEntries = 120;
     // Tests lower the length to use the journal with short texts; a negative value
     // restores the default.
