@@ -12,7 +12,7 @@
 
 #include "core/json/json.h"
 #include "pages/circle/logics/circle_page_logic.h"
-#include "pages/circle/logics/circle_promotion_controller.h"
+#include "pages/circle/promotion/circle_promotion_controller.h"
 #include "pages/circle/widgets/circle_retained_sliver_list.h"
 #include "pages/circle/utils/circle_list_loader.h"
 #include "pages/circle/widgets/circle_post_list_item.h"

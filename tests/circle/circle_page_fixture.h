@@ -7,7 +7,7 @@
 
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/logics/circle_page_logic.h"
-#include "pages/circle/logics/circle_promotion_controller.h"
+#include "pages/circle/promotion/circle_promotion_controller.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
 

@@ -3,7 +3,7 @@
 #include "data/account/account.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/logics/circle_page_logic.h"
-#include "pages/circle/logics/circle_promotion_controller.h"
+#include "pages/circle/promotion/circle_promotion_controller.h"
 #include "pages/circle/utils/circle_style.h"
 #include "pages/circle/widgets/circle_action_button.h"
 #include "pages/circle/widgets/circle_panel_card.h"

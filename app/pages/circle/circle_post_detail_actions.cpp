@@ -1,6 +1,6 @@
 #include "pages/circle/circle_post_detail_actions.h"
 #include "pages/circle/widgets/circle_post_editor_dialog.h"
-#include "pages/circle/widgets/circle_post_share_dialog.h"
+#include "pages/circle/share/circle_post_share_dialog.h"
 
 #include "core/async.h"
 

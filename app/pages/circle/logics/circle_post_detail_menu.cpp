@@ -10,7 +10,7 @@
 #include "data/local/writer_session.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/circle_post_detail_actions.h"
-#include "pages/circle/logics/circle_promotion_controller.h"
+#include "pages/circle/promotion/circle_promotion_controller.h"
 #include "pages/circle/utils/circle_overlay_menu.h"
 #include "pages/circle/utils/circle_post_action_util.h"
 #include "pages/circle/utils/circle_post_copy_util.h"

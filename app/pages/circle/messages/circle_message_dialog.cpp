@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_message_dialog.h"
+#include "pages/circle/messages/circle_message_dialog.h"
 
 #include "core/async.h"
 #include "data/account/account.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/logics/circle_messages_request.h"
+#include "pages/circle/messages/circle_messages_request.h"
 
 #include "core/singletons.h"
 #include "data/reminder/personal_reminder_controller.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_promotion_reason_dialog.h"
+#include "pages/circle/promotion/circle_promotion_reason_dialog.h"
 
 #include "core/async.h"
 #include "pages/circle/dialogs/circle_post_detail_parts.h"

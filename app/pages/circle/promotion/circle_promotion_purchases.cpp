@@ -1,4 +1,4 @@
-#include "pages/circle/logics/circle_promotion_purchases.h"
+#include "pages/circle/promotion/circle_promotion_purchases.h"
 
 #include "core/async.h"
 #include "data/account/account.h"
@@ -6,7 +6,7 @@
 #include "data/local/writer_session.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/circle/logics/circle_promotion_controller.h"
+#include "pages/circle/promotion/circle_promotion_controller.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
 #include "widget/hud_util.h"

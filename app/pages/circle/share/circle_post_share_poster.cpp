@@ -1,4 +1,4 @@
-#include "pages/circle/utils/circle_post_share_poster.h"
+#include "pages/circle/share/circle_post_share_poster.h"
 
 #include "core/clock.h"
 #include "core/worker_task.h"

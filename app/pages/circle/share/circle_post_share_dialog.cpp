@@ -1,9 +1,9 @@
-#include "pages/circle/widgets/circle_post_share_dialog.h"
+#include "pages/circle/share/circle_post_share_dialog.h"
 
 #include "core/async.h"
 #include "data/account/account.h"
 #include "data/http/api.h"
-#include "pages/circle/utils/circle_post_share_poster.h"
+#include "pages/circle/share/circle_post_share_poster.h"
 #include "pages/circle/utils/circle_send.h"
 #include "pages/circle/utils/circle_style.h"
 #include "pages/circle/widgets/circle_action_button.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_check_in_dialog.h"
+#include "pages/circle/messages/circle_check_in_dialog.h"
 
 #include "core/async.h"
 #include "data/account/account.h"
@@ -6,7 +6,7 @@
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/circle/circle_community_dialogs.h"
-#include "pages/circle/utils/circle_check_in_util.h"
+#include "pages/circle/messages/circle_check_in_util.h"
 #include "pages/circle/utils/circle_send.h"
 #include "pages/circle/utils/circle_style.h"
 #include "pages/circle/widgets/circle_action_button.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/utils/circle_check_in_util.h"
+#include "pages/circle/messages/circle_check_in_util.h"
 
 #include "core/async.h"
 #include "data/account/account.h"

@@ -1,6 +1,6 @@
-#include "pages/circle/widgets/circle_promotion_strip.h"
+#include "pages/circle/promotion/circle_promotion_strip.h"
 
-#include "pages/circle/logics/circle_promotion_controller.h"
+#include "pages/circle/promotion/circle_promotion_controller.h"
 
 #include <QVBoxLayout>
 

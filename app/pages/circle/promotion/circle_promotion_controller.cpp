@@ -1,6 +1,6 @@
-#include "pages/circle/logics/circle_promotion_controller.h"
+#include "pages/circle/promotion/circle_promotion_controller.h"
 
-#include "pages/circle/logics/circle_promotion_purchases.h"
+#include "pages/circle/promotion/circle_promotion_purchases.h"
 
 #include "data/account/account.h"
 #include "data/http/http.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/logics/circle_search_logic.h"
+#include "pages/circle/search/circle_search_logic.h"
 
 #include "core/async.h"
 #include "data/account/account.h"

@@ -1,11 +1,11 @@
-#include "pages/circle/widgets/circle_promotion_dialog.h"
+#include "pages/circle/promotion/circle_promotion_dialog.h"
 
 #include "core/async.h"
 #include "data/account/account.h"
 #include "data/http/api.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/circle/logics/circle_promotion_controller.h"
+#include "pages/circle/promotion/circle_promotion_controller.h"
 #include "pages/circle/utils/circle_send.h"
 #include "pages/circle/utils/circle_style.h"
 #include "pages/circle/widgets/circle_dialog_kit.h"

@@ -1,7 +1,7 @@
-#include "pages/circle/widgets/circle_search_dialog.h"
+#include "pages/circle/search/circle_search_dialog.h"
 
 #include "core/async.h"
-#include "pages/circle/logics/circle_search_logic.h"
+#include "pages/circle/search/circle_search_logic.h"
 #include "pages/circle/utils/circle_style.h"
 #include "pages/circle/widgets/circle_action_button.h"
 #include "pages/circle/widgets/circle_author_avatar.h"
