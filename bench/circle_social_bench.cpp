@@ -17,7 +17,7 @@
 #include "pages/circle/messages/circle_message_dialog.h"
 #include "pages/circle/widgets/circle_post_list_item.h"
 #include "pages/circle/widgets/circle_retained_sliver_list.h"
-#include "pages/circle/widgets/circle_user_list_dialog.h"
+#include "pages/circle/profile/circle_user_list_dialog.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -16,7 +16,7 @@
 #include "pages/circle/widgets/circle_dialog_kit.h"
 #include "pages/circle/widgets/circle_mention_friend_dialog.h"
 #include "pages/circle/widgets/circle_topic_dialog.h"
-#include "pages/circle/widgets/circle_topic_select_dialog.h"
+#include "pages/circle/post_editor/circle_topic_select_dialog.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"

@@ -7,7 +7,7 @@
 #include "pages/circle/circle_page.h"
 #include "pages/circle/utils/circle_overlay_menu.h"
 #include "pages/circle/widgets/circle_post_list_item.h"
-#include "pages/circle/widgets/circle_report_dialog.h"
+#include "pages/circle/moderation/circle_report_dialog.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>

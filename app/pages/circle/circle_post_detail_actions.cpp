@@ -1,5 +1,5 @@
 #include "pages/circle/circle_post_detail_actions.h"
-#include "pages/circle/widgets/circle_post_editor_dialog.h"
+#include "pages/circle/post_editor/circle_post_editor_dialog.h"
 #include "pages/circle/share/circle_post_share_dialog.h"
 
 #include "core/async.h"

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/circle_post_detail_actions.h"
-#include "pages/circle/dialogs/circle_post_manage_dialog.h"
+#include "pages/circle/moderation/circle_post_manage_dialog.h"
 #include "pages/circle/dialogs/circle_post_detail_comments.h"
 #include "pages/circle/dialogs/circle_post_detail_parts.h"
 #include "pages/circle/logics/circle_comment_composer.h"

@@ -13,7 +13,7 @@
 #include "pages/circle/widgets/circle_panel_card.h"
 #include "pages/circle/widgets/circle_post_list_item.h"
 #include "pages/circle/widgets/circle_svg_icon.h"
-#include "pages/circle/widgets/circle_user_list_dialog.h"
+#include "pages/circle/profile/circle_user_list_dialog.h"
 #include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"
 #include "widget/centered_single_line_text_field.h"

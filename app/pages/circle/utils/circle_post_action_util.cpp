@@ -14,7 +14,7 @@
 #include "pages/circle/widgets/circle_dialog_kit.h"
 #include "pages/circle/share/circle_post_share_dialog.h"
 #include "pages/circle/promotion/circle_promotion_dialog.h"
-#include "pages/circle/widgets/circle_report_dialog.h"
+#include "pages/circle/moderation/circle_report_dialog.h"
 #include "pages/circle/widgets/circle_svg_icon.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_report_dialog.h"
+#include "pages/circle/moderation/circle_report_dialog.h"
 
 #include "data/http/api.h"
 #include "widget/dialog_layer/dialog_layer.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/utils/circle_profile_pin.h"
+#include "pages/circle/profile/circle_profile_pin.h"
 
 #include "core/async.h"
 #include "data/http/http.h"

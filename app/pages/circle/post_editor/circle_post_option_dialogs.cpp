@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_post_option_dialogs.h"
+#include "pages/circle/post_editor/circle_post_option_dialogs.h"
 
 #include "core/async.h"
 #include "data/account/account.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/utils/report_evidence_upload_util.h"
+#include "pages/circle/moderation/report_evidence_upload_util.h"
 
 #include "core/async.h"
 #include "data/http/qny_resource.h"

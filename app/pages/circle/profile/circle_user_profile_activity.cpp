@@ -1,12 +1,12 @@
 // The activity side of a community profile: the tab chips with the feed's filter menu,
 // the list of post cards or comment cards on the shared sliver list, and its footer.
 
-#include "pages/circle/widgets/circle_user_profile_dialog.h"
+#include "pages/circle/profile/circle_user_profile_dialog.h"
 
 #include "core/async.h"
 #include "data/account/account.h"
-#include "pages/circle/logics/circle_user_profile_logic.h"
-#include "pages/circle/utils/circle_profile_pin.h"
+#include "pages/circle/profile/circle_user_profile_logic.h"
+#include "pages/circle/profile/circle_profile_pin.h"
 #include "pages/circle/utils/circle_style.h"
 #include "pages/circle/utils/circle_time_util.h"
 #include "pages/circle/widgets/circle_action_button.h"

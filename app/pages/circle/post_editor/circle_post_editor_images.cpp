@@ -1,8 +1,8 @@
-#include "pages/circle/widgets/circle_post_editor_images.h"
+#include "pages/circle/post_editor/circle_post_editor_images.h"
 
 #include "core/async.h"
 #include "core/clock.h"
-#include "pages/circle/logics/circle_post_editor_logic.h"
+#include "pages/circle/post_editor/circle_post_editor_logic.h"
 #include "pages/circle/widgets/circle_dialog_kit.h"
 #include "utils/theme_util.h"
 #include "widget/cached_image.h"

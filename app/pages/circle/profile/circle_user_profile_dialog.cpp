@@ -1,9 +1,9 @@
-#include "pages/circle/widgets/circle_user_profile_dialog.h"
+#include "pages/circle/profile/circle_user_profile_dialog.h"
 
 #include "core/async.h"
 #include "data/account/account.h"
 #include "pages/circle/circle_community_dialogs.h"
-#include "pages/circle/logics/circle_user_profile_logic.h"
+#include "pages/circle/profile/circle_user_profile_logic.h"
 #include "pages/circle/utils/circle_style.h"
 #include "pages/circle/widgets/circle_action_button.h"
 #include "pages/circle/widgets/circle_author_avatar.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_report_form.h"
+#include "pages/circle/moderation/circle_report_form.h"
 
 #include "core/async.h"
 #include "data/http/http.h"
@@ -6,7 +6,7 @@
 #include "pages/circle/dialogs/circle_post_detail_dialog.h"
 #include "pages/circle/dialogs/circle_post_detail_parts.h"
 #include "pages/circle/utils/circle_style.h"
-#include "pages/circle/utils/report_evidence_upload_util.h"
+#include "pages/circle/moderation/report_evidence_upload_util.h"
 #include "pages/circle/widgets/circle_dialog_kit.h"
 #include "pages/circle/widgets/circle_svg_icon.h"
 #include "pages/learning/learning_style.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_user_list_dialog.h"
+#include "pages/circle/profile/circle_user_list_dialog.h"
 
 #include "core/async.h"
 #include "data/account/account.h"

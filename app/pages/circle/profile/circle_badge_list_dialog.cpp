@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_badge_list_dialog.h"
+#include "pages/circle/profile/circle_badge_list_dialog.h"
 
 #include "core/async.h"
 #include "entity/circle/circle_page.h"

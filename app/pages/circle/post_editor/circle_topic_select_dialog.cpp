@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_topic_select_dialog.h"
+#include "pages/circle/post_editor/circle_topic_select_dialog.h"
 
 #include "core/async.h"
 #include "entity/http/response_entity.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/dialogs/circle_profile_pin_dialog.h"
+#include "pages/circle/profile/circle_profile_pin_dialog.h"
 
 #include "core/async.h"
 #include "pages/circle/utils/circle_style.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/dialogs/circle_post_manage_dialog.h"
+#include "pages/circle/moderation/circle_post_manage_dialog.h"
 
 #include "core/async.h"
 #include "pages/circle/dialogs/circle_post_detail_dialog.h"

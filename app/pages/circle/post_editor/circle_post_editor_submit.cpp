@@ -1,6 +1,6 @@
 // The post editor's settings, mentions, checks, submit and close.
 
-#include "pages/circle/logics/circle_post_editor_logic.h"
+#include "pages/circle/post_editor/circle_post_editor_logic.h"
 
 #include "data/account/account.h"
 #include "data/http/http.h"

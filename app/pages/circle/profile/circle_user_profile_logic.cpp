@@ -1,4 +1,4 @@
-#include "pages/circle/logics/circle_user_profile_logic.h"
+#include "pages/circle/profile/circle_user_profile_logic.h"
 
 #include "core/async.h"
 #include "data/account/account.h"
@@ -6,7 +6,7 @@
 #include "entity/http/response_entity.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/logics/circle_feed_preferences.h"
-#include "pages/circle/utils/circle_profile_pin.h"
+#include "pages/circle/profile/circle_profile_pin.h"
 #include "pages/circle/utils/circle_send.h"
 #include "utils/log_util.h"
 #include "widget/account/account_refresh_binding.h"
