@@ -14,7 +14,7 @@
 #include "pages/circle/logics/circle_page_logic.h"
 #include "pages/circle/utils/circle_style.h"
 #include "pages/circle/widgets/circle_dialog_kit.h"
-#include "pages/circle/widgets/circle_mention_friend_dialog.h"
+#include "pages/circle/composer/circle_mention_friend_dialog.h"
 #include "pages/circle/widgets/circle_topic_dialog.h"
 #include "pages/circle/post_editor/circle_topic_select_dialog.h"
 #include "utils/theme_util.h"

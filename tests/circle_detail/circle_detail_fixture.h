@@ -12,7 +12,7 @@
 #include "pages/circle/circle_post_detail_actions.h"
 #include "pages/circle/dialogs/circle_post_detail_dialog.h"
 #include "pages/circle/dialogs/circle_post_detail_parts.h"
-#include "pages/circle/logics/circle_comment_composer.h"
+#include "pages/circle/composer/circle_comment_composer.h"
 #include "pages/circle/logics/circle_post_detail_logic.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"

@@ -10,9 +10,9 @@
 #include "fake_service/fake_circle_interactions.h"
 
 #include "pages/circle/dialogs/circle_post_detail_comments.h"
-#include "pages/circle/widgets/circle_comment_action.h"
-#include "pages/circle/widgets/circle_comment_composer_widget.h"
-#include "pages/circle/widgets/circle_comment_item.h"
+#include "pages/circle/comments/circle_comment_action.h"
+#include "pages/circle/composer/circle_comment_composer_widget.h"
+#include "pages/circle/comments/circle_comment_item.h"
 #include "pages/circle/widgets/circle_retained_sliver_list.h"
 
 #include <QScrollBar>

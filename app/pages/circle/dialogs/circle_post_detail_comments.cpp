@@ -8,7 +8,7 @@
 #include "pages/circle/dialogs/circle_post_detail_parts.h"
 #include "pages/circle/logics/circle_post_detail_logic.h"
 #include "pages/circle/utils/circle_style.h"
-#include "pages/circle/widgets/circle_comment_item.h"
+#include "pages/circle/comments/circle_comment_item.h"
 #include "pages/circle/widgets/circle_load_more_button.h"
 #include "pages/circle/widgets/circle_panel_card.h"
 #include "pages/circle/widgets/circle_svg_icon.h"

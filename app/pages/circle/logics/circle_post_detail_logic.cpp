@@ -7,7 +7,7 @@
 #include "data/local/writer_session.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/circle_post_detail_actions.h"
-#include "pages/circle/logics/circle_comment_composer.h"
+#include "pages/circle/composer/circle_comment_composer.h"
 #include "pages/circle/utils/circle_send.h"
 #include "utils/log_util.h"
 #include "widget/account/account_refresh_binding.h"

@@ -6,7 +6,7 @@
 #include "pages/circle/utils/circle_style.h"
 #include "pages/circle/widgets/circle_dialog_kit.h"
 #include "pages/circle/widgets/circle_image_preview_dialog.h"
-#include "pages/circle/widgets/circle_mention_friend_dialog.h"
+#include "pages/circle/composer/circle_mention_friend_dialog.h"
 #include "pages/circle/widgets/circle_panel_card.h"
 #include "pages/circle/post_editor/circle_post_editor_images.h"
 #include "pages/circle/post_editor/circle_post_option_dialogs.h"

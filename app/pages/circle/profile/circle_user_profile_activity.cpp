@@ -13,7 +13,7 @@
 #include "pages/circle/widgets/circle_author_avatar.h"
 #include "pages/circle/widgets/circle_author_badge_icon.h"
 #include "pages/circle/widgets/circle_card_revision.h"
-#include "pages/circle/widgets/circle_comment_content.h"
+#include "pages/circle/comments/circle_comment_content.h"
 #include "pages/circle/widgets/circle_dialog_kit.h"
 #include "pages/circle/widgets/circle_feed_filter_menu.h"
 #include "pages/circle/widgets/circle_load_more_button.h"

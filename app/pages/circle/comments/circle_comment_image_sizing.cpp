@@ -1,4 +1,4 @@
-#include "pages/circle/utils/circle_comment_image_sizing.h"
+#include "pages/circle/comments/circle_comment_image_sizing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "pages/circle/utils/circle_comment_rich_content.h"
+#include "pages/circle/comments/circle_comment_rich_content.h"
 
 #include "core/json/json.h"
-#include "pages/circle/utils/circle_comment_emoji_catalog.h"
+#include "pages/circle/emoji/circle_comment_emoji_catalog.h"
 
 #include <QRegularExpression>
 #include <QUuid>

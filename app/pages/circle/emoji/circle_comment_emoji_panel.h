@@ -4,7 +4,7 @@
 // or a row of pack chips), and a grid of the shown pack's emoji or stickers that fills
 // the width, at most 220 high and scrolling inside that. A tap hands the emoji on.
 
-#include "pages/circle/utils/circle_comment_emoji.h"
+#include "pages/circle/emoji/circle_comment_emoji.h"
 
 #include <QList>
 #include <QWidget>

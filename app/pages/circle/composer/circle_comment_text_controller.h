@@ -8,7 +8,7 @@
 // request form, and counts the length the comment limit applies to. The field is bound
 // to it by CircleCommentTextBinding, which also colours the mentions.
 
-#include "pages/circle/utils/circle_comment_rich_content.h"
+#include "pages/circle/comments/circle_comment_rich_content.h"
 #include "utils/text_editing_value.h"
 
 #include <QList>

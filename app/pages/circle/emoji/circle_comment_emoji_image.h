@@ -6,7 +6,7 @@
 // 12 px in the title colour (centred for a sticker, scaled down to fit for an emoji).
 // The comment display's inline embeds draw through `paint` as well.
 
-#include "pages/circle/utils/circle_comment_emoji.h"
+#include "pages/circle/emoji/circle_comment_emoji.h"
 
 #include <QWidget>
 

@@ -5,7 +5,7 @@
 // "重试" and "移除"), the add button (wide when there is no image yet, a tile after
 // them) and the formats accepted. Everything it does goes through the composer.
 
-#include "pages/circle/logics/circle_comment_composer.h"
+#include "pages/circle/composer/circle_comment_composer.h"
 
 #include <QAbstractButton>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "pages/circle/utils/circle_comment_removal.h"
+#include "pages/circle/comments/circle_comment_removal.h"
 
 QSet<qint64> removeCircleComment(QList<CircleCommentEntity> &comments, qint64 commentId)
 {

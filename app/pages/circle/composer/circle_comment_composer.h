@@ -16,8 +16,8 @@
 #include "core/json/json.h"
 #include "data/http/qny_util.h"
 #include "entity/http/response_entity.h"
-#include "pages/circle/logics/circle_comment_text_controller.h"
-#include "pages/circle/utils/circle_comment_emoji.h"
+#include "pages/circle/composer/circle_comment_text_controller.h"
+#include "pages/circle/emoji/circle_comment_emoji.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

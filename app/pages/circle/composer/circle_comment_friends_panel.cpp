@@ -1,10 +1,10 @@
-#include "pages/circle/widgets/circle_comment_friends_panel.h"
+#include "pages/circle/composer/circle_comment_friends_panel.h"
 
 #include "core/async.h"
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
 #include "pages/circle/utils/circle_style.h"
-#include "pages/circle/widgets/circle_comment_action.h"
+#include "pages/circle/comments/circle_comment_action.h"
 #include "pages/circle/widgets/circle_dialog_kit.h"
 #include "pages/circle/widgets/circle_panel_card.h"
 #include "pages/learning/learning_style.h"

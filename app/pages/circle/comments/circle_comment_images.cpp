@@ -1,6 +1,6 @@
-#include "pages/circle/widgets/circle_comment_images.h"
+#include "pages/circle/comments/circle_comment_images.h"
 
-#include "pages/circle/utils/circle_comment_image_sizing.h"
+#include "pages/circle/comments/circle_comment_image_sizing.h"
 #include "utils/theme_util.h"
 #include "widget/cached_image.h"
 #include "widget/image/desktop_image_preview_dialog.h"

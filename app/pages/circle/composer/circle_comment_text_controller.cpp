@@ -1,9 +1,9 @@
-#include "pages/circle/logics/circle_comment_text_controller.h"
+#include "pages/circle/composer/circle_comment_text_controller.h"
 
 #include "core/json/json.h"
 #include "entity/circle/circle_author_entity.h"
-#include "pages/circle/utils/circle_comment_emoji.h"
-#include "pages/circle/utils/circle_comment_emoji_catalog.h"
+#include "pages/circle/emoji/circle_comment_emoji.h"
+#include "pages/circle/emoji/circle_comment_emoji_catalog.h"
 #include "utils/business_text.h"
 
 #include <algorithm>

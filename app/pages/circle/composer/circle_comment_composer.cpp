@@ -1,4 +1,4 @@
-#include "pages/circle/logics/circle_comment_composer.h"
+#include "pages/circle/composer/circle_comment_composer.h"
 
 #include "core/async.h"
 #include "data/account/account.h"
@@ -7,8 +7,8 @@
 #include "data/local/writer_session.h"
 #include "entity/circle/circle_author_entity.h"
 #include "entity/http/json_text.h"
-#include "pages/circle/utils/circle_comment_emoji_catalog.h"
-#include "pages/circle/utils/circle_comment_rich_content.h"
+#include "pages/circle/emoji/circle_comment_emoji_catalog.h"
+#include "pages/circle/comments/circle_comment_rich_content.h"
 #include "platform/file_dialog_service.h"
 #include "utils/id_util.h"
 #include "utils/image/image_compress_util.h"

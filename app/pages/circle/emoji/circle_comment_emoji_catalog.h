@@ -6,7 +6,7 @@
 // service only says which codes it accepts (`supportedCodes`); `availablePacks` keeps
 // those.
 
-#include "pages/circle/utils/circle_comment_emoji.h"
+#include "pages/circle/emoji/circle_comment_emoji.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "pages/circle/widgets/circle_comment_text_binding.h"
+#include "pages/circle/composer/circle_comment_text_binding.h"
 
-#include "pages/circle/logics/circle_comment_text_controller.h"
+#include "pages/circle/composer/circle_comment_text_controller.h"
 
 #include <QSyntaxHighlighter>
 #include <QTextBlock>

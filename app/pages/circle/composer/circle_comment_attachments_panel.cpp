@@ -1,8 +1,8 @@
-#include "pages/circle/widgets/circle_comment_attachments_panel.h"
+#include "pages/circle/composer/circle_comment_attachments_panel.h"
 
 #include "core/async.h"
 #include "pages/circle/utils/circle_style.h"
-#include "pages/circle/widgets/circle_comment_action.h"
+#include "pages/circle/comments/circle_comment_action.h"
 #include "pages/circle/widgets/circle_panel_card.h"
 #include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"

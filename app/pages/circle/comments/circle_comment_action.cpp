@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_comment_action.h"
+#include "pages/circle/comments/circle_comment_action.h"
 
 #include "pages/circle/widgets/circle_dialog_kit.h"
 #include "utils/theme_util.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_comment_emoji_image.h"
+#include "pages/circle/emoji/circle_comment_emoji_image.h"
 
 #include "utils/theme_util.h"
 #include "widget/svg_asset_widget.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_mention_friend_dialog.h"
+#include "pages/circle/composer/circle_mention_friend_dialog.h"
 
 #include "core/async.h"
 #include "entity/circle/circle_page.h"

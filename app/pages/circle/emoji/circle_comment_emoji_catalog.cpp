@@ -1,4 +1,4 @@
-#include "pages/circle/utils/circle_comment_emoji_catalog.h"
+#include "pages/circle/emoji/circle_comment_emoji_catalog.h"
 
 #include "core/json/json.h"
 

@@ -1,4 +1,4 @@
-#include "pages/circle/utils/circle_comment_emoji.h"
+#include "pages/circle/emoji/circle_comment_emoji.h"
 
 const CircleCommentEmojiPack &circleCommentWriterDogPack()
 {
