@@ -22,7 +22,7 @@
 #include "pages/circle/dialogs/circle_post_detail_comments.h"
 #include "pages/circle/dialogs/circle_post_detail_dialog.h"
 #include "pages/circle/logics/circle_post_detail_logic.h"
-#include "pages/circle/widgets/circle_retained_sliver_list.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
 #include "utils/hive_util.h"
 #include "utils/package_util.h"
 

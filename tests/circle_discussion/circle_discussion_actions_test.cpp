@@ -7,7 +7,7 @@
 
 #include "pages/circle/utils/circle_post_action_util.h"
 #include "pages/circle/utils/circle_post_copy_util.h"
-#include "pages/circle/utils/circle_send.h"
+#include "pages/circle/kit/circle_send.h"
 #include "pages/circle/promotion/circle_promotion_reason_dialog.h"
 #include "pages/circle/moderation/circle_report_dialog.h"
 

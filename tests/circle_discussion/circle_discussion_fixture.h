@@ -13,7 +13,7 @@
 #include "pages/circle/comments/circle_comment_action.h"
 #include "pages/circle/composer/circle_comment_composer_widget.h"
 #include "pages/circle/comments/circle_comment_item.h"
-#include "pages/circle/widgets/circle_retained_sliver_list.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QScrollBar>
 

@@ -14,7 +14,7 @@
 
 #include <QLineEdit>
 
-#include "pages/circle/utils/circle_overlay_menu.h"
+#include "pages/circle/kit/circle_overlay_menu.h"
 #include <QTest>
 
 namespace circletest {

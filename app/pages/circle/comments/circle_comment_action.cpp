@@ -1,6 +1,6 @@
 #include "pages/circle/comments/circle_comment_action.h"
 
-#include "pages/circle/widgets/circle_dialog_kit.h"
+#include "pages/circle/kit/circle_dialog_kit.h"
 #include "utils/theme_util.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/text_block.h"

@@ -2,7 +2,7 @@
 
 #include "pages/circle/emoji/circle_comment_emoji_catalog.h"
 #include "pages/circle/comments/circle_comment_rich_content.h"
-#include "pages/circle/utils/circle_style.h"
+#include "pages/circle/kit/circle_style.h"
 #include "pages/circle/emoji/circle_comment_emoji_image.h"
 #include "pages/circle/comments/circle_comment_images.h"
 #include "richtext/rich_text_controller.h"

@@ -1,9 +1,9 @@
 #include "pages/circle/composer/circle_comment_attachments_panel.h"
 
 #include "core/async.h"
-#include "pages/circle/utils/circle_style.h"
+#include "pages/circle/kit/circle_style.h"
 #include "pages/circle/comments/circle_comment_action.h"
-#include "pages/circle/widgets/circle_panel_card.h"
+#include "pages/circle/kit/circle_panel_card.h"
 #include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"
 #include "widget/plain_text_label.h"

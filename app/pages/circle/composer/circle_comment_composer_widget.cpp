@@ -5,7 +5,7 @@
 #include "event/app_events.h"
 #include "event/token_invalid_event.h"
 #include "pages/circle/composer/circle_comment_composer.h"
-#include "pages/circle/utils/circle_style.h"
+#include "pages/circle/kit/circle_style.h"
 #include "pages/circle/comments/circle_comment_action.h"
 #include "pages/circle/composer/circle_comment_attachments_panel.h"
 #include "pages/circle/emoji/circle_comment_emoji_panel.h"

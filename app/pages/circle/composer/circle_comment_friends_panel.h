@@ -7,7 +7,7 @@
 
 #include "core/clock.h"
 #include "entity/circle/circle_author_entity.h"
-#include "pages/circle/utils/circle_list_loader.h"
+#include "pages/circle/kit/circle_list_loader.h"
 
 #include <QAbstractButton>
 #include <QList>

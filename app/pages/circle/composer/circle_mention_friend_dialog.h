@@ -6,7 +6,7 @@
 // editor closes it by its tag when it accepts the mention.
 
 #include "entity/circle/circle_author_entity.h"
-#include "pages/circle/utils/circle_list_loader.h"
+#include "pages/circle/kit/circle_list_loader.h"
 
 #include <QList>
 #include <QSet>

@@ -6,7 +6,7 @@
 // or the viewer's rights changed (so unchanged rows keep their measured heights).
 
 #include "entity/circle/circle_comment_entity.h"
-#include "pages/circle/widgets/circle_retained_sliver_list.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QHash>
 #include <QList>

@@ -4,7 +4,7 @@
 // preset amounts, a digits-only field for another amount and the confirmation, which
 // closes the dialog before the tip is sent (the outcome shows in the detail).
 
-#include "pages/circle/widgets/circle_dialog_kit.h"
+#include "pages/circle/kit/circle_dialog_kit.h"
 
 #include <QAbstractButton>
 #include <QList>

@@ -13,7 +13,7 @@
 #include "entity/circle/circle_post_entity.h"
 #include "entity/circle/circle_social_entities.h"
 #include "entity/http/response_entity.h"
-#include "pages/circle/utils/circle_list_loader.h"
+#include "pages/circle/kit/circle_list_loader.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -12,8 +12,8 @@
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/composer/circle_comment_composer.h"
 #include "pages/circle/comments/circle_comment_removal.h"
-#include "pages/circle/utils/circle_overlay_menu.h"
-#include "pages/circle/utils/circle_send.h"
+#include "pages/circle/kit/circle_overlay_menu.h"
+#include "pages/circle/kit/circle_send.h"
 #include "utils/log_util.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/circle_post_detail_actions.h"
 #include "pages/circle/composer/circle_comment_composer.h"
-#include "pages/circle/utils/circle_send.h"
+#include "pages/circle/kit/circle_send.h"
 #include "utils/log_util.h"
 #include "widget/account/account_refresh_binding.h"
 #include "widget/dialog_layer/dialog_layer.h"

@@ -9,7 +9,7 @@
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "pages/circle/circle_community_dialogs.h"
-#include "pages/circle/utils/circle_send.h"
+#include "pages/circle/kit/circle_send.h"
 
 bool CirclePostDetailLogic::canSupportAuthor() const
 {

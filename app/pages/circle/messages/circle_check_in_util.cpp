@@ -8,7 +8,7 @@
 #include "event/event_bus.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
-#include "pages/circle/utils/circle_send.h"
+#include "pages/circle/kit/circle_send.h"
 #include "utils/log_util.h"
 #include "widget/hud_util.h"
 

@@ -8,8 +8,8 @@
 
 #include "entity/circle/circle_post_entity.h"
 #include "entity/circle/circle_social_entities.h"
-#include "pages/circle/utils/circle_list_loader.h"
-#include "pages/circle/widgets/circle_retained_sliver_list.h"
+#include "pages/circle/kit/circle_list_loader.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QColor>
 #include <QList>

@@ -6,7 +6,7 @@
 // follows the held record, so a tile reads right after an action. The mute dialog (tag
 // "circle_post_mute_dialog_<id>", 390 wide) takes the reason for muting the author a day.
 
-#include "pages/circle/widgets/circle_dialog_kit.h"
+#include "pages/circle/kit/circle_dialog_kit.h"
 
 #include <QAbstractButton>
 #include <QList>

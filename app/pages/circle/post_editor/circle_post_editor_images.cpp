@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "pages/circle/post_editor/circle_post_editor_logic.h"
-#include "pages/circle/widgets/circle_dialog_kit.h"
+#include "pages/circle/kit/circle_dialog_kit.h"
 #include "utils/theme_util.h"
 #include "widget/cached_image.h"
 #include "widget/svg_asset_widget.h"

@@ -3,11 +3,11 @@
 // mode; every control is disabled while the editor is busy.
 
 #include "pages/circle/post_editor/circle_post_editor_logic.h"
-#include "pages/circle/utils/circle_style.h"
-#include "pages/circle/widgets/circle_dialog_kit.h"
+#include "pages/circle/kit/circle_style.h"
+#include "pages/circle/kit/circle_dialog_kit.h"
 #include "pages/circle/post_editor/circle_post_editor_dialog.h"
 #include "pages/circle/post_editor/circle_post_option_dialogs.h"
-#include "pages/circle/widgets/circle_svg_icon.h"
+#include "pages/circle/kit/circle_svg_icon.h"
 #include "utils/theme_util.h"
 #include "widget/custom_switch.h"
 #include "widget/plain_text_label.h"

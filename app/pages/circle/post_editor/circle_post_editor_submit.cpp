@@ -7,7 +7,7 @@
 #include "data/local/writer_database_exceptions.h"
 #include "data/local/writer_session.h"
 #include "entity/circle/circle_page.h"
-#include "pages/circle/utils/circle_send.h"
+#include "pages/circle/kit/circle_send.h"
 #include "utils/business_text.h"
 #include "utils/log_util.h"
 

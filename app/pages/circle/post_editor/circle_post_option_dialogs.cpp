@@ -2,9 +2,9 @@
 
 #include "core/async.h"
 #include "data/account/account.h"
-#include "pages/circle/utils/circle_style.h"
-#include "pages/circle/widgets/circle_dialog_kit.h"
-#include "pages/circle/widgets/circle_svg_icon.h"
+#include "pages/circle/kit/circle_style.h"
+#include "pages/circle/kit/circle_dialog_kit.h"
+#include "pages/circle/kit/circle_svg_icon.h"
 #include "pages/learning/learning_style.h"
 #include "utils/business_text_input_formatter.h"
 #include "utils/theme_util.h"

@@ -5,7 +5,7 @@
 // callback and keeps its list across account changes.
 
 #include "entity/decoration/decoration_item_entity.h"
-#include "pages/circle/utils/circle_list_loader.h"
+#include "pages/circle/kit/circle_list_loader.h"
 
 #include <QList>
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "entity/http/response_entity.h"
-#include "pages/circle/utils/circle_send.h"
+#include "pages/circle/kit/circle_send.h"
 #include "widget/hud_util.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "pages/circle/profile/circle_profile_pin_dialog.h"
 
 #include "core/async.h"
-#include "pages/circle/utils/circle_style.h"
+#include "pages/circle/kit/circle_style.h"
 #include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"

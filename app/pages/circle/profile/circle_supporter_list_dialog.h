@@ -7,7 +7,7 @@
 // goes on to the opener's topic callback.
 
 #include "entity/circle/circle_post_entity.h"
-#include "pages/circle/utils/circle_list_loader.h"
+#include "pages/circle/kit/circle_list_loader.h"
 
 #include <QAbstractButton>
 #include <QList>

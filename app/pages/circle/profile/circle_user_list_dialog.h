@@ -13,8 +13,8 @@
 #include "data/http/api.h"
 #include "entity/circle/circle_author_entity.h"
 #include "entity/circle/circle_post_entity.h"
-#include "pages/circle/utils/circle_list_loader.h"
-#include "pages/circle/widgets/circle_retained_sliver_list.h"
+#include "pages/circle/kit/circle_list_loader.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QAbstractButton>
 #include <QList>

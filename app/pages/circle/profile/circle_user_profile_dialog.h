@@ -7,7 +7,7 @@
 // CircleUserProfileLogic; the view re-applies that state after each change.
 
 #include "entity/circle/circle_post_entity.h"
-#include "pages/circle/widgets/circle_retained_sliver_list.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QList>
 #include <QString>

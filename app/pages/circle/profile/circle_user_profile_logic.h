@@ -17,7 +17,7 @@
 #include "entity/circle/circle_comment_entity.h"
 #include "entity/circle/circle_post_entity.h"
 #include "entity/circle/circle_social_entities.h"
-#include "pages/circle/utils/circle_list_loader.h"
+#include "pages/circle/kit/circle_list_loader.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -2,8 +2,8 @@
 
 #include "core/async.h"
 #include "pages/circle/dialogs/circle_post_detail_parts.h"
-#include "pages/circle/utils/circle_style.h"
-#include "pages/circle/widgets/circle_dialog_kit.h"
+#include "pages/circle/kit/circle_style.h"
+#include "pages/circle/kit/circle_dialog_kit.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
 

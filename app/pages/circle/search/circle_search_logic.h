@@ -12,7 +12,7 @@
 #include "data/account/account_request_guard.h"
 #include "entity/circle/circle_author_entity.h"
 #include "entity/circle/circle_post_entity.h"
-#include "pages/circle/utils/circle_list_loader.h"
+#include "pages/circle/kit/circle_list_loader.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "core/worker_task.h"
 #include "data/http/image_cache_util.h"
 #include "pages/main/utils/app_links.h"
-#include "pages/circle/utils/circle_time_util.h"
+#include "pages/circle/kit/circle_time_util.h"
 #include "widget/poster/poster_blur.h"
 #include "widget/poster/poster_kit.h"
 #include "widget/user/vip_nickname_state.h"

@@ -1,6 +1,6 @@
 #include "pages/circle/utils/circle_post_copy_util.h"
 
-#include "pages/circle/utils/circle_post_card_model.h"
+#include "pages/circle/feed/circle_post_card_model.h"
 
 QString CirclePostCopyUtil::displayTitle(const CirclePostEntity &post)
 {

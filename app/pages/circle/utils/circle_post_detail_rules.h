@@ -6,7 +6,7 @@
 // and their tests read them.
 
 #include "entity/circle/circle_post_entity.h"
-#include "pages/circle/utils/circle_post_card_model.h"
+#include "pages/circle/feed/circle_post_card_model.h"
 
 #include <QColor>
 #include <QList>

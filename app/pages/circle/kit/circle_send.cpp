@@ -1,4 +1,4 @@
-#include "pages/circle/utils/circle_send.h"
+#include "pages/circle/kit/circle_send.h"
 
 #include "data/local/writer_session.h"
 #include "data/http/http.h"

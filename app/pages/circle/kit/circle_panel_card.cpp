@@ -1,6 +1,6 @@
-#include "pages/circle/widgets/circle_panel_card.h"
+#include "pages/circle/kit/circle_panel_card.h"
 
-#include "pages/circle/utils/circle_style.h"
+#include "pages/circle/kit/circle_style.h"
 #include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
 #include "widget/ui_style.h"

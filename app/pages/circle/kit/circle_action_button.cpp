@@ -1,6 +1,6 @@
-#include "pages/circle/widgets/circle_action_button.h"
+#include "pages/circle/kit/circle_action_button.h"
 
-#include "pages/circle/utils/circle_style.h"
+#include "pages/circle/kit/circle_style.h"
 #include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"
 #include "widget/decoration/user_center_parts.h"

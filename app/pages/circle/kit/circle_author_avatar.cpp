@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_author_avatar.h"
+#include "pages/circle/kit/circle_author_avatar.h"
 
 #include "widget/avatar_with_frame.h"
 

@@ -1,4 +1,4 @@
-#include "pages/circle/utils/circle_list_loader.h"
+#include "pages/circle/kit/circle_list_loader.h"
 
 #include "data/account/account.h"
 #include "data/http/http.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_author_badge_icon.h"
+#include "pages/circle/kit/circle_author_badge_icon.h"
 
 #include "widget/avatar_with_frame.h"
 #include "widget/user/vip_level_icon.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/logics/circle_feed_preferences.h"
+#include "pages/circle/feed/circle_feed_preferences.h"
 
 #include "utils/hive_util.h"
 

@@ -1,4 +1,4 @@
-#include "pages/circle/utils/circle_style.h"
+#include "pages/circle/kit/circle_style.h"
 
 #include "utils/theme_util.h"
 #include "widget/svg_asset_widget.h"

@@ -14,7 +14,7 @@
 // turn in the last 100 ms, or a scroll animation). Without retention (the feed) the
 // list only lays out.
 
-#include "pages/circle/utils/circle_list_anchor.h"
+#include "pages/circle/kit/circle_list_anchor.h"
 
 #include <QAbstractScrollArea>
 #include <QHash>

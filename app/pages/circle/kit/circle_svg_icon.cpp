@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_svg_icon.h"
+#include "pages/circle/kit/circle_svg_icon.h"
 
 CircleSvgIcon::CircleSvgIcon(const QString &asset, double size, const QColor &color, QWidget *parent)
     : SvgAssetWidget({asset, size, color}, parent)

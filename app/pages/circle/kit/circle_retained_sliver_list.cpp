@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_retained_sliver_list.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include "core/clock.h"
 

@@ -1,7 +1,7 @@
-#include "pages/circle/utils/circle_post_card_model.h"
+#include "pages/circle/feed/circle_post_card_model.h"
 
-#include "pages/circle/utils/circle_style.h"
-#include "pages/circle/utils/circle_time_util.h"
+#include "pages/circle/kit/circle_style.h"
+#include "pages/circle/kit/circle_time_util.h"
 #include "utils/theme_util.h"
 
 #include <QStringList>

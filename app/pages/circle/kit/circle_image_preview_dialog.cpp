@@ -1,4 +1,4 @@
-#include "pages/circle/widgets/circle_image_preview_dialog.h"
+#include "pages/circle/kit/circle_image_preview_dialog.h"
 
 #include "widget/image/desktop_image_preview_dialog.h"
 

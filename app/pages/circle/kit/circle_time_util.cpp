@@ -1,4 +1,4 @@
-#include "pages/circle/utils/circle_time_util.h"
+#include "pages/circle/kit/circle_time_util.h"
 
 #include "core/clock.h"
 #include "pages/book/history/history_format.h"
