@@ -28,7 +28,7 @@
 #include "platform/hot_key_service.h"
 #include "platform/hot_key_util.h"
 #include "platform/third_auth_module.h"
-#include "pages/circle/dialogs/circle_post_detail_dialog.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
 #include "pages/circle/messages/circle_messages_request.h"
 #include "pages/circle/messages/circle_check_in_dialog.h"
 #include "pages/main/main_page.h"

@@ -6,7 +6,7 @@
 #include "circle_ui_fixture.h"
 
 #include "pages/circle/kit/circle_overlay_menu.h"
-#include "pages/circle/utils/circle_post_action_util.h"
+#include "pages/circle/post_detail/circle_post_action_util.h"
 #include "pages/circle/feed/circle_post_card_model.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_author_avatar.h"

@@ -11,7 +11,7 @@
 
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/circle_page.h"
-#include "pages/circle/logics/circle_page_logic.h"
+#include "pages/circle/circle_page_logic.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
 #include "pages/circle/composer/circle_mention_friend_dialog.h"

@@ -2,7 +2,7 @@
 
 #include "data/account/account.h"
 #include "pages/circle/circle_community_dialogs.h"
-#include "pages/circle/logics/circle_page_logic.h"
+#include "pages/circle/circle_page_logic.h"
 #include "pages/circle/promotion/circle_promotion_controller.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"

@@ -4,7 +4,7 @@
 #include "pages/circle/circle_page.h"
 
 #include "data/account/account.h"
-#include "pages/circle/logics/circle_page_logic.h"
+#include "pages/circle/circle_page_logic.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
 #include "pages/circle/kit/circle_load_more_button.h"

@@ -1,6 +1,6 @@
 #include "pages/circle/feed/circle_feed_filter_menu.h"
 
-#include "pages/circle/logics/circle_page_logic.h"
+#include "pages/circle/circle_page_logic.h"
 #include "pages/circle/kit/circle_overlay_menu.h"
 #include "utils/theme_util.h"
 

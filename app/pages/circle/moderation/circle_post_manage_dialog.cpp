@@ -1,9 +1,9 @@
 #include "pages/circle/moderation/circle_post_manage_dialog.h"
 
 #include "core/async.h"
-#include "pages/circle/dialogs/circle_post_detail_dialog.h"
-#include "pages/circle/dialogs/circle_post_detail_parts.h"
-#include "pages/circle/logics/circle_post_detail_logic.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
+#include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_panel_card.h"
 #include "pages/learning/learning_style.h"

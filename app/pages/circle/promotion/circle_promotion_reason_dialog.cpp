@@ -1,7 +1,7 @@
 #include "pages/circle/promotion/circle_promotion_reason_dialog.h"
 
 #include "core/async.h"
-#include "pages/circle/dialogs/circle_post_detail_parts.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
 #include "utils/theme_util.h"

@@ -2,11 +2,11 @@
 // bar button, module panel, soft notice, the poll, the red packet and the interaction
 // summary.
 
-#include "pages/circle/dialogs/circle_post_detail_parts.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 
-#include "pages/circle/logics/circle_post_detail_logic.h"
+#include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 #include "pages/circle/feed/circle_post_card_model.h"
-#include "pages/circle/utils/circle_post_detail_rules.h"
+#include "pages/circle/post_detail/circle_post_detail_rules.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_panel_card.h"
 #include "pages/circle/kit/circle_svg_icon.h"

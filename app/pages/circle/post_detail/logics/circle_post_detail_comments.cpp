@@ -2,7 +2,7 @@
 // the reader's place), the reply target, sending through the composer, support and
 // oppose, pinning and deleting. Changes follow the service's replies only.
 
-#include "pages/circle/logics/circle_post_detail_logic.h"
+#include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 
 #include "core/async.h"
 #include "data/account/account.h"

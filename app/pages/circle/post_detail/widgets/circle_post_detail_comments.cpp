@@ -2,11 +2,11 @@
 // only-the-author pill, the sort button, the closed notice and the state box), the
 // comment rows handed to the detail's scroll view, and the load-more footer.
 
-#include "pages/circle/dialogs/circle_post_detail_comments.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_comments.h"
 
 #include "data/account/account.h"
-#include "pages/circle/dialogs/circle_post_detail_parts.h"
-#include "pages/circle/logics/circle_post_detail_logic.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
+#include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/comments/circle_comment_item.h"
 #include "pages/circle/kit/circle_load_more_button.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/logics/circle_page_logic.h"
+#include "pages/circle/circle_page_logic.h"
 
 #include "data/account/account.h"
 #include "data/http/http.h"

@@ -1,12 +1,12 @@
 // Supporting the author on screen: the "支持作者" module of the detail body and the
 // support dialog with its preset chips and the custom amount.
 
-#include "pages/circle/dialogs/circle_post_detail_support.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_support.h"
 
 #include "core/async.h"
-#include "pages/circle/dialogs/circle_post_detail_dialog.h"
-#include "pages/circle/dialogs/circle_post_detail_parts.h"
-#include "pages/circle/logics/circle_post_detail_logic.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
+#include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_author_avatar.h"
 #include "pages/circle/kit/circle_dialog_kit.h"

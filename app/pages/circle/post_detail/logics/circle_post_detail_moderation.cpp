@@ -5,7 +5,7 @@
 // the held record only after the service agreed (then reloads the detail, which tells
 // the opener). Hiding, sinking and limiting first ask why a running promotion ends.
 
-#include "pages/circle/logics/circle_post_detail_logic.h"
+#include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 
 #include "core/async.h"
 #include "data/http/http.h"

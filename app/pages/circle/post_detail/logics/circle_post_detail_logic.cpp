@@ -1,4 +1,4 @@
-#include "pages/circle/logics/circle_post_detail_logic.h"
+#include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -6,7 +6,7 @@
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "pages/circle/circle_community_dialogs.h"
-#include "pages/circle/circle_post_detail_actions.h"
+#include "pages/circle/post_detail/circle_post_detail_actions.h"
 #include "pages/circle/composer/circle_comment_composer.h"
 #include "pages/circle/kit/circle_send.h"
 #include "utils/log_util.h"

@@ -2,7 +2,7 @@
 // The service moves the points; the client sends the amount, shows the answer and then
 // refreshes the user record and the post.
 
-#include "pages/circle/logics/circle_post_detail_logic.h"
+#include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 
 #include "core/async.h"
 #include "data/account/account.h"

@@ -1,4 +1,4 @@
-#include "pages/circle/circle_post_detail_actions.h"
+#include "pages/circle/post_detail/circle_post_detail_actions.h"
 #include "pages/circle/post_editor/circle_post_editor_dialog.h"
 #include "pages/circle/share/circle_post_share_dialog.h"
 

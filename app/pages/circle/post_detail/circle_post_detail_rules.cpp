@@ -1,4 +1,4 @@
-#include "pages/circle/utils/circle_post_detail_rules.h"
+#include "pages/circle/post_detail/circle_post_detail_rules.h"
 
 #include <algorithm>
 

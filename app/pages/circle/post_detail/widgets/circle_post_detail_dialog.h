@@ -7,7 +7,7 @@
 // and a bottom bar with the comment, favourite and like buttons. Openers report nothing
 // back but through the callbacks of CirclePostDetailOptions.
 
-#include "pages/circle/logics/circle_post_detail_logic.h"
+#include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 
 #include <QString>
 #include <QWidget>

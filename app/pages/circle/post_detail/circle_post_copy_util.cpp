@@ -1,4 +1,4 @@
-#include "pages/circle/utils/circle_post_copy_util.h"
+#include "pages/circle/post_detail/circle_post_copy_util.h"
 
 #include "pages/circle/feed/circle_post_card_model.h"
 

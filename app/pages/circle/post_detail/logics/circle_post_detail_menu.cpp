@@ -3,17 +3,17 @@
 // endpoint, after the promotion end reason), follow, block and the reports. Block,
 // follow and delete share `actionBusy` with the moderation actions.
 
-#include "pages/circle/logics/circle_post_detail_logic.h"
+#include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 
 #include "core/async.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "pages/circle/circle_community_dialogs.h"
-#include "pages/circle/circle_post_detail_actions.h"
+#include "pages/circle/post_detail/circle_post_detail_actions.h"
 #include "pages/circle/promotion/circle_promotion_controller.h"
 #include "pages/circle/kit/circle_overlay_menu.h"
-#include "pages/circle/utils/circle_post_action_util.h"
-#include "pages/circle/utils/circle_post_copy_util.h"
+#include "pages/circle/post_detail/circle_post_action_util.h"
+#include "pages/circle/post_detail/circle_post_copy_util.h"
 #include "pages/circle/kit/circle_send.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"

@@ -1,11 +1,11 @@
 // The scrolling header of the post detail: author, tag labels, status notice, title,
 // meta line with the topic chip, body text and image grid, then the modules.
 
-#include "pages/circle/dialogs/circle_post_detail_parts.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 
-#include "pages/circle/logics/circle_post_detail_logic.h"
+#include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 #include "pages/circle/feed/circle_post_card_model.h"
-#include "pages/circle/utils/circle_post_detail_rules.h"
+#include "pages/circle/post_detail/circle_post_detail_rules.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_time_util.h"
 #include "pages/circle/kit/circle_author_avatar.h"
