@@ -8,9 +8,9 @@
 // reports its p99 in microseconds.
 
 #include "entity/circle/circle_author_entity.h"
-#include "pages/circle/logics/circle_comment_text_controller.h"
-#include "pages/circle/utils/circle_comment_emoji_catalog.h"
-#include "pages/circle/widgets/circle_comment_text_binding.h"
+#include "pages/circle/composer/circle_comment_text_controller.h"
+#include "pages/circle/emoji/circle_comment_emoji_catalog.h"
+#include "pages/circle/composer/circle_comment_text_binding.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

@@ -7,9 +7,9 @@
 //
 // Google Benchmark reports wall ("Time") and CPU time per iteration.
 
-#include "pages/circle/utils/circle_comment_image_sizing.h"
-#include "pages/circle/widgets/circle_comment_content.h"
-#include "pages/circle/widgets/circle_comment_images.h"
+#include "pages/circle/comments/circle_comment_image_sizing.h"
+#include "pages/circle/comments/circle_comment_content.h"
+#include "pages/circle/comments/circle_comment_images.h"
 #include "widget/cached_image.h"
 
 #include <QApplication>

@@ -14,11 +14,11 @@
 
 #include "entity/circle/circle_author_entity.h"
 #include "entity/http/response_entity.h"
-#include "pages/circle/logics/circle_comment_composer.h"
-#include "pages/circle/utils/circle_comment_emoji_catalog.h"
-#include "pages/circle/widgets/circle_badge_list_dialog.h"
-#include "pages/circle/widgets/circle_comment_composer_widget.h"
-#include "pages/circle/widgets/circle_comment_emoji_panel.h"
+#include "pages/circle/composer/circle_comment_composer.h"
+#include "pages/circle/emoji/circle_comment_emoji_catalog.h"
+#include "pages/circle/profile/circle_badge_list_dialog.h"
+#include "pages/circle/composer/circle_comment_composer_widget.h"
+#include "pages/circle/emoji/circle_comment_emoji_panel.h"
 #include "utils/image/image_compress_util.h"
 
 #include <QBuffer>

@@ -6,8 +6,8 @@
 // Google Benchmark reports wall ("Time") and CPU time per iteration.
 
 #include "core/json/json.h"
-#include "pages/circle/dialogs/circle_post_detail_parts.h"
-#include "pages/circle/logics/circle_post_detail_logic.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
+#include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 
 #include <QImage>
 #include <QLayout>

@@ -19,10 +19,10 @@
 #include "fake_service/fake_service.h"
 
 #include "data/http/http_settings.h"
-#include "pages/circle/dialogs/circle_post_detail_comments.h"
-#include "pages/circle/dialogs/circle_post_detail_dialog.h"
-#include "pages/circle/logics/circle_post_detail_logic.h"
-#include "pages/circle/widgets/circle_retained_sliver_list.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_comments.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
+#include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
 #include "utils/hive_util.h"
 #include "utils/package_util.h"
 

@@ -11,11 +11,11 @@
 // Google Benchmark reports wall ("Time") and CPU time per iteration.
 
 #include "core/json/json.h"
-#include "pages/circle/logics/circle_page_logic.h"
-#include "pages/circle/logics/circle_promotion_controller.h"
-#include "pages/circle/widgets/circle_retained_sliver_list.h"
-#include "pages/circle/utils/circle_list_loader.h"
-#include "pages/circle/widgets/circle_post_list_item.h"
+#include "pages/circle/circle_page_logic.h"
+#include "pages/circle/promotion/circle_promotion_controller.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
+#include "pages/circle/kit/circle_list_loader.h"
+#include "pages/circle/feed/circle_post_list_item.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -9,8 +9,8 @@
 // Google Benchmark reports wall ("Time") and CPU time; the frame benchmark also
 // reports its p95 and worst frame (wall milliseconds).
 
-#include "pages/circle/utils/circle_time_util.h"
-#include "pages/circle/widgets/circle_retained_sliver_list.h"
+#include "pages/circle/kit/circle_time_util.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -7,8 +7,8 @@
 // Google Benchmark reports wall ("Time") and CPU time.
 
 #include "entity/http/response_entity.h"
-#include "pages/circle/widgets/circle_mention_friend_dialog.h"
-#include "pages/circle/widgets/circle_topic_dialog.h"
+#include "pages/circle/composer/circle_mention_friend_dialog.h"
+#include "pages/circle/feed/circle_topic_dialog.h"
 
 #include <QApplication>
 #include <QLayout>

@@ -10,9 +10,9 @@
 
 #include "bench_support.h"
 
-#include "pages/circle/logics/circle_post_editor_logic.h"
-#include "pages/circle/widgets/circle_post_editor_dialog.h"
-#include "pages/circle/widgets/circle_post_editor_images.h"
+#include "pages/circle/post_editor/circle_post_editor_logic.h"
+#include "pages/circle/post_editor/circle_post_editor_dialog.h"
+#include "pages/circle/post_editor/circle_post_editor_images.h"
 
 #include <QApplication>
 #include <QImage>

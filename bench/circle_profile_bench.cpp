@@ -5,8 +5,8 @@
 //
 // Google Benchmark reports wall ("Time") and CPU time per iteration.
 
-#include "pages/circle/utils/circle_list_loader.h"
-#include "pages/circle/utils/circle_profile_pin.h"
+#include "pages/circle/kit/circle_list_loader.h"
+#include "pages/circle/profile/circle_profile_pin.h"
 
 #include <benchmark/benchmark.h>
 

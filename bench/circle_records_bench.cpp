@@ -11,7 +11,7 @@
 #include "entity/circle/circle_comment_entity.h"
 #include "entity/circle/circle_page.h"
 #include "entity/circle/circle_post_entity.h"
-#include "pages/circle/utils/circle_list_loader.h"
+#include "pages/circle/kit/circle_list_loader.h"
 
 #include "fake_service/fake_circle.h"
 

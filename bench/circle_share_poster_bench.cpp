@@ -3,7 +3,7 @@
 // footer and the QR code) and the PNG encoding. The hero's blurs are also timed alone,
 // at the sizes the drawing uses for a 1080 × 720 band.
 
-#include "pages/circle/utils/circle_post_share_poster.h"
+#include "pages/circle/share/circle_post_share_poster.h"
 #include "widget/poster/poster_blur.h"
 
 #include <QBuffer>

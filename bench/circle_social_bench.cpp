@@ -11,13 +11,13 @@
 // Google Benchmark reports wall ("Time") and CPU time per iteration.
 
 #include "entity/http/response_entity.h"
-#include "pages/circle/logics/circle_search_logic.h"
+#include "pages/circle/search/circle_search_logic.h"
 #include "utils/hive_util.h"
-#include "pages/circle/widgets/circle_check_in_dialog.h"
-#include "pages/circle/widgets/circle_message_dialog.h"
-#include "pages/circle/widgets/circle_post_list_item.h"
-#include "pages/circle/widgets/circle_retained_sliver_list.h"
-#include "pages/circle/widgets/circle_user_list_dialog.h"
+#include "pages/circle/messages/circle_check_in_dialog.h"
+#include "pages/circle/messages/circle_message_dialog.h"
+#include "pages/circle/feed/circle_post_list_item.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
+#include "pages/circle/profile/circle_user_list_dialog.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -7,7 +7,7 @@
 // the pack. Stickers: a creature of the pack with an expression and the sticker's label,
 // 160 × 160, WebP through Qt's image plugin.
 
-#include "pages/circle/utils/circle_comment_emoji_catalog.h"
+#include "pages/circle/emoji/circle_comment_emoji_catalog.h"
 
 #include <QBuffer>
 #include <QDir>

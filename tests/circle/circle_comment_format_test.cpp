@@ -6,9 +6,9 @@
 
 #include "core/json/json.h"
 #include "entity/circle/circle_comment_entity.h"
-#include "pages/circle/utils/circle_comment_emoji_catalog.h"
-#include "pages/circle/utils/circle_comment_rich_content.h"
-#include "pages/circle/widgets/circle_comment_emoji_image.h"
+#include "pages/circle/emoji/circle_comment_emoji_catalog.h"
+#include "pages/circle/comments/circle_comment_rich_content.h"
+#include "pages/circle/emoji/circle_comment_emoji_image.h"
 
 #include <QImage>
 #include <QPainter>

@@ -8,10 +8,10 @@
 #include "circle_ui_fixture.h"
 
 #include "entity/circle/circle_author_entity.h"
-#include "pages/circle/logics/circle_comment_text_controller.h"
-#include "pages/circle/utils/circle_comment_emoji_catalog.h"
-#include "pages/circle/widgets/circle_comment_emoji_image.h"
-#include "pages/circle/widgets/circle_comment_text_binding.h"
+#include "pages/circle/composer/circle_comment_text_controller.h"
+#include "pages/circle/emoji/circle_comment_emoji_catalog.h"
+#include "pages/circle/emoji/circle_comment_emoji_image.h"
+#include "pages/circle/composer/circle_comment_text_binding.h"
 
 #include <QGridLayout>
 #include <QInputMethodEvent>

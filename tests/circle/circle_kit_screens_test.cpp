@@ -4,13 +4,13 @@
 
 #include "circle_ui_fixture.h"
 
-#include "pages/circle/utils/circle_style.h"
-#include "pages/circle/widgets/circle_load_more_button.h"
-#include "pages/circle/widgets/circle_panel_card.h"
+#include "pages/circle/kit/circle_style.h"
+#include "pages/circle/kit/circle_load_more_button.h"
+#include "pages/circle/kit/circle_panel_card.h"
 #include "utils/motion_preferences.h"
-#include "pages/circle/utils/circle_overlay_menu.h"
-#include "pages/circle/widgets/circle_retained_sliver_list.h"
-#include "pages/circle/widgets/circle_svg_icon.h"
+#include "pages/circle/kit/circle_overlay_menu.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
+#include "pages/circle/kit/circle_svg_icon.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>

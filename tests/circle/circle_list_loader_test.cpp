@@ -6,7 +6,7 @@
 
 #include "data/http/api.h"
 #include "entity/circle/circle_page.h"
-#include "pages/circle/utils/circle_list_loader.h"
+#include "pages/circle/kit/circle_list_loader.h"
 
 #include <QUuid>
 

@@ -3,7 +3,7 @@
 
 #include "circle_ui_fixture.h"
 
-#include "pages/circle/utils/circle_overlay_menu.h"
+#include "pages/circle/kit/circle_overlay_menu.h"
 
 #include <QLabel>
 #include <QPushButton>

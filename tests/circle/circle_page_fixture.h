@@ -6,8 +6,8 @@
 #include "circle_fixture.h"
 
 #include "pages/circle/circle_community_dialogs.h"
-#include "pages/circle/logics/circle_page_logic.h"
-#include "pages/circle/logics/circle_promotion_controller.h"
+#include "pages/circle/circle_page_logic.h"
+#include "pages/circle/promotion/circle_promotion_controller.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
 

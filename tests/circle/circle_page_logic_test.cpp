@@ -6,7 +6,7 @@
 
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/circle/logics/circle_feed_preferences.h"
+#include "pages/circle/feed/circle_feed_preferences.h"
 #include "widget/app_jump_util.h"
 
 namespace circletest {

@@ -10,9 +10,9 @@
 
 #include "data/reminder/personal_reminder_controller.h"
 #include "pages/circle/circle_page.h"
-#include "pages/circle/logics/circle_feed_preferences.h"
-#include "pages/circle/widgets/circle_action_button.h"
-#include "pages/circle/widgets/circle_post_list_item.h"
+#include "pages/circle/feed/circle_feed_preferences.h"
+#include "pages/circle/kit/circle_action_button.h"
+#include "pages/circle/feed/circle_post_list_item.h"
 #include "utils/theme_util.h"
 #include "widget/count_badge.h"
 #include "widget/dialog_layer/dialog_layer.h"

@@ -5,12 +5,12 @@
 
 #include "circle_ui_fixture.h"
 
-#include "pages/circle/utils/circle_overlay_menu.h"
-#include "pages/circle/utils/circle_post_action_util.h"
-#include "pages/circle/utils/circle_post_card_model.h"
-#include "pages/circle/utils/circle_style.h"
-#include "pages/circle/widgets/circle_author_avatar.h"
-#include "pages/circle/widgets/circle_post_list_item.h"
+#include "pages/circle/kit/circle_overlay_menu.h"
+#include "pages/circle/post_detail/circle_post_action_util.h"
+#include "pages/circle/feed/circle_post_card_model.h"
+#include "pages/circle/kit/circle_style.h"
+#include "pages/circle/kit/circle_author_avatar.h"
+#include "pages/circle/feed/circle_post_list_item.h"
 #include "widget/cached_image.h"
 
 #include <QContextMenuEvent>

@@ -7,7 +7,7 @@
 
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/circle/widgets/circle_promotion_strip.h"
+#include "pages/circle/promotion/circle_promotion_strip.h"
 
 #include <QLabel>
 

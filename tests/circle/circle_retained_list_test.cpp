@@ -3,7 +3,7 @@
 
 #include "circle_ui_fixture.h"
 
-#include "pages/circle/widgets/circle_retained_sliver_list.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QLabel>
 #include <QScrollBar>

@@ -3,8 +3,8 @@
 #include "scoped_time_zone.h"
 #include "virtual_time.h"
 
-#include "pages/circle/utils/circle_style.h"
-#include "pages/circle/utils/circle_time_util.h"
+#include "pages/circle/kit/circle_style.h"
+#include "pages/circle/kit/circle_time_util.h"
 #include "pages/learning/learning_style.h"
 
 #include <QDateTime>

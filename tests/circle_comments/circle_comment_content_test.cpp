@@ -4,10 +4,10 @@
 
 #include "../circle/circle_ui_fixture.h"
 
-#include "pages/circle/utils/circle_comment_emoji_catalog.h"
-#include "pages/circle/utils/circle_comment_rich_content.h"
-#include "pages/circle/widgets/circle_comment_content.h"
-#include "pages/circle/widgets/circle_comment_images.h"
+#include "pages/circle/emoji/circle_comment_emoji_catalog.h"
+#include "pages/circle/comments/circle_comment_rich_content.h"
+#include "pages/circle/comments/circle_comment_content.h"
+#include "pages/circle/comments/circle_comment_images.h"
 #include "richtext/rich_text_controller.h"
 #include "richtext/rich_text_document.h"
 #include "richtext/rich_text_view.h"

@@ -9,8 +9,8 @@
 #include "fake_service/fake_service.h"
 #include "fake_service/fake_storage_host.h"
 
-#include "pages/circle/utils/circle_comment_image_sizing.h"
-#include "pages/circle/widgets/circle_comment_images.h"
+#include "pages/circle/comments/circle_comment_image_sizing.h"
+#include "pages/circle/comments/circle_comment_images.h"
 #include "widget/cached_image.h"
 #include "widget/image/desktop_image_preview_dialog.h"
 

@@ -5,11 +5,11 @@
 
 #include "../circle/circle_ui_fixture.h"
 
-#include "pages/circle/utils/circle_time_util.h"
-#include "pages/circle/widgets/circle_comment_action.h"
-#include "pages/circle/widgets/circle_comment_content.h"
-#include "pages/circle/widgets/circle_comment_images.h"
-#include "pages/circle/widgets/circle_comment_item.h"
+#include "pages/circle/kit/circle_time_util.h"
+#include "pages/circle/comments/circle_comment_action.h"
+#include "pages/circle/comments/circle_comment_content.h"
+#include "pages/circle/comments/circle_comment_images.h"
+#include "pages/circle/comments/circle_comment_item.h"
 
 #include <QLabel>
 #include <QScrollArea>

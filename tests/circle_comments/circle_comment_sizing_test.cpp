@@ -1,8 +1,8 @@
 // The size arithmetic of comment images (single boxes, grids, decode sizes) and the
 // removal of a deleted comment from a loaded list.
 
-#include "pages/circle/utils/circle_comment_image_sizing.h"
-#include "pages/circle/utils/circle_comment_removal.h"
+#include "pages/circle/comments/circle_comment_image_sizing.h"
+#include "pages/circle/comments/circle_comment_removal.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "composer_view_fixture.h"
 
 #include "entity/circle/circle_author_entity.h"
-#include "pages/circle/widgets/circle_author_avatar.h"
-#include "pages/circle/widgets/circle_author_badge_icon.h"
-#include "pages/circle/widgets/circle_badge_list_dialog.h"
+#include "pages/circle/kit/circle_author_avatar.h"
+#include "pages/circle/kit/circle_author_badge_icon.h"
+#include "pages/circle/profile/circle_badge_list_dialog.h"
 #include "widget/avatar_with_frame.h"
 #include "widget/cached_image.h"
 #include "widget/user/vip_level_icon.h"

@@ -6,12 +6,12 @@
 
 #include "composer_view_fixture.h"
 
-#include "pages/circle/utils/circle_comment_emoji_catalog.h"
-#include "pages/circle/widgets/circle_comment_action.h"
-#include "pages/circle/widgets/circle_comment_attachments_panel.h"
-#include "pages/circle/widgets/circle_comment_composer_widget.h"
-#include "pages/circle/widgets/circle_comment_emoji_panel.h"
-#include "pages/circle/widgets/circle_comment_friends_panel.h"
+#include "pages/circle/emoji/circle_comment_emoji_catalog.h"
+#include "pages/circle/comments/circle_comment_action.h"
+#include "pages/circle/composer/circle_comment_attachments_panel.h"
+#include "pages/circle/composer/circle_comment_composer_widget.h"
+#include "pages/circle/emoji/circle_comment_emoji_panel.h"
+#include "pages/circle/composer/circle_comment_friends_panel.h"
 
 #include "event/app_events.h"
 

@@ -6,9 +6,9 @@
 
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/circle_page.h"
-#include "pages/circle/logics/circle_page_logic.h"
-#include "pages/circle/widgets/circle_image_preview_dialog.h"
-#include "pages/circle/widgets/circle_post_list_item.h"
+#include "pages/circle/circle_page_logic.h"
+#include "pages/circle/kit/circle_image_preview_dialog.h"
+#include "pages/circle/feed/circle_post_list_item.h"
 #include "widget/image/desktop_image_preview_dialog.h"
 
 #include <QTest>

@@ -16,7 +16,7 @@
 
 #include "core/async.h"
 #include "data/http/object_storage_client.h"
-#include "pages/circle/logics/circle_comment_composer.h"
+#include "pages/circle/composer/circle_comment_composer.h"
 #include "platform/file_dialog_service.h"
 
 #include <QBuffer>

@@ -5,8 +5,8 @@
 
 #include "composer_fixture.h"
 
-#include "pages/circle/utils/report_evidence_upload_util.h"
-#include "pages/circle/widgets/circle_image_preview_dialog.h"
+#include "pages/circle/moderation/report_evidence_upload_util.h"
+#include "pages/circle/kit/circle_image_preview_dialog.h"
 #include "utils/file_util.h"
 
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 
 #include "circle_detail_fixture.h"
 
-#include "pages/circle/utils/circle_post_detail_rules.h"
+#include "pages/circle/post_detail/circle_post_detail_rules.h"
 
 #include <QTest>
 

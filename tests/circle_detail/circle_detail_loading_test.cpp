@@ -5,7 +5,7 @@
 
 #include "circle_detail_fixture.h"
 
-#include "pages/circle/widgets/circle_retained_sliver_list.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
 #include "widget/account/account_refresh_binding.h"
 #include "widget/app_jump_util.h"
 

@@ -5,11 +5,11 @@
 
 #include "circle_discussion_fixture.h"
 
-#include "pages/circle/utils/circle_post_action_util.h"
-#include "pages/circle/utils/circle_post_copy_util.h"
-#include "pages/circle/utils/circle_send.h"
-#include "pages/circle/widgets/circle_promotion_reason_dialog.h"
-#include "pages/circle/widgets/circle_report_dialog.h"
+#include "pages/circle/post_detail/circle_post_action_util.h"
+#include "pages/circle/post_detail/circle_post_copy_util.h"
+#include "pages/circle/kit/circle_send.h"
+#include "pages/circle/promotion/circle_promotion_reason_dialog.h"
+#include "pages/circle/moderation/circle_report_dialog.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 
 #include "circle_discussion_fixture.h"
 
-#include "pages/circle/logics/circle_comment_composer.h"
+#include "pages/circle/composer/circle_comment_composer.h"
 
 #include <QTest>
 

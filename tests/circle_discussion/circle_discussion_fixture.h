@@ -9,11 +9,11 @@
 #include "fake_service/fake_circle_comments.h"
 #include "fake_service/fake_circle_interactions.h"
 
-#include "pages/circle/dialogs/circle_post_detail_comments.h"
-#include "pages/circle/widgets/circle_comment_action.h"
-#include "pages/circle/widgets/circle_comment_composer_widget.h"
-#include "pages/circle/widgets/circle_comment_item.h"
-#include "pages/circle/widgets/circle_retained_sliver_list.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_comments.h"
+#include "pages/circle/comments/circle_comment_action.h"
+#include "pages/circle/composer/circle_comment_composer_widget.h"
+#include "pages/circle/comments/circle_comment_item.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QScrollBar>
 

@@ -7,8 +7,8 @@
 
 #include "fake_service/fake_circle_moderation.h"
 
-#include "pages/circle/dialogs/circle_post_manage_dialog.h"
-#include "pages/circle/widgets/circle_promotion_reason_dialog.h"
+#include "pages/circle/moderation/circle_post_manage_dialog.h"
+#include "pages/circle/promotion/circle_promotion_reason_dialog.h"
 
 #include <QTest>
 #include <QTextEdit>

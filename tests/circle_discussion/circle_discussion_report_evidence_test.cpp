@@ -10,9 +10,9 @@
 #include "fake_service/fake_storage_host.h"
 
 #include "data/http/object_storage_client.h"
-#include "pages/circle/utils/circle_overlay_menu.h"
-#include "pages/circle/utils/circle_post_action_util.h"
-#include "pages/circle/widgets/circle_report_dialog.h"
+#include "pages/circle/kit/circle_overlay_menu.h"
+#include "pages/circle/post_detail/circle_post_action_util.h"
+#include "pages/circle/moderation/circle_report_dialog.h"
 #include "platform/file_dialog_service.h"
 #include "utils/hive_util.h"
 

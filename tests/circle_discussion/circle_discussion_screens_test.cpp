@@ -5,16 +5,16 @@
 
 #include "circle_discussion_fixture.h"
 
-#include "pages/circle/dialogs/circle_post_detail_support.h"
-#include "pages/circle/dialogs/circle_post_manage_dialog.h"
-#include "pages/circle/utils/circle_post_action_util.h"
-#include "pages/circle/widgets/circle_promotion_reason_dialog.h"
-#include "pages/circle/widgets/circle_report_dialog.h"
-#include "pages/circle/widgets/circle_supporter_list_dialog.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_support.h"
+#include "pages/circle/moderation/circle_post_manage_dialog.h"
+#include "pages/circle/post_detail/circle_post_action_util.h"
+#include "pages/circle/promotion/circle_promotion_reason_dialog.h"
+#include "pages/circle/moderation/circle_report_dialog.h"
+#include "pages/circle/profile/circle_supporter_list_dialog.h"
 
 #include <QLineEdit>
 
-#include "pages/circle/utils/circle_overlay_menu.h"
+#include "pages/circle/kit/circle_overlay_menu.h"
 #include <QTest>
 
 namespace circletest {

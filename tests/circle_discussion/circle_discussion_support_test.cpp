@@ -4,8 +4,8 @@
 
 #include "circle_discussion_fixture.h"
 
-#include "pages/circle/dialogs/circle_post_detail_support.h"
-#include "pages/circle/widgets/circle_supporter_list_dialog.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_support.h"
+#include "pages/circle/profile/circle_supporter_list_dialog.h"
 
 #include <QLineEdit>
 #include <QTest>

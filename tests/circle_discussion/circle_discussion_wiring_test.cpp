@@ -5,9 +5,9 @@
 #include "circle_discussion_fixture.h"
 
 #include "pages/circle/circle_page.h"
-#include "pages/circle/utils/circle_overlay_menu.h"
-#include "pages/circle/widgets/circle_post_list_item.h"
-#include "pages/circle/widgets/circle_report_dialog.h"
+#include "pages/circle/kit/circle_overlay_menu.h"
+#include "pages/circle/feed/circle_post_list_item.h"
+#include "pages/circle/moderation/circle_report_dialog.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>

@@ -9,7 +9,7 @@
 
 #include "fake_service/fake_circle_posts.h"
 
-#include "pages/circle/logics/circle_post_editor_logic.h"
+#include "pages/circle/post_editor/circle_post_editor_logic.h"
 #include "utils/file_util.h"
 
 #include <QDir>

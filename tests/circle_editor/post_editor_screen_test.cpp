@@ -4,10 +4,10 @@
 #include "editor_fixture.h"
 
 #include "pages/circle/circle_community_dialogs.h"
-#include "pages/circle/widgets/circle_post_editor_dialog.h"
-#include "pages/circle/widgets/circle_panel_card.h"
-#include "pages/circle/widgets/circle_post_editor_images.h"
-#include "pages/circle/widgets/circle_post_option_dialogs.h"
+#include "pages/circle/post_editor/circle_post_editor_dialog.h"
+#include "pages/circle/kit/circle_panel_card.h"
+#include "pages/circle/post_editor/circle_post_editor_images.h"
+#include "pages/circle/post_editor/circle_post_option_dialogs.h"
 #include "widget/custom_switch.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "data/account/account.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/circle/utils/circle_check_in_util.h"
+#include "pages/circle/messages/circle_check_in_util.h"
 
 #include <QLabel>
 #include <QTest>

@@ -8,7 +8,7 @@
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/circle/circle_page.h"
-#include "pages/circle/logics/circle_messages_request.h"
+#include "pages/circle/messages/circle_messages_request.h"
 #include "pages/main/user_panel/user_panel_actions.h"
 #include "widget/app_jump_util.h"
 

@@ -11,9 +11,9 @@
 
 #include "data/reminder/personal_reminder_controller.h"
 #include "pages/circle/circle_community_dialogs.h"
-#include "pages/circle/logics/circle_post_detail_logic.h"
-#include "pages/circle/widgets/circle_check_in_dialog.h"
-#include "pages/circle/widgets/circle_message_dialog.h"
+#include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
+#include "pages/circle/messages/circle_check_in_dialog.h"
+#include "pages/circle/messages/circle_message_dialog.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/app_hud.h"
 #include "widget/dialog_layer/dialog_layer.h"

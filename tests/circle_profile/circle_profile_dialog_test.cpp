@@ -4,8 +4,8 @@
 
 #include "circle_profile_screen_fixture.h"
 
-#include "pages/circle/logics/circle_feed_preferences.h"
-#include "pages/circle/widgets/circle_post_list_item.h"
+#include "pages/circle/feed/circle_feed_preferences.h"
+#include "pages/circle/feed/circle_post_list_item.h"
 
 namespace circletest {
 namespace {

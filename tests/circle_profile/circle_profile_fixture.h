@@ -9,7 +9,7 @@
 #include "fake_service/fake_circle_profiles.h"
 
 #include "pages/circle/circle_community_dialogs.h"
-#include "pages/circle/logics/circle_user_profile_logic.h"
+#include "pages/circle/profile/circle_user_profile_logic.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
 #include "widget/dialog_layer/app_hud.h"

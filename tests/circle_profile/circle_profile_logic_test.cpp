@@ -4,8 +4,8 @@
 
 #include "circle_profile_fixture.h"
 
-#include "pages/circle/logics/circle_feed_preferences.h"
-#include "pages/circle/utils/circle_send.h"
+#include "pages/circle/feed/circle_feed_preferences.h"
+#include "pages/circle/kit/circle_send.h"
 #include "widget/account/account_refresh_binding.h"
 
 namespace circletest {

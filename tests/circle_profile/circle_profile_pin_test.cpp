@@ -4,8 +4,8 @@
 
 #include "circle_profile_fixture.h"
 
-#include "pages/circle/dialogs/circle_profile_pin_dialog.h"
-#include "pages/circle/utils/circle_profile_pin.h"
+#include "pages/circle/profile/circle_profile_pin_dialog.h"
+#include "pages/circle/profile/circle_profile_pin.h"
 #include "utils/theme_util.h"
 #include "widget/mouse_hover.h"
 

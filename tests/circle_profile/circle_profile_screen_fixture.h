@@ -8,9 +8,9 @@
 
 #include "fake_service/fake_circle_social.h"
 
-#include "pages/circle/logics/circle_user_profile_logic.h"
-#include "pages/circle/widgets/circle_user_list_dialog.h"
-#include "pages/circle/widgets/circle_user_profile_dialog.h"
+#include "pages/circle/profile/circle_user_profile_logic.h"
+#include "pages/circle/profile/circle_user_list_dialog.h"
+#include "pages/circle/profile/circle_user_profile_dialog.h"
 #include "utils/theme_util.h"
 
 #include <QDir>

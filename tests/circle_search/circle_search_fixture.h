@@ -11,8 +11,8 @@
 #include "fake_service/fake_circle_topics.h"
 
 #include "pages/circle/circle_community_dialogs.h"
-#include "pages/circle/logics/circle_search_logic.h"
-#include "pages/circle/widgets/circle_search_dialog.h"
+#include "pages/circle/search/circle_search_logic.h"
+#include "pages/circle/search/circle_search_dialog.h"
 #include "utils/theme_util.h"
 #include "widget/centered_single_line_text_field.h"
 #include "widget/dialog_layer/app_hud.h"

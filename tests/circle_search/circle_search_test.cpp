@@ -6,8 +6,8 @@
 
 #include "data/account/account.h"
 #include "pages/circle/circle_page.h"
-#include "pages/circle/logics/circle_feed_preferences.h"
-#include "pages/circle/utils/circle_send.h"
+#include "pages/circle/feed/circle_feed_preferences.h"
+#include "pages/circle/kit/circle_send.h"
 
 #include <QLineEdit>
 #include <QScrollBar>

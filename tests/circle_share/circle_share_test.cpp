@@ -6,9 +6,9 @@
 
 #include "circle/circle_fixture.h"
 
-#include "pages/circle/circle_post_detail_actions.h"
-#include "pages/circle/utils/circle_post_share_poster.h"
-#include "pages/circle/widgets/circle_post_share_dialog.h"
+#include "pages/circle/post_detail/circle_post_detail_actions.h"
+#include "pages/circle/share/circle_post_share_poster.h"
+#include "pages/circle/share/circle_post_share_dialog.h"
 #include "pages/main/utils/app_links.h"
 #include "platform/file_dialog_service.h"
 #include "utils/file_util.h"

@@ -4,7 +4,7 @@
 #include "main_page_fixture.h"
 
 #include "pages/circle/circle_page.h"
-#include "pages/circle/logics/circle_page_logic.h"
+#include "pages/circle/circle_page_logic.h"
 #include "pages/main/widgets/main_left_bar.h"
 #include "widget/account/account_refresh_scope.h"
 

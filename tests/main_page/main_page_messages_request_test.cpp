@@ -5,8 +5,8 @@
 #include "main_page_fixture.h"
 
 #include "pages/circle/circle_page.h"
-#include "pages/circle/logics/circle_messages_request.h"
-#include "pages/circle/widgets/circle_message_dialog.h"
+#include "pages/circle/messages/circle_messages_request.h"
+#include "pages/circle/messages/circle_message_dialog.h"
 #include "pages/main/user_panel/user_panel_actions.h"
 #include "pages/main/widgets/main_left_bar.h"
 

@@ -7,7 +7,7 @@
 // check-in and personal cards, or the login guide). Built once; its state lives in
 // CirclePageLogic and is re-applied to the existing widgets after every change.
 
-#include "pages/circle/widgets/circle_retained_sliver_list.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include "entity/circle/circle_post_entity.h"
 #include "entity/circle/circle_social_entities.h"

@@ -1,7 +1,7 @@
 #include "pages/invite/invite_dialog.h"
 
 #include "core/async.h"
-#include "pages/circle/widgets/circle_user_profile_dialog.h"
+#include "pages/circle/profile/circle_user_profile_dialog.h"
 #include "pages/invite/invite_poster_dialog.h"
 #include "pages/invite/invite_rules.h"
 #include "pages/points/points_parts.h"

@@ -10,7 +10,7 @@
 #include "fake_service/fake_storage_host.h"
 
 #include "data/http/object_storage_client.h"
-#include "pages/circle/widgets/circle_report_dialog.h"
+#include "pages/circle/moderation/circle_report_dialog.h"
 #include "pages/spelling/room/spelling_room_report_dialog.h"
 #include "platform/file_dialog_service.h"
 

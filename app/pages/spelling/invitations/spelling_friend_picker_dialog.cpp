@@ -1,7 +1,7 @@
 #include "pages/spelling/invitations/spelling_friend_picker_dialog.h"
 
-#include "pages/circle/widgets/circle_author_avatar.h"
-#include "pages/circle/widgets/circle_panel_card.h"
+#include "pages/circle/kit/circle_author_avatar.h"
+#include "pages/circle/kit/circle_panel_card.h"
 #include "pages/spelling/invitations/spelling_friend_picker_logic.h"
 #include "utils/theme_util.h"
 #include "widget/desktop_dialog_action_button.h"

@@ -1,8 +1,8 @@
 #include "pages/spelling/members/spelling_member_profile_dialog.h"
 
 #include "core/async.h"
-#include "pages/circle/widgets/circle_author_avatar.h"
-#include "pages/circle/widgets/circle_panel_card.h"
+#include "pages/circle/kit/circle_author_avatar.h"
+#include "pages/circle/kit/circle_panel_card.h"
 #include "pages/spelling/members/spelling_member_profile_logic.h"
 #include "utils/theme_util.h"
 #include "widget/desktop_dialog_action_button.h"

@@ -2,8 +2,8 @@
 
 #include "core/async.h"
 #include "data/http/api.h"
-#include "pages/circle/dialogs/circle_post_detail_parts.h"
-#include "pages/circle/utils/circle_style.h"
+#include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
+#include "pages/circle/kit/circle_style.h"
 #include "pages/spelling/spelling_logic.h"
 #include "widget/text_block.h"
 

@@ -6,7 +6,7 @@
 // While a report is being sent only the close button and the mask act; closing lets the
 // work finish (its toast still shows) without touching the closed dialog.
 
-#include "pages/circle/widgets/circle_report_form.h"
+#include "pages/circle/moderation/circle_report_form.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QAbstractButton>

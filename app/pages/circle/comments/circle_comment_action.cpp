@@ -1,0 +1,102 @@
+#include "pages/circle/comments/circle_comment_action.h"
+
+#include "pages/circle/kit/circle_dialog_kit.h"
+#include "utils/theme_util.h"
+#include "widget/svg_asset_widget.h"
+#include "widget/text_block.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr int kActionIcon = 23;
+constexpr int kActionPadding = 8;
+
+QFont commentActionFont()
+{
+    QFont font = ThemeUtil::uiFont(13);
+    font.setPixelSize(13); // 12.5 rounded to whole pixels
+    return font;
+}
+
+} // namespace
+
+CircleCommentAction::CircleCommentAction(Params params, QWidget *parent) : QAbstractButton(parent)
+{
+    // A click leaves the keyboard focus where it was (the field keeps its caret).
+    setFocusPolicy(Qt::TabFocus);
+    setParams(std::move(params));
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        // The tap may give this action new parameters (and a new tap) while it runs.
+        const std::function<void()> tap = m_params.onTap;
+        if (tap) tap();
+    });
+}
+
+void CircleCommentAction::setParams(Params params)
+{
+    m_params = std::move(params);
+    setEnabled(static_cast<bool>(m_params.onTap));
+    setCheckable(true);
+    setChecked(m_params.active);
+    setText(m_params.label);
+    setAccessibleName(m_params.label);
+    setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFixedSize(sizeHint());
+    update();
+}
+
+QColor CircleCommentAction::colour() const
+{
+    if (!isEnabled()) return ThemeUtil::placeholderColor();
+    if (m_params.active) return CircleDialogKit::accentBlue();
+    return ThemeUtil::titleColor();
+}
+
+QSize CircleCommentAction::sizeHint() const
+{
+    int width = 2 * kActionPadding;
+    if (!m_params.icon.isEmpty()) width += kActionIcon;
+    if (!m_params.icon.isEmpty() && showsLabel()) width += 4;
+    if (showsLabel()) width += int(std::ceil(TextBlock::advance(commentActionFont(), m_params.label)));
+    return QSize(std::max(32, width), 32);
+}
+
+void CircleCommentAction::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_params.active || (isEnabled() && m_hover)) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ThemeUtil::pageBgColor());
+        p.drawRoundedRect(QRectF(rect()), 6, 6);
+    }
+    const QColor c = colour();
+    const QFont font = commentActionFont();
+    const double labelWidth = showsLabel() ? TextBlock::advance(font, m_params.label) : 0;
+    const double contentWidth = (m_params.icon.isEmpty() ? 0 : kActionIcon)
+        + (!m_params.icon.isEmpty() && showsLabel() ? 4 : 0) + labelWidth;
+    double x = (width() - contentWidth) / 2;
+    if (!m_params.icon.isEmpty()) {
+        SvgAssetWidget::paint(p, QRectF(x, (height() - kActionIcon) / 2.0, kActionIcon, kActionIcon), m_params.icon,
+                              kActionIcon, c);
+        x += kActionIcon + (showsLabel() ? 4 : 0);
+    }
+    if (showsLabel()) {
+        p.setFont(font);
+        p.setPen(c);
+        p.drawText(QRectF(x, 0, labelWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_params.label);
+    }
+}
+
+void CircleCommentAction::enterEvent(QEnterEvent *)
+{
+    m_hover = true;
+    update();
+}
+
+void CircleCommentAction::leaveEvent(QEvent *)
+{
+    m_hover = false;
+    update();
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+// The community inbox: the signed-in user's messages (interactions and system notices)
+// under three tabs with unread counts, paged by scrolling, with "全部已读", each message
+// leading to its post or to a detail popup. The unread counts are the app-wide
+// reminder's (the avatar's badge shows the same numbers): the dialog reads them, asks
+// them to refresh and reports every mark-as-read through it.
+
+#include "entity/circle/circle_post_entity.h"
+#include "entity/circle/circle_social_entities.h"
+#include "pages/circle/kit/circle_list_loader.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
+
+#include <QColor>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class AccountRefreshBinding;
+class CircleActionButton;
+class DialogHandle;
+class QAbstractButton;
+class QHBoxLayout;
+class QVBoxLayout;
+struct CirclePostDetailOptions;
+struct ResponseEntity;
+
+class CircleMessageDialog {
+public:
+    using TopicCallback = std::function<void(const CircleTopicEntity &)>;
+    static constexpr const char *kTag = "circle_message_dialog";
+    static constexpr const char *kDetailTagPrefix = "circle_message_detail_dialog_";
+    static constexpr int kPageSize = 20;
+    static constexpr int kLoadMoreDistance = 120;
+    static constexpr const char *kAllRead = "已全部标记为已读";
+
+    CircleMessageDialog(int initialTab, std::function<void()> onRefresh, TopicCallback onTopicSelected);
+
+    // Opens the post of a message; none: the post detail dialog (tests record it).
+    std::function<void(const CirclePostDetailOptions &)> openPost;
+
+    // Nothing while a messages dialog is open.
+    void show() const;
+
+    // What a click on a message does, by its action type (a message that does not
+    // concern a post does none of these).
+    static bool concernsPost(const CircleMessageEntity &message);
+    static bool opensPost(const CircleMessageEntity &message, bool manager);
+    static bool scrollsToComments(const CircleMessageEntity &message);
+    static bool refreshesPage(const CircleMessageEntity &message);
+    // The icon asset by action type.
+    static QString iconFor(const CircleMessageEntity &message);
+
+    int initialTab = 0;
+    std::function<void()> onRefresh;
+    TopicCallback onTopicSelected;
+};
+
+// One message: icon (with the unread dot), title and time, three lines of content, and
+// what a click does ("打开相关帖子" / "点击查看消息详情").
+class CircleMessageRow : public QWidget {
+public:
+    explicit CircleMessageRow(QWidget *parent = nullptr);
+    void bind(const CircleMessageEntity &message, bool opensPost, std::function<void()> onTap);
+    const CircleMessageEntity &message() const { return m_message; }
+    QString linkText() const;
+    void tap();
+    // The row's height at `width` (the gap below included).
+    static int measure(const CircleMessageEntity &message, int width);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    CircleMessageEntity m_message;
+    bool m_opensPost = false;
+    std::function<void()> m_onTap;
+    QColor m_colour;
+    QString m_icon;
+    bool m_hover = false;
+};
+
+class CircleMessageContent : public QWidget, private CircleRetainedRows {
+    Q_OBJECT
+public:
+    explicit CircleMessageContent(CircleMessageDialog params, QWidget *parent = nullptr);
+    ~CircleMessageContent() override;
+
+    void _loadMessages(bool reset);
+    void _loadUnreadCounts(bool force = false);
+    void _tapMessage(const CircleMessageEntity &message);
+    void _markMessageRead(const CircleMessageEntity &message);
+    void _showMessageDetail(const CircleMessageEntity &message);
+    void _readAll();
+    void _handleTopicSelected(const CircleTopicEntity &topic);
+    void selectTab(int tab);
+    void onAccountRefresh();
+    void onAccountInvalidated();
+
+    // ---- state and introspection (tests, benchmarks) ----
+    int currentTab() const { return m_tab; }
+    const QList<CircleMessageEntity> &messages() const { return m_messages; }
+    bool loading() const { return m_loading; }
+    bool loadingMore() const { return m_loadingMore; }
+    bool markingAll() const { return m_markingAll; }
+    int currentPage() const { return m_page; }
+    int totalPages() const { return m_totalPages; }
+    // The tab chips' labels and badge numbers ("" when none shows).
+    QList<QPair<QString, QString>> tabs() const;
+    QAbstractButton *readAllButton() const { return m_readAll; }
+    QString messageText() const;
+    bool spinnerShown() const;
+    CircleRetainedSliverList *list() const { return m_list; }
+    QWidget *rowWidget(int row) const;
+
+    void applyPage(const ResponseEntity &reply);
+
+private:
+    int rowCount() const override;
+    std::optional<QString> rowKey(int row) const override;
+    qint64 rowRevision(int row) const override;
+    QWidget *createRow(const QString &kind) override;
+    void bindRow(QWidget *widget, int row) override;
+    int measureRow(int row, int width) override;
+
+    void rebuild();
+    void applyTabs();
+    void handleScroll(int value, int maximum);
+    QWidget *makeFooter();
+    void setRead(qint64 id);
+    bool isManager() const;
+
+    CircleMessageDialog m_params;
+    AccountRefreshBinding *m_binding = nullptr;
+    CircleListLoader m_loader;
+    QList<CircleMessageEntity> m_messages;
+    qint64 m_revision = 0;
+    int m_tab = 0;
+    int m_page = 1;
+    int m_totalPages = 1;
+    bool m_loading = true;
+    bool m_loadingMore = false;
+    bool m_markingAll = false;
+    QMetaObject::Connection m_reminderConnection;
+    QAbstractButton *m_readAll = nullptr;
+    QHBoxLayout *m_tabRow = nullptr;
+    QList<QWidget *> m_tabChips;
+    QString m_tabSignature;
+    QString m_footerSignature;
+    QVBoxLayout *m_bodyLayout = nullptr;
+    QWidget *m_state = nullptr;
+    CircleRetainedSliverList *m_list = nullptr;
+};

@@ -1,0 +1,194 @@
+#pragma once
+
+// One paged list of community users under a title: a user's friends, followers or
+// followed users, the users who liked a post, or the signed-in user's block list. Each
+// row shows the user (avatar, nickname, badges, a meta line) and one action: follow /
+// unfollow in the ordinary lists, unblock in the block list. A click on a row opens the
+// user's profile; changes made there flow back into the list.
+//
+// The state follows the account: an account change empties the list and reloads it
+// once the new session is ready (the block list only while someone is signed in);
+// replies of an earlier account or an overtaken load change nothing.
+
+#include "data/http/api.h"
+#include "entity/circle/circle_author_entity.h"
+#include "entity/circle/circle_post_entity.h"
+#include "pages/circle/kit/circle_list_loader.h"
+#include "pages/circle/kit/circle_retained_sliver_list.h"
+
+#include <QAbstractButton>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class AccountRefreshBinding;
+class CircleCommunityDialogs;
+class DialogHandle;
+class QVBoxLayout;
+struct ResponseEntity;
+
+class CircleUserListDialog {
+public:
+    using TopicCallback = std::function<void(const CircleTopicEntity &)>;
+    static constexpr const char *kTagPrefix = "circle_user_list_dialog_";
+    static constexpr int kPageSize = 20;
+    static constexpr int kLoadMoreDistance = 160;
+    static constexpr const char *kBlocked = "已拉黑";
+    static constexpr const char *kUnblocked = "已移出黑名单";
+
+    CircleUserListDialog(QString title, API api, QString emptyText, bool isBlockList,
+                         std::function<void()> onChanged = {}, TopicCallback onTopicSelected = {});
+
+    // None: the application's dialogs (tests give a double).
+    std::shared_ptr<CircleCommunityDialogs> dialogs;
+
+    // Opens it on the dialog layer; never checks for an open one with the same tag.
+    DialogHandle show() const;
+    QString tag() const;
+
+    // The row's meta line: region, "好友" or "关注了你", the bio, joined by " · ";
+    // "暂无简介" when there is none of them.
+    static QString _userMeta(const CircleAuthorEntity &user);
+
+    QString title;
+    API api;
+    QString emptyText;
+    bool isBlockList = false;
+    std::function<void()> onChanged;
+    TopicCallback onTopicSelected;
+};
+
+// The action button of a row: danger (unblock), selected (followed) or plain.
+class CircleUserActionButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Style { plain, selected, danger };
+    explicit CircleUserActionButton(QWidget *parent = nullptr);
+    void setLook(const QString &label, Style style, bool actionable);
+    Style look() const { return m_style; }
+    bool actionable() const { return m_actionable; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    Style m_style = Style::plain;
+    bool m_actionable = true;
+    bool m_hover = false;
+};
+
+// One user of a list.
+class CircleUserListRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit CircleUserListRow(QWidget *parent = nullptr);
+    // `button` empty: no action button.
+    void bind(const CircleAuthorEntity &user, const QString &button, CircleUserActionButton::Style style,
+              bool actionable, std::function<void()> onOpen, std::function<void()> onAction);
+
+    const CircleAuthorEntity &user() const { return m_user; }
+    QString metaText() const { return m_meta; }
+    // The button's label, empty when the row has none.
+    QString buttonText() const;
+    CircleUserActionButton *button() const { return m_button; }
+    // Opens the profile (a click on the row).
+    void open();
+
+    static constexpr int kHeight = 62;
+    static constexpr int kGapBelow = 8;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeChildren();
+
+    CircleAuthorEntity m_user;
+    QString m_meta;
+    QWidget *m_avatar = nullptr;
+    QWidget *m_name = nullptr;
+    QWidget *m_badge = nullptr;
+    CircleUserActionButton *m_button = nullptr;
+    std::function<void()> m_onOpen;
+    std::function<void()> m_onAction;
+    bool m_hover = false;
+};
+
+// The dialog's content and state.
+class CircleUserListContent : public QWidget, private CircleRetainedRows {
+    Q_OBJECT
+public:
+    explicit CircleUserListContent(CircleUserListDialog params, QWidget *parent = nullptr);
+    ~CircleUserListContent() override;
+
+    void _loadList(bool reset);
+    void _toggleFollow(qint64 userId);
+    void _toggleBlock(qint64 userId);
+    void _refreshAfterChildChanged();
+    void _handleTopicSelected(const CircleTopicEntity &topic);
+    void onAccountRefresh();
+    void onAccountInvalidated();
+    // Opens the profile of the listed user.
+    void openProfile(qint64 userId);
+
+    const QList<CircleAuthorEntity> &users() const { return m_users; }
+    const QSet<qint64> &busyIds() const { return m_busy; }
+    bool loading() const { return m_loading; }
+    bool loadingMore() const { return m_loadingMore; }
+    int currentPage() const { return m_page; }
+    int totalPages() const { return m_totalPages; }
+    const CircleUserListDialog &params() const { return m_params; }
+    AccountRefreshBinding *binding() const { return m_binding; }
+    // The label and style the row of `user` shows now (empty: no button).
+    QString buttonLabel(const CircleAuthorEntity &user) const;
+    // The rows bound now (those in view).
+    QList<CircleUserListRow *> rows() const;
+    // "暂无…", "没有更多了", or empty.
+    QString messageText() const;
+    bool loadMoreShown() const;
+    bool spinnerShown() const;
+    CircleRetainedSliverList *list() const { return m_list; }
+
+    void applyPage(const ResponseEntity &reply);
+
+private:
+    int rowCount() const override;
+    std::optional<QString> rowKey(int row) const override;
+    qint64 rowRevision(int row) const override;
+    QWidget *createRow(const QString &kind) override;
+    void bindRow(QWidget *widget, int row) override;
+    int measureRow(int row, int width) override;
+
+    void rebuild();
+    void handleScroll(int value, int maximum);
+    int indexOf(qint64 userId) const;
+    QWidget *makeFooter();
+
+    CircleUserListDialog m_params;
+    std::shared_ptr<CircleCommunityDialogs> m_dialogs;
+    AccountRefreshBinding *m_binding = nullptr;
+    CircleListLoader m_loader;
+    QList<CircleAuthorEntity> m_users;
+    QHash<qint64, qint64> m_revisions;
+    qint64 m_revision = 0;
+    QSet<qint64> m_busy;
+    int m_page = 1;
+    int m_totalPages = 1;
+    bool m_loading = true;
+    bool m_loadingMore = false;
+    QString m_footerSignature;
+    QVBoxLayout *m_bodyLayout = nullptr;
+    QWidget *m_state = nullptr; // the spinner or the placeholder
+    CircleRetainedSliverList *m_list = nullptr;
+};

@@ -1,0 +1,806 @@
+#include "pages/circle/search/circle_search_dialog.h"
+
+#include "core/async.h"
+#include "pages/circle/search/circle_search_logic.h"
+#include "pages/circle/kit/circle_style.h"
+#include "pages/circle/kit/circle_action_button.h"
+#include "pages/circle/kit/circle_author_avatar.h"
+#include "pages/circle/kit/circle_author_badge_icon.h"
+#include "pages/circle/feed/circle_card_revision.h"
+#include "pages/circle/kit/circle_dialog_kit.h"
+#include "pages/circle/feed/circle_feed_filter_menu.h"
+#include "pages/circle/kit/circle_load_more_button.h"
+#include "pages/circle/kit/circle_panel_card.h"
+#include "pages/circle/feed/circle_post_list_item.h"
+#include "pages/circle/kit/circle_svg_icon.h"
+#include "pages/circle/profile/circle_user_list_dialog.h"
+#include "pages/learning/learning_style.h"
+#include "utils/theme_util.h"
+#include "widget/centered_single_line_text_field.h"
+#include "widget/dialog_layer/dialog_layer.h"
+#include "widget/empty_data_placeholder.h"
+#include "widget/plain_text_label.h"
+#include "widget/separator_line.h"
+#include "widget/user/user_nickname.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont searchFont(double pixelSize, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = ThemeUtil::uiFont(int(pixelSize), weight);
+    font.setPixelSize(qRound(pixelSize));
+    return font;
+}
+
+QLabel *searchText(const QString &text, double size, const QColor &colour, QFont::Weight weight = QFont::Normal)
+{
+    auto *label = PlainTextLabel::create(text, searchFont(size, weight), colour);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb)));
+    return label;
+}
+
+using SearchType = CircleSearchLogic::Type;
+
+// A topic result.
+class SearchTopicRow : public QWidget {
+public:
+    SearchTopicRow(const CircleTopicEntity &topic, std::function<void()> onTap, QWidget *parent = nullptr)
+        : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("circle_search_topic"));
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(QStringLiteral("#") + topic.name.value_or(QString()));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(14, 10, 12, 10);
+        row->setSpacing(10);
+        auto *tag = new CircleSvgIcon(QStringLiteral("assets/svgs/circle_tag.svg"), 18, CircleDialogKit::accentBlue());
+        tag->setFixedSize(18, 18);
+        row->addWidget(tag);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *name = searchText(QStringLiteral("#") + topic.name.value_or(QString()), 14.5, ThemeUtil::titleColor(), QFont::DemiBold);
+        name->setObjectName(QStringLiteral("name"));
+        texts->addWidget(name);
+        const QString description = topic.description.value_or(QString()).trimmed();
+        if (!description.isEmpty()) {
+            auto *line = searchText(description, 12.5, CircleStyle::secondaryTextColor());
+            line->setObjectName(QStringLiteral("description"));
+            texts->addWidget(line);
+        }
+        row->addLayout(texts, 1);
+        const qint64 heat = topic.rankHeatValue ? *topic.rankHeatValue : topic.heatValue.value_or(0);
+        auto *meta = searchText(QStringLiteral("热度 %1 · %2篇")
+                                    .arg(CircleStyle::formatCount(heat), CircleStyle::formatCount(topic.postCount.value_or(0))),
+                                12, CircleStyle::mutedTextColor());
+        meta->setObjectName(QStringLiteral("meta"));
+        row->addWidget(meta);
+        auto *chevron = new CircleSvgIcon(QStringLiteral("assets/svgs/chevron_right.svg"), 14, CircleStyle::mutedTextColor());
+        chevron->setFixedSize(14, 14);
+        row->addWidget(chevron);
+    }
+    void tap()
+    {
+        if (m_onTap) m_onTap();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(CircleStyle::borderColor(), 1));
+        p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+    void enterEvent(QEnterEvent *event) override
+    {
+        m_hover = true;
+        update();
+        QWidget::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        m_hover = false;
+        update();
+        QWidget::leaveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) tap();
+        QWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> m_onTap;
+    bool m_hover = false;
+};
+
+} // namespace
+
+// ---- dialog ----------------------------------------------------------------------------
+
+CircleSearchDialog::CircleSearchDialog(QString initialKeyword, std::function<void(const QString &)> onApplyKeyword,
+                                       TopicCallback onTopicSelected, std::function<void()> onRefreshAll)
+    : initialKeyword(std::move(initialKeyword)), onApplyKeyword(std::move(onApplyKeyword)),
+      onTopicSelected(std::move(onTopicSelected)), onRefreshAll(std::move(onRefreshAll))
+{
+}
+
+DialogHandle CircleSearchDialog::show() const
+{
+    const CircleSearchDialog params = *this;
+    return DialogLayer::show({
+        .builder = [params](const DialogHandle &) -> QWidget * { return new CircleSearchContent(params); },
+        .alignment = Qt::AlignCenter,
+        .maskColor = QColor(0, 0, 0, 66), // black at 26 %
+        .tag = QString::fromLatin1(CircleSearchLogic::kDialogTag),
+        .clickMaskDismiss = true,
+    });
+}
+
+// ---- user row --------------------------------------------------------------------------
+
+CircleSearchUserItem::CircleSearchUserItem(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(kHeight);
+    setCursor(Qt::PointingHandCursor);
+    auto *follow = new CircleUserActionButton(this);
+    connect(follow, &QAbstractButton::clicked, this, [this] {
+        if (static_cast<CircleUserActionButton *>(m_follow)->actionable() && m_onFollow) m_onFollow();
+    });
+    m_follow = follow;
+    m_self = searchText(QStringLiteral("自己"), 12, ThemeUtil::placeholderColor());
+    m_self->setParent(this);
+    m_self->setAlignment(Qt::AlignCenter);
+    m_self->hide();
+}
+
+QString CircleSearchUserItem::_roleTag(const CircleAuthorEntity &user)
+{
+    const QString role = user.communityRole.value_or(QString());
+    return role == QLatin1String("1") || role == QLatin1String("manager") || role == QLatin1String("admin")
+               ? QStringLiteral("管理")
+               : QString();
+}
+
+QString CircleSearchUserItem::_userMeta(const CircleAuthorEntity &user)
+{
+    QStringList parts{QStringLiteral("ID ") + (user.id ? QString::number(*user.id) : QStringLiteral("-"))};
+    const QString region = user.provinceCity.value_or(QString()).replace(QLatin1Char('-'), QLatin1Char(' ')).trimmed();
+    if (!region.isEmpty()) parts << region;
+    if (user.friend_.value_or(false)) parts << QStringLiteral("互相关注");
+    else if (user.followsMe.value_or(false)) parts << QStringLiteral("关注了你");
+    const QString bio = user.bio.value_or(QString()).trimmed();
+    if (!bio.isEmpty()) parts << bio;
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString CircleSearchUserItem::followLabel(const CircleAuthorEntity &user, bool busy)
+{
+    if (user.self.value_or(false)) return {};
+    if (busy) return QStringLiteral("处理中");
+    if (user.friend_.value_or(false)) return QStringLiteral("互关");
+    if (user.followedByMe.value_or(false)) return QStringLiteral("已关注");
+    if (user.followsMe.value_or(false)) return QStringLiteral("回关");
+    return QStringLiteral("关注");
+}
+
+void CircleSearchUserItem::bind(const CircleAuthorEntity &user, bool busy, std::function<void()> onOpen,
+                                std::function<void()> onFollow)
+{
+    m_user = user;
+    m_meta = _userMeta(user);
+    m_role = _roleTag(user);
+    m_onOpen = std::move(onOpen);
+    m_onFollow = std::move(onFollow);
+    delete m_avatar;
+    delete m_name;
+    delete m_badge;
+    m_avatar = new CircleAuthorAvatar(user, 40, {}, this, 1.18);
+    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    UserNickname::Params nick;
+    nick.text = user.nick && !user.nick->isEmpty() ? *user.nick : QStringLiteral("用户");
+    nick.userId = user.id;
+    nick.currentUser = false;
+    if (user.vip) nick.vipLevel = user.vip->level;
+    nick.font = searchFont(14, QFont::DemiBold);
+    m_name = new UserNickname(nick, this);
+    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_badge = new CircleAuthorBadgeIcon(user, 14, this);
+    m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QWidget *w : {m_avatar, m_name, m_badge}) w->show();
+    const QString label = followLabel(user, busy);
+    const bool self = user.self.value_or(false);
+    m_self->setVisible(self);
+    m_follow->setVisible(!self);
+    if (!self) {
+        static_cast<CircleUserActionButton *>(m_follow)
+            ->setLook(label, user.followedByMe.value_or(false) ? CircleUserActionButton::Style::selected
+                                                               : CircleUserActionButton::Style::plain,
+                      !busy);
+        m_follow->setAccessibleName(label + QLatin1Char(' ') + nick.text);
+        m_follow->setEnabled(!busy);
+    }
+    setAccessibleName(QStringLiteral("用户 ") + nick.text + QStringLiteral("，ID ")
+                      + (user.id ? QString::number(*user.id) : QString()));
+    place();
+    update();
+}
+
+QString CircleSearchUserItem::buttonText() const
+{
+    return m_follow->isVisibleTo(this) ? m_follow->text() : QString();
+}
+
+bool CircleSearchUserItem::selfShown() const
+{
+    return m_self->isVisibleTo(this);
+}
+
+void CircleSearchUserItem::open()
+{
+    if (m_onOpen) m_onOpen();
+}
+
+void CircleSearchUserItem::place()
+{
+    const int card = height() - 8;
+    if (m_avatar) {
+        const QSize avatar = m_avatar->sizeHint();
+        m_avatar->setGeometry(12, (card - avatar.height()) / 2, avatar.width(), avatar.height());
+    }
+    const int right = width() - 12 - 72;
+    m_follow->setGeometry(right, (card - 30) / 2, std::max(72, m_follow->sizeHint().width()), 30);
+    m_self->setGeometry(right, (card - 30) / 2, 72, 30);
+    const int left = 12 + 48 + 12;
+    if (m_name && m_badge) {
+        const int badge = static_cast<CircleAuthorBadgeIcon *>(m_badge)->rowWidth();
+        const int roleWidth = m_role.isEmpty() ? 0 : QFontMetrics(searchFont(10, QFont::Medium)).horizontalAdvance(m_role) + 12;
+        const int room = std::max(0, right - 10 - left - (badge > 0 ? badge + 5 : 0) - (roleWidth ? roleWidth + 6 : 0));
+        const int nameWidth = std::min(room, m_name->sizeHint().width());
+        m_name->setGeometry(left, 13, nameWidth, 20);
+        m_badge->setGeometry(left + nameWidth + 5, 16, badge, 14);
+    }
+}
+
+void CircleSearchUserItem::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void CircleSearchUserItem::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(0, 0, width(), height() - 8).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(CircleStyle::borderColor(), 1));
+    p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+    p.drawRoundedRect(card, 8, 8);
+    const int left = 12 + 48 + 12;
+    const int right = width() - 12 - 72 - 10;
+    if (!m_role.isEmpty() && m_badge) {
+        const QFont roleFont = searchFont(10, QFont::Medium);
+        const int roleWidth = QFontMetrics(roleFont).horizontalAdvance(m_role) + 12;
+        const QRect badge = m_badge->geometry();
+        const QRectF tag(badge.right() + 6, 14, roleWidth, 18);
+        QColor wash = CircleDialogKit::accentBlue();
+        wash.setAlphaF(0.12);
+        p.setPen(Qt::NoPen);
+        p.setBrush(wash);
+        p.drawRoundedRect(tag, 5, 5);
+        p.setFont(roleFont);
+        p.setPen(CircleDialogKit::accentBlue());
+        p.drawText(tag, Qt::AlignCenter, m_role);
+    }
+    const QFont font = searchFont(12);
+    p.setFont(font);
+    p.setPen(CircleStyle::secondaryTextColor());
+    p.drawText(QRect(left, 37, std::max(0, right - left), 18), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(font).elidedText(m_meta, Qt::ElideRight, std::max(0, right - left)));
+}
+
+void CircleSearchUserItem::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) open();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void CircleSearchUserItem::enterEvent(QEnterEvent *event)
+{
+    m_hover = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void CircleSearchUserItem::leaveEvent(QEvent *event)
+{
+    m_hover = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+// ---- content ---------------------------------------------------------------------------
+
+CircleSearchContent::CircleSearchContent(const CircleSearchDialog &params, QWidget *parent) : QWidget(parent)
+{
+    m_logic = CircleSearchLogic::create(this, params.initialKeyword,
+                                        {params.onApplyKeyword, params.onTopicSelected, params.onRefreshAll}, params.dialogs);
+    setFixedSize(CircleDialogKit::panelSize(860, 720, 0.88, 0.86));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new CircleDialogPanel(8);
+    outer->addWidget(panel);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Title bar.
+    auto *titleBar = new QWidget;
+    titleBar->setFixedHeight(54);
+    auto *title = new QHBoxLayout(titleBar);
+    title->setContentsMargins(18, 0, 12, 0);
+    title->setSpacing(8);
+    auto *glyph = new CircleSvgIcon(QStringLiteral("assets/svgs/full_search.svg"), 20, CircleDialogKit::accentBlue());
+    glyph->setFixedSize(20, 20);
+    title->addWidget(glyph);
+    title->addWidget(searchText(QStringLiteral("搜索网文社区"), 17, ThemeUtil::titleColor(), QFont::DemiBold), 1);
+    auto *close = new CircleDialogIconButton(QStringLiteral("assets/svgs/close.svg"), QStringLiteral("关闭"));
+    connect(close, &QAbstractButton::clicked, this, [] {
+        core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(CircleSearchLogic::kDialogTag)),
+                            QStringLiteral("CircleSearch.close"));
+    });
+    title->addWidget(close);
+    column->addWidget(titleBar);
+    column->addWidget(separatorLine(nullptr));
+
+    // Search bar.
+    auto *searchBar = new QWidget;
+    searchBar->setFixedHeight(58);
+    auto *bar = new QHBoxLayout(searchBar);
+    bar->setContentsMargins(18, 0, 18, 0);
+    bar->setSpacing(10);
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("circle_search_box"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#circle_search_box { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                           .arg(ThemeUtil::pageBgColor().name(QColor::HexArgb), CircleStyle::borderColor().name(QColor::HexArgb)));
+    box->setFixedHeight(40);
+    auto *boxRow = new QHBoxLayout(box);
+    boxRow->setContentsMargins(10, 0, 8, 0);
+    boxRow->setSpacing(6);
+    auto *lens = new CircleSvgIcon(QStringLiteral("assets/svgs/full_search.svg"), 16, CircleStyle::mutedTextColor());
+    lens->setFixedSize(16, 16);
+    boxRow->addWidget(lens);
+    const std::weak_ptr<CircleSearchLogic> weak = m_logic;
+    CenteredSingleLineTextField::Params field;
+    field.text = m_logic->keywordField;
+    field.hintText = QStringLiteral("搜索帖子、话题或用户");
+    field.height = 38;
+    field.fontSize = 13;
+    field.horizontalPadding = 2;
+    field.autofocus = true;
+    field.onChanged = [this](const QString &text) {
+        m_logic->keywordField = text;
+        applyBars();
+    };
+    field.onSubmitted = [weak](const QString &) {
+        if (auto logic = weak.lock()) logic->_submitSearch();
+    };
+    m_field = new CenteredSingleLineTextField(field);
+    boxRow->addWidget(m_field, 1);
+    auto *clear = new CircleDialogIconButton(QStringLiteral("assets/svgs/close.svg"), QStringLiteral("清空搜索"), 24);
+    connect(clear, &QAbstractButton::clicked, this, [this] {
+        m_field->lineEdit()->clear();
+        m_logic->_clearSearch();
+    });
+    m_clear = clear;
+    boxRow->addWidget(clear);
+    bar->addWidget(box, 1);
+    auto *submit = new CircleActionButton(CircleActionButton::Kind::primary, QStringLiteral("搜索"));
+    submit->setFixedHeight(38);
+    connect(submit, &QAbstractButton::clicked, this, [weak] {
+        if (auto logic = weak.lock()) logic->_submitSearch();
+    });
+    m_search = submit;
+    bar->addWidget(submit);
+    auto *applyToFeed = new CircleActionButton(CircleActionButton::Kind::outline, QStringLiteral("筛选帖子流"));
+    applyToFeed->setFixedHeight(38);
+    connect(applyToFeed, &QAbstractButton::clicked, this, [weak] {
+        if (auto logic = weak.lock()) logic->_applyKeywordToFeed();
+    });
+    m_apply = applyToFeed;
+    bar->addWidget(applyToFeed);
+    column->addWidget(searchBar);
+    column->addWidget(separatorLine(nullptr));
+
+    // Tab bar.
+    auto *tabBar = new QWidget;
+    tabBar->setFixedHeight(48);
+    m_tabRow = new QHBoxLayout(tabBar);
+    m_tabRow->setContentsMargins(18, 0, 18, 0);
+    m_tabRow->setSpacing(8);
+    const QStringList labels{QStringLiteral("帖子"), QStringLiteral("话题"), QStringLiteral("用户")};
+    for (int i = 0; i < 3; ++i) {
+        auto *chip = new CircleActionButton(CircleActionButton::Kind::chip, labels[i]);
+        chip->setAccessibleName(labels[i] + QStringLiteral("搜索"));
+        connect(chip, &QAbstractButton::clicked, this, [this, i] {
+            m_logic->selectType(static_cast<SearchType>(i));
+            applyBars();
+        });
+        m_tabRow->addWidget(chip);
+        m_tabs << chip;
+    }
+    m_tabRow->addStretch(1);
+    m_keywordLabel = searchText(QString(), 12, CircleStyle::mutedTextColor());
+    m_keywordLabel->setMaximumWidth(320);
+    m_tabRow->addWidget(m_keywordLabel);
+    auto *filter = new CircleActionButton(CircleActionButton::Kind::outline, QStringLiteral("筛选"), QStringLiteral("assets/svgs/sort.svg"));
+    filter->setObjectName(QStringLiteral("circle_search_filter"));
+    connect(filter, &QAbstractButton::clicked, this, [this] { showFilterMenu(); });
+    m_filter = filter;
+    m_tabRow->addWidget(filter);
+    column->addWidget(tabBar);
+    column->addWidget(separatorLine(nullptr));
+
+    // Result area.
+    auto *area = new QWidget;
+    m_area = new QVBoxLayout(area);
+    m_area->setContentsMargins(18, 10, 12, 0);
+    m_area->setSpacing(6);
+    m_list = new CircleRetainedSliverList;
+    m_list->setRetention(false);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setInsets(QMargins(), QMargins(0, 0, 6, 0), QMargins(0, 0, 6, 12));
+    m_list->setRows(this);
+    m_list->onScrolled = [weak](int value, int maximum) {
+        if (auto logic = weak.lock()) logic->_handleScroll(value, maximum);
+    };
+    m_area->addWidget(m_list, 1);
+    column->addWidget(area, 1);
+
+    const QPointer<CircleSearchContent> self(this);
+    m_logic->onRebuild = [self] {
+        if (self) self->apply();
+    };
+    m_logic->initState();
+    apply();
+}
+
+CircleSearchContent::~CircleSearchContent()
+{
+    if (m_list) m_list->setRows(nullptr);
+    m_logic->onRebuild = nullptr;
+    m_logic->dispose();
+}
+
+void CircleSearchContent::apply()
+{
+    ++m_revision;
+    applyBars();
+    applyArea();
+}
+
+void CircleSearchContent::applyBars()
+{
+    const CircleSearchLogic &l = *m_logic;
+    m_clear->setVisible(!l.keywordField.isEmpty());
+    m_apply->setEnabled(!l.keyword().trimmed().isEmpty());
+    m_apply->setCursor(m_apply->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    for (int i = 0; i < m_tabs.size(); ++i) m_tabs[i]->setChecked(static_cast<int>(l.activeType()) == i);
+    const bool showKeyword = l.hasSearched() && !l.keyword().isEmpty();
+    m_keywordLabel->setVisible(showKeyword);
+    if (showKeyword) {
+        const QString text = QStringLiteral("关键词：") + l.keyword();
+        m_keywordLabel->setText(QFontMetrics(m_keywordLabel->font()).elidedText(text, Qt::ElideRight, 320));
+        m_keywordLabel->setToolTip(PlainTextLabel::toolTip(text));
+    }
+    m_filter->setVisible(l.activeType() == SearchType::posts);
+}
+
+void CircleSearchContent::applyArea()
+{
+    const CircleSearchLogic &l = *m_logic;
+    QString state;
+    if (!l.hasSearched()) state = QStringLiteral("intro");
+    else if (l.loading() && l._activeResultIsEmpty()) state = QStringLiteral("spinner");
+    else if (l._activeResultIsEmpty()) state = QStringLiteral("empty:%1").arg(static_cast<int>(l.activeType()));
+    if (m_state && m_state->property("circleState").toString() != state) {
+        m_state->hide();
+        m_state->deleteLater();
+        m_state = nullptr;
+    }
+    if (!state.isEmpty() && !m_state) {
+        m_state = new QWidget;
+        m_state->setProperty("circleState", state);
+        auto *centre = new QVBoxLayout(m_state);
+        centre->setContentsMargins(0, 0, 0, 12);
+        if (state == QLatin1String("intro")) {
+            centre->addStretch(1);
+            auto *icon = new CircleSvgIcon(QStringLiteral("assets/svgs/full_search.svg"), 44, CircleDialogKit::accentBlue());
+            icon->setFixedSize(44, 44);
+            centre->addWidget(icon, 0, Qt::AlignHCenter);
+            centre->addSpacing(8);
+            centre->addWidget(searchText(QStringLiteral("搜索帖子、话题或用户"), 16, ThemeUtil::titleColor(), QFont::DemiBold), 0,
+                              Qt::AlignHCenter);
+            centre->addWidget(searchText(QStringLiteral("输入关键词后按 Enter"), 13, CircleStyle::secondaryTextColor()), 0,
+                              Qt::AlignHCenter);
+            centre->addStretch(1);
+        } else if (state == QLatin1String("spinner")) {
+            centre->addStretch(1);
+            centre->addWidget(new CircleSpinner(26, CircleDialogKit::accentBlue()), 0, Qt::AlignHCenter);
+            centre->addStretch(1);
+        } else {
+            const char *texts[] = {"没有找到相关帖子", "没有找到相关话题", "没有找到相关用户"};
+            centre->addWidget(new EmptyDataPlaceholder(QString::fromUtf8(texts[static_cast<int>(l.activeType())])), 1);
+        }
+        m_area->addWidget(m_state, 1);
+    }
+    const bool results = state.isEmpty();
+    // "正在更新搜索结果" over results being fetched anew.
+    const bool updating = results && l.loading();
+    if (updating && !m_updating) {
+        m_updating = new QWidget;
+        m_updating->setFixedHeight(30);
+        auto *row = new QHBoxLayout(m_updating);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(new CircleSpinner(14, CircleDialogKit::accentBlue()));
+        row->addWidget(searchText(QStringLiteral("正在更新搜索结果"), 12, CircleStyle::secondaryTextColor()));
+        row->addStretch(1);
+        m_area->insertWidget(0, m_updating);
+    } else if (!updating && m_updating) {
+        m_updating->hide();
+        m_updating->deleteLater();
+        m_updating = nullptr;
+    }
+    const bool topics = results && l.activeType() == SearchType::topics;
+    QString topicSignature;
+    if (topics) {
+        topicSignature = QString::number(ThemeUtil::isDarkMode());
+        for (const CircleTopicEntity &t : l.topics()) topicSignature += QString::fromStdString(t.toJson().dump());
+    }
+    if (topicSignature != m_topicSignature || (topics != (m_topics != nullptr))) {
+        m_topicSignature = topicSignature;
+        if (m_topics) {
+            m_topics->hide();
+            m_topics->deleteLater();
+            m_topics = nullptr;
+        }
+        if (topics) {
+            m_topics = makeTopics();
+            m_area->addWidget(m_topics, 1);
+        }
+    }
+    m_list->setVisible(results && !topics);
+    const QString footer = QStringLiteral("%1|%2|%3|%4")
+                               .arg(l.loadingMore())
+                               .arg(l.hasMorePages())
+                               .arg(ThemeUtil::isDarkMode())
+                               .arg(static_cast<int>(l.activeType()));
+    if (footer != m_footerSignature) {
+        m_footerSignature = footer;
+        m_list->setFooter(makeFooter());
+    }
+    m_list->relayout();
+}
+
+QWidget *CircleSearchContent::makeTopics()
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("circle_search_topics"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette transparent = scroll->palette();
+    transparent.setColor(QPalette::Window, Qt::transparent);
+    scroll->setPalette(transparent);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *list = new QWidget;
+    list->setPalette(transparent);
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 6, 12);
+    rows->setSpacing(8);
+    const std::weak_ptr<CircleSearchLogic> weak = m_logic;
+    for (const CircleTopicEntity &topic : m_logic->topics())
+        rows->addWidget(new SearchTopicRow(topic, [weak, topic] {
+            if (auto logic = weak.lock()) logic->_handleTopicSelected(topic);
+        }));
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    return scroll;
+}
+
+QWidget *CircleSearchContent::makeFooter()
+{
+    const CircleSearchLogic &l = *m_logic;
+    auto *footer = new QWidget;
+    auto *centre = new QHBoxLayout(footer);
+    centre->setContentsMargins(0, 0, 0, 0);
+    if (l.loadingMore()) {
+        footer->setFixedHeight(46);
+        centre->addWidget(new CircleSpinner(18, CircleDialogKit::accentBlue()), 0, Qt::AlignCenter);
+    } else if (l.hasMorePages()) {
+        footer->setFixedHeight(46);
+        const std::weak_ptr<CircleSearchLogic> weak = m_logic;
+        centre->addWidget(new CircleLoadMoreButton(QStringLiteral("加载更多"),
+                                                   [weak] {
+                                                       if (auto logic = weak.lock()) logic->_search(false);
+                                                   }),
+                          0, Qt::AlignCenter);
+    } else {
+        footer->setFixedHeight(44);
+        auto *end = searchText(QStringLiteral("没有更多了"), 12, CircleStyle::mutedTextColor());
+        end->setObjectName(QStringLiteral("footer"));
+        centre->addWidget(end, 0, Qt::AlignCenter);
+    }
+    return footer;
+}
+
+void CircleSearchContent::showFilterMenu()
+{
+    const std::weak_ptr<CircleSearchLogic> weak = m_logic;
+    auto run = [](std::weak_ptr<CircleSearchLogic> weak, QPointer<QWidget> anchor, QString sort, bool simple) -> QCoro::Task<> {
+        QCoro::Task<std::optional<QString>> showing = CircleFeedFilterMenu::show(anchor.data(), sort, simple);
+        const std::optional<QString> chosen = co_await std::move(showing);
+        auto logic = weak.lock();
+        if (chosen && logic && anchor) logic->_onFilterMenuSelected(*chosen);
+    };
+    QCoro::Task<> running = run(weak, QPointer<QWidget>(m_filter), m_logic->sortType(), m_logic->simpleMode());
+    core::spawnDetached(std::move(running), QStringLiteral("CircleSearch.filterMenu"));
+}
+
+// ---- rows --------------------------------------------------------------------------------
+
+int CircleSearchContent::rowCount() const
+{
+    const CircleSearchLogic &l = *m_logic;
+    if (!l.hasSearched()) return 0;
+    if (l.activeType() == SearchType::posts) return int(l.posts().size());
+    if (l.activeType() == SearchType::users) return int(l.users().size());
+    return 0;
+}
+
+std::optional<QString> CircleSearchContent::rowKey(int row) const
+{
+    const CircleSearchLogic &l = *m_logic;
+    if (l.activeType() == SearchType::users) {
+        const auto user = l.users().value(row);
+        return user && user->id ? std::optional<QString>(QStringLiteral("u") + QString::number(*user->id)) : std::nullopt;
+    }
+    return CirclePostListItem::keyOf(l.posts().value(row).get());
+}
+
+QString CircleSearchContent::rowKind(int) const
+{
+    return m_logic->activeType() == SearchType::users ? QStringLiteral("user") : QStringLiteral("post");
+}
+
+qint64 CircleSearchContent::rowRevision(int row) const
+{
+    const CircleSearchLogic &l = *m_logic;
+    if (l.activeType() == SearchType::users) {
+        const auto user = l.users().value(row);
+        if (!user) return 0;
+        return (user->followedByMe.value_or(false) ? 1 : 0) | (user->friend_.value_or(false) ? 2 : 0)
+               | (user->id && l.followBusyUserIds().contains(*user->id) ? 4 : 0) | (ThemeUtil::isDarkMode() ? 8 : 0);
+    }
+    const auto post = l.posts().value(row);
+    return post ? circleCardRevision(*post, l.simpleMode()) : 0;
+}
+
+QWidget *CircleSearchContent::createRow(const QString &kind)
+{
+    if (kind == QLatin1String("user")) return new CircleSearchUserItem;
+    return new CirclePostListItem;
+}
+
+void CircleSearchContent::bindRow(QWidget *widget, int row)
+{
+    const CircleSearchLogic &l = *m_logic;
+    const std::weak_ptr<CircleSearchLogic> weak = m_logic;
+    if (l.activeType() == SearchType::users) {
+        const auto user = l.users().value(row);
+        if (!user) return;
+        widget->setObjectName(QStringLiteral("circle_search_user_%1").arg(user->id.value_or(0)));
+        static_cast<CircleSearchUserItem *>(widget)->bind(
+            *user, user->id && l.followBusyUserIds().contains(*user->id),
+            [weak, user] {
+                if (auto logic = weak.lock()) logic->_openUserProfile(user);
+            },
+            [weak, user] {
+                if (auto logic = weak.lock()) logic->_toggleUserFollow(user);
+            });
+        return;
+    }
+    const auto post = l.posts().value(row);
+    if (!post) return;
+    widget->setObjectName(QStringLiteral("circle_search_post_%1").arg(post->id.value_or(0)));
+    CirclePostListItemOptions options;
+    options.post = post;
+    options.simpleMode = l.simpleMode();
+    options.onTap = [weak, post] {
+        if (auto logic = weak.lock()) logic->_openDetail(post);
+    };
+    options.onComment = [weak, post] {
+        if (auto logic = weak.lock()) logic->_openDetail(post, true);
+    };
+    options.onLike = [weak, post] {
+        if (auto logic = weak.lock()) logic->_togglePostLike(post);
+    };
+    if (post->author && post->author->id)
+        options.onAuthorTap = [weak, post] {
+            if (auto logic = weak.lock()) logic->_openAuthorProfile(post);
+        };
+    options.onImagePreview = [weak](const QList<CirclePostImageEntity> &images, int index) {
+        if (auto logic = weak.lock()) logic->_previewImage(images, index);
+    };
+    options.onTopicTap = [weak](const CircleTopicEntity &topic) {
+        if (auto logic = weak.lock()) logic->_handleTopicSelected(topic);
+    };
+    options.onMore = [weak, post](QWidget *anchor, QPoint position) {
+        if (auto logic = weak.lock()) logic->_showPostMoreMenu(post, anchor, position);
+    };
+    static_cast<CirclePostListItem *>(widget)->setOptions(std::move(options));
+}
+
+int CircleSearchContent::measureRow(int row, int width)
+{
+    const CircleSearchLogic &l = *m_logic;
+    if (l.activeType() == SearchType::users) return CircleSearchUserItem::kHeight;
+    const auto post = l.posts().value(row);
+    return post ? CirclePostCardLayout::measure(*post, width, l.simpleMode()) : 0;
+}
+
+// ---- introspection -----------------------------------------------------------------------
+
+QString CircleSearchContent::keywordLabel() const
+{
+    return m_keywordLabel->isVisibleTo(this) ? m_keywordLabel->text() : QString();
+}
+
+QList<QAbstractButton *> CircleSearchContent::tabChips() const
+{
+    return m_tabs;
+}
+
+QString CircleSearchContent::areaState() const
+{
+    if (m_state) {
+        const QString state = m_state->property("circleState").toString();
+        return state.startsWith(QLatin1String("empty")) ? QStringLiteral("empty") : state;
+    }
+    return m_updating ? QStringLiteral("updating") : QStringLiteral("results");
+}
+
+QString CircleSearchContent::emptyText() const
+{
+    if (!m_state) return {};
+    for (QWidget *w : m_state->findChildren<QWidget *>())
+        if (auto *empty = dynamic_cast<EmptyDataPlaceholder *>(w)) return empty->text();
+    return {};
+}
+
+QString CircleSearchContent::footerText() const
+{
+    if (!m_list->isVisibleTo(this) || !m_list->footer()) return {};
+    for (QWidget *w : m_list->footer()->findChildren<QWidget *>())
+        if (dynamic_cast<CircleLoadMoreButton *>(w)) return QStringLiteral("加载更多");
+    const auto *label = m_list->footer()->findChild<QLabel *>(QStringLiteral("footer"));
+    return label ? label->text() : QString();
+}
+
+QList<QWidget *> CircleSearchContent::topicRows() const
+{
+    return m_topics ? m_topics->findChildren<QWidget *>(QStringLiteral("circle_search_topic")) : QList<QWidget *>();
+}

@@ -1,8 +1,0 @@
-#include "pages/circle/widgets/circle_svg_icon.h"
-
-CircleSvgIcon::CircleSvgIcon(const QString &asset, double size, const QColor &color, QWidget *parent)
-    : SvgAssetWidget({asset, size, color}, parent)
-{
-    const int side = qCeil(size);
-    setMinimumSize(side, side);
-}
