@@ -200,6 +200,10 @@ TEST(HtmlDocument, ThePreScanNeverExpectsLessThanTheParserBuilds)
         {"svg inside svg", QStringLiteral("<svg><g>"), 2},
         {"an island of HTML in svg", QStringLiteral("<svg><foreignObject><div>"), 3},
         {"reopened formatting", QString(), 0},
+        // Found by the reply fuzz: shapes the scan once expected too little of.
+        {"an empty paragraph from a stray end tag", QStringLiteral("<span></p>"), 1},
+        {"rows and cells outside a table are dropped", QStringLiteral("<span><tr><td><tr>"), 1},
+        {"tags inside svg stay foreign in a fragment", QStringLiteral("<svg><h2>"), 2},
     };
     for (const Case &c : cases) {
         const QString html = c.unit.isEmpty() ? reopened : c.unit.repeated(100);
@@ -207,6 +211,12 @@ TEST(HtmlDocument, ThePreScanNeverExpectsLessThanTheParserBuilds)
         const int parsed = htmlElementDepth(*HtmlDocument::parseFragment(html).root());
         EXPECT_GE(parsed, c.unit.isEmpty() ? 100 : 100 * c.nests) << c.what;
         EXPECT_GE(HtmlDocument::estimateDepth(html), parsed) << c.what;
+    }
+    // A form's end tag takes the form off the stack but leaves it the tree's ancestor of
+    // what stays open in it; a tag name may run into its attributes.
+    for (const char *html : {"<p><a><form>提</form><p>", "<p=\"x()\" titl<span><div></span>e=\"t\">正文</p>"}) {
+        const QString text = QString::fromUtf8(html);
+        EXPECT_GE(HtmlDocument::estimateDepth(text), htmlElementDepth(*HtmlDocument::parseFragment(text).root())) << html;
     }
     for (const char *name : kHtmlFixtures) {
         const QString html = htmlFixture(name);

@@ -230,23 +230,6 @@ bool htmlClosesParagraph(const QString &name)
     return names.contains(name);
 }
 
-// Start tags that leave svg and math for HTML.
-bool htmlLeavesForeignContent(const QString &name)
-{
-    static const QSet<QString> names{
-        QStringLiteral("b"),  QStringLiteral("big"), QStringLiteral("blockquote"), QStringLiteral("body"),
-        QStringLiteral("br"), QStringLiteral("center"), QStringLiteral("code"), QStringLiteral("dd"),
-        QStringLiteral("div"), QStringLiteral("dl"), QStringLiteral("dt"), QStringLiteral("em"), QStringLiteral("embed"),
-        QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"),
-        QStringLiteral("h6"), QStringLiteral("head"), QStringLiteral("hr"), QStringLiteral("i"), QStringLiteral("img"),
-        QStringLiteral("li"), QStringLiteral("listing"), QStringLiteral("menu"), QStringLiteral("meta"),
-        QStringLiteral("nobr"), QStringLiteral("ol"), QStringLiteral("p"), QStringLiteral("pre"), QStringLiteral("ruby"),
-        QStringLiteral("s"), QStringLiteral("small"), QStringLiteral("span"), QStringLiteral("strong"),
-        QStringLiteral("strike"), QStringLiteral("sub"), QStringLiteral("sup"), QStringLiteral("table"),
-        QStringLiteral("tt"), QStringLiteral("u"), QStringLiteral("ul"), QStringLiteral("var")};
-    return names.contains(name);
-}
-
 // Elements of svg and math inside which start tags are read as HTML.
 bool htmlIsIntegrationPoint(const QString &name)
 {
@@ -271,7 +254,6 @@ enum HtmlTagFlag : quint32 {
     htmlHeading = 1u << 6,
     htmlMarker = 1u << 7,         // applet, marquee, object, td, th, caption, template
     htmlClosesP = 1u << 8,
-    htmlLeavesForeign = 1u << 9,
     htmlVoid = 1u << 10,
     htmlIntegration = 1u << 11,   // foreignObject, desc, title, mi, mo, mn, ms, mtext
     htmlForeignBoundary = 1u << 12, // the integration points and annotation-xml
@@ -316,7 +298,6 @@ private:
         if (name.size() == 2 && name[0] == u'h' && name[1] >= u'1' && name[1] <= u'6') f |= htmlHeading;
         if (htmlIsMarkerElement(name)) f |= htmlMarker;
         if (htmlClosesParagraph(name)) f |= htmlClosesP;
-        if (htmlLeavesForeignContent(name)) f |= htmlLeavesForeign;
         if (htmlIsVoidElement(name)) f |= htmlVoid;
         if (htmlIsIntegrationPoint(name)) f |= htmlIntegration | htmlForeignBoundary;
         if (name == u"annotation-xml") f |= htmlForeignBoundary;
@@ -364,8 +345,11 @@ public:
         m_svg = m_names.id("svg");
         m_math = m_names.id("math");
         m_dialog = m_names.id("dialog");
+        m_form = m_names.id("form");
         for (const char *ignored : {"html", "head", "body", "frameset"}) m_ignored.insert(m_names.id(ignored));
         for (const char *reopening : {"img", "input", "embed", "wbr", "keygen", "area"}) m_voidReconstructs.insert(m_names.id(reopening));
+        for (const char *part : {"caption", "col", "colgroup", "tbody", "td", "tfoot", "th", "thead", "tr"})
+            m_tableParts.insert(m_names.id(part));
     }
 
     bool stopped() const { return m_deepest > m_stopAbove || m_work > HtmlDocument::kMaxWork; }
@@ -383,17 +367,16 @@ public:
     {
         const HtmlTagInfo info = m_names.info(name);
         m_work += 1 + m_open.size();
+        // Inside svg and math every start tag opens a foreign element: a fragment's
+        // parser never leaves foreign content for the tags that would leave it in a
+        // whole document.
         if (!htmlRules()) {
-            if (!(info.flags & htmlLeavesForeign)) {
-                if (!selfClosing) push(info, true);
-                return;
-            }
-            while (!htmlRules()) {
-                ++m_work;
-                pop();
-            }
+            if (!selfClosing) push(info, true);
+            return;
         }
         if (m_ignored.contains(info.id)) return;
+        // Rows, cells and sections outside a table are dropped by the parser.
+        if (m_tableParts.contains(info.id) && !tableOpen()) return;
         // Rows and cells put straight into a table get the sections the parser adds.
         const int top = m_open.isEmpty() || m_open.last().foreign ? 0 : m_open.last().tag;
         const bool cell = info.id == m_td || info.id == m_th;
@@ -467,11 +450,16 @@ public:
         for (qsizetype k = m_open.size() - 1; k >= 0; --k) {
             const Element &e = m_open.at(k);
             if (!e.foreign && (e.tag == info.id || (heading && (e.flags & htmlHeading)))) {
-                popTo(k);
+                // A form's end tag takes the form alone off the stack: what was opened in
+                // it stays open, and in the tree the form stays their ancestor. The model
+                // keeps it, as the depth of the tree goes.
+                if (info.id != m_form) popTo(k);
                 return;
             }
-            if (closingBoundary(info, e)) return;
+            if (closingBoundary(info, e)) break;
         }
+        // "</p>" without an open paragraph makes an empty one.
+        if (info.id == m_p) m_deepest = std::max(m_deepest, int(m_open.size()) + 1);
     }
 
 private:
@@ -498,6 +486,18 @@ private:
         if (defaultBoundary(e)) return true;
         if (closing.id == m_li) return !e.foreign && (e.flags & htmlListBoundary);
         if (closing.id == m_p) return !e.foreign && (e.flags & htmlButton);
+        return false;
+    }
+
+    // Whether a table is open (its rows and cells are read as such).
+    bool tableOpen()
+    {
+        for (qsizetype k = m_open.size() - 1; k >= 0; --k) {
+            ++m_work;
+            const Element &e = m_open.at(k);
+            if (!e.foreign && e.tag == m_table) return true;
+            if (!e.foreign && (e.flags & htmlTableBoundary)) return false; // a template
+        }
         return false;
     }
 
@@ -672,9 +672,10 @@ private:
     HtmlTagNames m_names;
     int m_li = 0, m_dd = 0, m_dt = 0, m_td = 0, m_th = 0, m_tr = 0, m_table = 0, m_tbody = 0, m_thead = 0, m_tfoot = 0,
         m_p = 0, m_option = 0, m_optgroup = 0, m_a = 0, m_br = 0, m_hr = 0, m_col = 0, m_colgroup = 0, m_svg = 0,
-        m_math = 0, m_dialog = 0;
+        m_math = 0, m_dialog = 0, m_form = 0;
     QSet<int> m_ignored;
     QSet<int> m_voidReconstructs;
+    QSet<int> m_tableParts;
     QList<Element> m_open;
     QList<Formatting> m_active;
     qint64 m_nextId = 0;
@@ -1032,14 +1033,13 @@ HtmlScanEstimate HtmlDocument::estimate(QStringView html, int stopAbove)
         model.startTag(name, html.mid(nameStart, end - nameStart), selfClosing);
         if (model.inForeign() || model.stopped()) continue;
         if (name == u"plaintext") break; // the rest is text
+        // Raw text runs to its end tag, which the next round reads as a tag.
         if (name == u"script") {
             i = htmlScriptEnd(html, i);
             if (i < 0) break;
-            model.endTag(name);
         } else if (htmlIsRawTextForScan(name)) {
             i = htmlRawTextEnd(html, i, name);
             if (i < 0) break;
-            model.endTag(name);
         }
     }
     return model.result();
