@@ -1,9 +1,10 @@
 #pragma once
 
 // An HTML fragment as a mutable tree of our own, parsed by gumbo in the context of a
-// `div` (the way a browser parses innerHTML). Outside text is hostile: a text over 4 MiB
-// or nested deeper than 512 levels (estimated by a linear pre-scan) is never handed to
-// the parser (HtmlParseLimitError); such text can still be read through stripTags.
+// `div` (the way a browser parses innerHTML). Outside text is hostile: a text over 4 MiB,
+// nested deeper than 512 levels or making the parser search its open elements more than
+// kMaxWork steps (estimated by a linear pre-scan) is never handed to the parser
+// (HtmlParseLimitError); such text can still be read through stripTags.
 // Every walk over the tree is iterative, so deep trees cost no stack.
 //
 //   HtmlDocument doc = HtmlDocument::parseFragment(html);
