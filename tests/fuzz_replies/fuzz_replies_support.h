@@ -321,8 +321,9 @@ private:
             break;
         case 6: node = Json::array({node}); break;
         case 7: {
-            static const int depths[] = {9, 40, 200, 600, 9, 40, 200, 3000};
-            node = deepNest(node, depths[below(8)]);
+            // (Deeper values are the regression cases' own: copying one here recurses.)
+            static const int depths[] = {9, 40, 200, 600};
+            node = deepNest(node, depths[below(4)]);
             break;
         }
         case 8: node = donors.at(below(int(donors.size()))); break;
