@@ -105,8 +105,9 @@ public:
     static constexpr int kMaxDepth = 512;
     static constexpr qsizetype kMaxBytes = 4 * 1024 * 1024;
     // Steps of the parser's searches over its open elements (about one per open element
-    // for each tag): an article of 4 MiB takes a few million.
-    static constexpr qint64 kMaxWork = 8'000'000;
+    // for each tag): a flat article of 4 MiB takes about a million; two and a half million
+    // keep the parser of a shallow text that searches deep under some 50 ms.
+    static constexpr qint64 kMaxWork = 2'500'000;
 
     HtmlDocument();
     HtmlDocument(HtmlDocument &&) noexcept;
