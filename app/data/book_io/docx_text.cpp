@@ -128,6 +128,10 @@ public:
     DocxDocumentWalker(bool marks, QSet<QString> headingStyleIds, qsizetype maxLength)
         : m_marks(marks), m_headingStyleIds(std::move(headingStyleIds)), m_maxLength(maxLength)
     {
+        // The text never passes the limit: room for all of it up front, so it never
+        // moves as it grows (a grown copy beside the old one would double its peak).
+        // Pages not written are not taken from the system.
+        m_out.reserve(std::min(maxLength, ImportText::kMaxImportTextLength));
     }
 
     QString result()
