@@ -2,7 +2,8 @@
 // kinds of file at their largest: a 20 MiB text file of Chinese (UTF-8, some 7,000,000
 // characters, imported), a 13 MB Word document whose text (21,000,000 letters) is longer
 // than any import takes (refused as too long once the reader reaches the limit), and the
-// archive of a 10,000,000-character book (about 25 MB, over 20 MiB, imported). Reported:
+// archive of a 10,000,000-character book (about 25 MB, over 20 MiB, imported), and a Word
+// document whose styles part inflates to 200 MB (left out unread). Reported:
 // wall time, the process's CPU time and the growth of its peak resident memory beside
 // three times the file's cap (the import's budget: 60 MiB for text and Word files, some
 // 84 MiB for archives).
@@ -81,6 +82,55 @@ QByteArray peakBenchWord()
     return bytes;
 }
 
+// A Word document of 100 chapters (some 1,000,000 characters) in some 16 MB whose styles
+// part inflates to 200 MB (within the package's caps, 256 MiB and 400 times its deflated
+// size): the styles are left out unread and the chapters are cut at their heading
+// styles' ids.
+QByteArray peakBenchWordWithStyles()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    zip.open(QuaZip::mdCreate);
+    QuaZipFile types(&zip);
+    types.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("[Content_Types].xml")), nullptr, 0, Z_DEFLATED, 6);
+    types.write("<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>");
+    types.close();
+    const QByteArray ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    QuaZipFile styles(&zip);
+    styles.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("word/styles.xml")), nullptr, 0, Z_DEFLATED, 6);
+    styles.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:styles " + ns + ">");
+    quint32 seed = 99;
+    QByteArray block;
+    qint64 written = 0;
+    while (written < (qint64(200) << 20)) {
+        block.clear();
+        for (int i = 0; i < 4096; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            block += "<w:style w:type=\"paragraph\" w:styleId=\"s" + QByteArray::number(seed % 256, 36) + "\"><w:name w:val=\"n"
+                     + QByteArray::number((seed >> 7) % 256, 36) + "\"/></w:style>";
+        }
+        styles.write(block);
+        written += block.size();
+    }
+    styles.write("</w:styles>");
+    styles.close();
+    QuaZipFile document(&zip);
+    document.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("word/document.xml")), nullptr, 0, Z_DEFLATED, 6);
+    document.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document " + ns + "><w:body>");
+    quint32 textSeed = 5;
+    for (int c = 0; c < 100; ++c) {
+        document.write("<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>第" + QByteArray::number(c + 1)
+                       + "章</w:t></w:r></w:p>");
+        for (int p = 0; p < 50; ++p)
+            document.write("<w:p><w:r><w:t>" + peakBenchText(textSeed, 200, 3000).toUtf8() + "</w:t></w:r></w:p>");
+    }
+    document.write("</w:body></w:document>");
+    document.close();
+    zip.close();
+    return bytes;
+}
+
 QString peakBenchArchive()
 {
     BookArchiveData data;
@@ -126,6 +176,14 @@ void BM_ImportPeakMemory(benchmark::State &state)
         expected = QStringLiteral("导入《长文》失败：文件内容过长");
         break;
     }
+    case 3: {
+        path = folder.path() + QStringLiteral("/样式.docx");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(peakBenchWordWithStyles());
+        expected = QStringLiteral("导入《样式》成功");
+        break;
+    }
     default: {
         path = folder.path() + QStringLiteral("/长篇.vrekbook");
         QFile file(path);
@@ -160,5 +218,6 @@ void BM_ImportPeakMemory(benchmark::State &state)
 
 } // namespace
 
-// 0: a 20 MiB text file, 1: an over-long Word document, 2: a 10,000,000-character archive.
-BENCHMARK(BM_ImportPeakMemory)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 0: a 20 MiB text file, 1: an over-long Word document, 2: a 10,000,000-character archive,
+// 3: a Word document with styles as large as its package lets them be.
+BENCHMARK(BM_ImportPeakMemory)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);

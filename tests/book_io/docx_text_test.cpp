@@ -405,3 +405,85 @@ TEST(DocxText, ADamagedEntryIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// `count` paragraph styles: ids and names that do not repeat (so the part does not
+// deflate far), then "Heading1" and "Chapter" based on it.
+QString docxManyStyles(int count)
+{
+    QString styles;
+    quint32 seed = 20261228;
+    for (int i = 0; i < count - 2; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        styles += style(QStringLiteral("s%1x%2").arg(i).arg(seed, 8, 16, QLatin1Char('0')),
+                        QStringLiteral("样式%1").arg(seed % 100000));
+    }
+    return styles + style(QStringLiteral("Heading1"), QStringLiteral("heading 1"))
+           + style(QStringLiteral("Chapter"), QStringLiteral("Chapter"), QStringLiteral("Heading1"));
+}
+
+} // namespace
+
+TEST(DocxText, TheStylesAreReadAsAStreamUnderCapsOfTheirOwn)
+{
+    const QString body = para(QStringLiteral("第一章"), QStringLiteral("Chapter")) + para(QStringLiteral("正文"))
+                         + para(QStringLiteral("第二章"), QStringLiteral("Heading1"));
+    const QString withStyles = kHeadingMark + QStringLiteral("第一章\n正文\n") + kHeadingMark + QStringLiteral("第二章");
+    const QString withoutStyles = QStringLiteral("第一章\n正文\n") + kHeadingMark + QStringLiteral("第二章");
+
+    // Up to the count the styles are read; one more and they are left out, as broken
+    // styles are: the text is read all the same, headings by their own style id only.
+    EXPECT_EQ(marked(docx(body, docxManyStyles(int(DocxFileTextExtractor::kMaxStyleDefinitions)))), withStyles);
+    EXPECT_EQ(marked(docx(body, docxManyStyles(int(DocxFileTextExtractor::kMaxStyleDefinitions) + 1))), withoutStyles);
+
+    // A styles part of some 24 MB (under the package's inflation caps) is left out before
+    // it is read: before, it was read whole and turned into UTF-16, a hundred MB at its peak.
+    QByteArray big = stylesXml(docxManyStyles(2)).replace("</w:styles>", "");
+    big.reserve(25 << 20);
+    quint32 seed = 7;
+    while (big.size() < (24 << 20)) {
+        seed = seed * 1664525u + 1013904223u;
+        big += "<w:latentStyles w:lsdName=\"" + QByteArray::number(seed, 36) + "\"/>";
+    }
+    big += "</w:styles>";
+    const QByteArray package = zipOf({{QStringLiteral("[Content_Types].xml"), contentTypesXml()},
+                                      {QStringLiteral("word/document.xml"), documentXml(body)},
+                                      {QStringLiteral("word/styles.xml"), big}},
+                                     1);
+    big.clear();
+    big.squeeze();
+    ASSERT_GT(package.size() * DocxFileTextExtractor::kMaxEntryRatio, 24 << 20) << "within the inflation caps";
+    marked(docx(body, docxManyStyles(10)));
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool peakReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const qint64 before = docxStatusKiB("VmRSS:");
+    EXPECT_EQ(marked(package), withoutStyles);
+    const qint64 peak = docxStatusKiB("VmHWM:");
+#if defined(__SANITIZE_ADDRESS__)
+    Q_UNUSED(peakReset);
+    Q_UNUSED(before);
+    Q_UNUSED(peak);
+#else
+    if (peakReset && before > 0 && peak > 0) EXPECT_LT(peak - before, 8 * 1024) << "peak growth in KiB";
+#endif
+    // The same part with a forged header claiming it small is read only up to the cap.
+    const QByteArray forged = withDeclaredSize(package, "word/styles.xml", 1000);
+    const QString forgedText = formatErrorOf([&] { marked(forged); });
+    EXPECT_TRUE(forgedText.isEmpty() || forgedText.startsWith(QStringLiteral("DOCX"))) << forgedText.toStdString();
+}
+
+TEST(DocxText, ElementsNestedPastTheDepthCapAreRefused)
+{
+    const auto nested = [](int levels) {
+        QString body;
+        for (int i = 0; i < levels; ++i) body += QStringLiteral("<w:sdt>");
+        body += para(QStringLiteral("深处"));
+        for (int i = 0; i < levels; ++i) body += QStringLiteral("</w:sdt>");
+        return docx(body);
+    };
+    EXPECT_EQ(plain(nested(5000)), QStringLiteral("深处"));
+    EXPECT_TRUE(formatErrorOf([&] { plain(nested(20000)); }).startsWith(QStringLiteral("DOCX正文XML无效：元素嵌套过深")));
+}

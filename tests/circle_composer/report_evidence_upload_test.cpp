@@ -66,6 +66,28 @@ TEST_F(ReportEvidenceTest, ALargePngBecomesABoundedJpegInTheTemporaryFolder)
     EXPECT_FALSE(log->contains(result->evidenceImageKey));
 }
 
+TEST_F(ReportEvidenceTest, APictureOverTheReadCapIsRefusedUnread)
+{
+    // A picture whose file runs on past the cap (sparse: nothing is written after it).
+    const QString path = writePicture(QStringLiteral("long.jpg"), "jpg");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.resize(ReportEvidenceUploadUtil::kMaxReadBytes + 1));
+    }
+    dialogs->nextFile = path;
+    EXPECT_FALSE(pickEvidence().has_value());
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("图片过大，请压缩后重新选择")});
+
+    // At the cap it is read, and shrunk as any picture.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.resize(ReportEvidenceUploadUtil::kMaxReadBytes));
+    }
+    toasts.clear();
+    dialogs->nextFile = path;
+    EXPECT_TRUE(pickEvidence().has_value()) << toasts.join(',').toStdString();
+}
+
 TEST_F(ReportEvidenceTest, ATokenWithoutKeyStillUploadsUnderTheStoragesKey)
 {
     qny->options.keyInReply = false;

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
 using namespace markuptest;
@@ -107,6 +109,65 @@ TEST_F(ImageMarkupLoadTest, AcceptsStillJpegAndPngWithinTheBudget)
         EXPECT_EQ(out.toasts, c.toast.isEmpty() ? QStringList() : QStringList{c.toast}) << c.name;
         EXPECT_EQ(out.size, c.loads ? c.size : QSize(0, 0)) << c.name;
     }
+}
+
+qint64 markupStatusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(qsizetype(strlen(field))).trimmed().split(' ').front().toLongLong();
+    return 0;
+}
+
+// `bytes` followed by nothing up to `length` (a sparse file: quick to make, costly to read).
+QString writeLongFile(const QString &name, const QByteArray &bytes, qint64 length)
+{
+    const QString path = writeFile(name, bytes);
+    QFile f(path);
+    EXPECT_TRUE(f.resize(length)) << name.toStdString();
+    return path;
+}
+
+TEST_F(ImageMarkupLoadTest, TheHeaderDecidesBeforeTheFileIsReadWhole)
+{
+    const QString tooLarge = QStringLiteral("该图片尺寸较大，可直接发布；为避免编辑时闪退，当前暂不支持编辑原图");
+    const QString unsupported = QStringLiteral("动图或 WebP 图片可直接发布，暂不支持编辑");
+    struct Case {
+        const char *name;
+        QByteArray head;
+        qint64 length;
+        QString toast;
+    };
+    const Case cases[] = {
+        {"huge-header.png", pngHeader(5000, 5000), qint64(1) << 30, tooLarge},
+        {"long.gif", gifHeader(), qint64(1) << 30, unsupported},
+        // A small picture in a file longer than any picture of the budget.
+        {"padded.png", encoded(pattern(20, 10), "png"), ImageMarkupDocument::kMaxSourceFileBytes + 1, tooLarge},
+    };
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool peakReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const qint64 before = markupStatusKiB("VmRSS:");
+    for (const Case &c : cases) {
+        const Outcome out = load(writeLongFile(QString::fromLatin1(c.name), c.head, c.length));
+        EXPECT_FALSE(out.loaded) << c.name;
+        EXPECT_EQ(out.toasts, QStringList{c.toast}) << c.name;
+        QFile::remove(testenv::testRoot() + QStringLiteral("/pictures/") + QString::fromLatin1(c.name));
+    }
+    const qint64 peak = markupStatusKiB("VmHWM:");
+#if !defined(__SANITIZE_ADDRESS__)
+    if (peakReset && before > 0 && peak > 0) EXPECT_LT(peak - before, 32 * 1024) << "peak growth in KiB";
+#else
+    Q_UNUSED(peakReset);
+    Q_UNUSED(before);
+    Q_UNUSED(peak);
+#endif
+    // The same small picture in a file within the cap loads.
+    const Outcome padded = load(writeLongFile(QStringLiteral("padded-ok.png"), encoded(pattern(20, 10), "png"), 4 << 20));
+    EXPECT_TRUE(padded.loaded);
+    EXPECT_EQ(padded.size, QSize(20, 10));
 }
 
 TEST_F(ImageMarkupLoadTest, TheLargestBudgetedPictureLoads)

@@ -126,6 +126,24 @@ TEST(HtmlDocument, InputOverTheLimitsNeverReachesTheParser)
         {"over 4 MiB of text", QString(4 * 1024 * 1024 + 1, u'a'), false},
         {"a quoted > inside a tag", QStringLiteral("<div title=\"<div><div>\">") + QString(QStringLiteral("<i>x</i>")).repeated(3), true},
         {"script text is not counted", QStringLiteral("<script>") + QString(QStringLiteral("<div>")).repeated(2000) + QStringLiteral("</script>"), true},
+        // Implied closes stop where the parser's scopes do: a list item, a definition or
+        // a cell inside a list or table of its own nests.
+        {"320 KB of list items in lists", QString(QStringLiteral("<li><ul>")).repeated(40000), false},
+        {"definitions in definition lists", QString(QStringLiteral("<dd><dl>")).repeated(2000), false},
+        {"cells in tables", QString(QStringLiteral("<table><tr><td>")).repeated(2000), false},
+        {"noscript content is markup", QStringLiteral("<noscript>") + QString(QStringLiteral("<div>")).repeated(600), false},
+        {"a quote inside an attribute name", QStringLiteral("<div a\"b>") + QString(QStringLiteral("<div>")).repeated(600), false},
+        {"an empty comment", QStringLiteral("<!-->") + QString(QStringLiteral("<div>")).repeated(600) + QStringLiteral("-->"), false},
+        {"a script's end tag inside its escaped text", QString(QStringLiteral("<div><script><!--<script></script></div></script>")).repeated(600), false},
+        {"a look-alike end tag in a text area", QString(QStringLiteral("<div><textarea></textareax></div></textarea>")).repeated(600), false},
+        {"an end tag does not close across a block", QString(QStringLiteral("<span><div></span>")).repeated(600), false},
+        {"formatting reopened in every paragraph", [] {
+             QString html;
+             for (int k = 0; k < 600; ++k) html += QStringLiteral("<p><b id=%1>字</p>").arg(k);
+             return html;
+         }(), false},
+        {"identical formatting is reopened three times at most", QString(QStringLiteral("<p><b>字</p>")).repeated(5000), true},
+        {"shallow but searched deep", QString(QStringLiteral("<div>")).repeated(500) + QString(QStringLiteral("</p>")).repeated(200000), false},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(HtmlDocument::withinLimits(c.html), c.parses) << c.what;
@@ -136,6 +154,75 @@ TEST(HtmlDocument, InputOverTheLimitsNeverReachesTheParser)
         }
     }
     EXPECT_EQ(HtmlDocument::estimateDepth(u"<div><p>a<p>b</div><br><img><div/>"), 2);
+}
+
+// The element levels of a parsed tree.
+int htmlElementDepth(const HtmlNode &root)
+{
+    int deepest = 0;
+    std::vector<std::pair<const HtmlNode *, int>> stack{{&root, 0}};
+    while (!stack.empty()) {
+        auto [n, depth] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const auto &child : n->children())
+            if (child->isElement()) stack.push_back({child.get(), depth + 1});
+    }
+    return deepest;
+}
+
+TEST(HtmlDocument, ThePreScanNeverExpectsLessThanTheParserBuilds)
+{
+    // Each shape a hundred times: the parser nests it (so more of it would pass the
+    // limit) and the pre-scan expects at least that depth.
+    struct Case {
+        const char *what;
+        QString unit;
+        int nests; // levels the parser adds for each unit, at least
+    };
+    QString reopened;
+    for (int k = 0; k < 100; ++k) reopened += QStringLiteral("<p><i title=t%1>字</p>").arg(k);
+    const QList<Case> cases{
+        {"list items in lists", QStringLiteral("<li><ul>"), 2},
+        {"ordered lists too", QStringLiteral("<ol><li>"), 2},
+        {"definitions", QStringLiteral("<dt><dl>"), 2},
+        {"cells in tables", QStringLiteral("<table><tr><td>"), 4},
+        {"header cells", QStringLiteral("<table><th>"), 4},
+        {"noscript", QStringLiteral("<noscript><div>"), 2},
+        {"a quote in an attribute name", QStringLiteral("<div a\"b>"), 1},
+        {"an empty comment", QStringLiteral("<!--><div>"), 1},
+        {"a dashed empty comment", QStringLiteral("<!---><div>"), 1},
+        {"a comment ended by --!>", QStringLiteral("<!-- x --!><div>"), 1},
+        {"an escaped script", QStringLiteral("<div><script><!--<script></script></div></script>"), 1},
+        {"a look-alike end tag", QStringLiteral("<div><textarea></textareax></div></textarea>"), 1},
+        {"an end tag across a block", QStringLiteral("<span><div></span>"), 2},
+        {"an end tag across a cell", QStringLiteral("<div><table><td></div>"), 5},
+        {"svg inside svg", QStringLiteral("<svg><g>"), 2},
+        {"an island of HTML in svg", QStringLiteral("<svg><foreignObject><div>"), 3},
+        {"reopened formatting", QString(), 0},
+        // Found by the reply fuzz: shapes the scan once expected too little of.
+        {"an empty paragraph from a stray end tag", QStringLiteral("<span></p>"), 1},
+        {"rows and cells outside a table are dropped", QStringLiteral("<span><tr><td><tr>"), 1},
+        {"tags inside svg stay foreign in a fragment", QStringLiteral("<svg><h2>"), 2},
+    };
+    for (const Case &c : cases) {
+        const QString html = c.unit.isEmpty() ? reopened : c.unit.repeated(100);
+        ASSERT_TRUE(HtmlDocument::withinLimits(html)) << c.what;
+        const int parsed = htmlElementDepth(*HtmlDocument::parseFragment(html).root());
+        EXPECT_GE(parsed, c.unit.isEmpty() ? 100 : 100 * c.nests) << c.what;
+        EXPECT_GE(HtmlDocument::estimateDepth(html), parsed) << c.what;
+    }
+    // A form's end tag takes the form off the stack but leaves it the tree's ancestor of
+    // what stays open in it; a tag name may run into its attributes.
+    for (const char *html : {"<p><a><form>提</form><p>", "<p=\"x()\" titl<span><div></span>e=\"t\">正文</p>"}) {
+        const QString text = QString::fromUtf8(html);
+        EXPECT_GE(HtmlDocument::estimateDepth(text), htmlElementDepth(*HtmlDocument::parseFragment(text).root())) << html;
+    }
+    for (const char *name : kHtmlFixtures) {
+        const QString html = htmlFixture(name);
+        EXPECT_GE(HtmlDocument::estimateDepth(html), htmlElementDepth(*HtmlDocument::parseFragment(html).root())) << name;
+        EXPECT_LT(HtmlDocument::estimate(html).work, 100000) << name;
+    }
 }
 
 TEST(HtmlDocument, TheTagStripperKeepsTextAndDropsScripts)

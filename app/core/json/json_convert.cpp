@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <limits>
 
+#include <utility>
+#include <vector>
+
 namespace core {
 
 JsonConvertClassCollection &JsonConvertClassCollection::instance()
@@ -42,8 +45,23 @@ QString JsonConvert::textForm(const Json &value)
     case Json::value_t::null:
         return QStringLiteral("null");
     default:
+        if (!withinNesting(value)) return QStringLiteral("<嵌套过深>");
         return QString::fromStdString(value.dump());
     }
+}
+
+bool JsonConvert::withinNesting(const Json &value, int limit)
+{
+    if (!value.is_structured()) return true;
+    std::vector<std::pair<const Json *, int>> pending{{&value, 1}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (depth > limit) return false;
+        for (const Json &child : *node)
+            if (child.is_structured()) pending.push_back({&child, depth + 1});
+    }
+    return true;
 }
 
 namespace {
@@ -108,6 +126,10 @@ std::optional<double> parseReal(const QString &raw)
 
 std::optional<QString> JsonConvert::asString(const Json &value)
 {
+    if (!withinNesting(value)) {
+        reportFailure(QStringLiteral("String"), QStringLiteral("嵌套过深"));
+        return std::nullopt;
+    }
     return textForm(value);
 }
 
@@ -168,6 +190,10 @@ std::optional<std::any> JsonConvert::asRecord(const QString &typeName, const Jso
     }
     if (!value.is_object()) {
         reportFailure(typeName, QStringLiteral("不是映射: %1").arg(textForm(value)));
+        return std::nullopt;
+    }
+    if (!withinNesting(value)) {
+        reportFailure(typeName, QStringLiteral("嵌套过深"));
         return std::nullopt;
     }
     Json map = Json::object();

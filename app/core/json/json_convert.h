@@ -153,8 +153,16 @@ public:
     static std::optional<QDateTime> asDateTime(const Json &value);
 
     // The value's text form: text as it is, numbers in decimal, booleans as "true" and
-    // "false", anything else as its JSON text.
+    // "false", anything else as its JSON text (a value nested deeper than kMaxNesting:
+    // "<嵌套过深>", never written out).
     static QString textForm(const Json &value);
+
+    // Arrays and objects nested deeper than this are not read: no reply of the service
+    // comes near it, and writing or copying one (both recursive) could run out of stack.
+    static constexpr int kMaxNesting = 128;
+    // Whether `value` nests at most `limit` arrays and objects deep (measured without
+    // recursing).
+    static bool withinNesting(const Json &value, int limit = kMaxNesting);
 
     // Writes "asT<Type> error" to the console (not to the log files).
     static void reportFailure(const QString &typeName, const QString &error);
@@ -187,7 +195,7 @@ std::optional<T> JsonConvert::convert(const Json &value)
         } else if constexpr (std::is_same_v<T, QDateTime>) {
             return asDateTime(value);
         } else if constexpr (std::is_same_v<T, Json>) {
-            if (value.is_object()) return value;
+            if (value.is_object() && withinNesting(value)) return value;
             reportFailure(jsonTypeName<T>(), QStringLiteral("不是映射: %1").arg(textForm(value)));
             return std::nullopt;
         } else if constexpr (JsonRecord<T>) {

@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QHash>
+#include <QStringDecoder>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -127,6 +128,10 @@ public:
     DocxDocumentWalker(bool marks, QSet<QString> headingStyleIds, qsizetype maxLength)
         : m_marks(marks), m_headingStyleIds(std::move(headingStyleIds)), m_maxLength(maxLength)
     {
+        // The text never passes the limit: room for all of it up front, so it never
+        // moves as it grows (a grown copy beside the old one would double its peak).
+        // Pages not written are not taken from the system.
+        m_out.reserve(std::min(maxLength, ImportText::kMaxImportTextLength));
     }
 
     QString result()
@@ -333,26 +338,13 @@ QuaZipFileInfo64 currentDocxEntryInfo(QuaZip &zip)
     return info;
 }
 
-// The current entry's bytes, whole (a small part such as the styles).
-QByteArray readDocxPart(QuaZip &zip)
-{
-    const QuaZipFileInfo64 info = currentDocxEntryInfo(zip);
-    const qint64 cap = DocxFileTextExtractor::_entryCap(qint64(info.compressedSize));
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly)) throwDocxStructure();
-    QByteArray bytes;
-    while (true) {
-        const QByteArray chunk = file.read(kDocxStreamChunk);
-        if (chunk.isEmpty()) break;
-        if (bytes.size() + chunk.size() > cap) throwDocxStructure();
-        bytes += chunk;
-    }
-    // Closing a wholly read entry checks its CRC.
-    const int readError = file.getZipError();
-    file.close();
-    if (readError != UNZ_OK || file.getZipError() != UNZ_OK) throwDocxStructure();
-    return bytes;
-}
+QSet<QString> docxHeadingStyleIds(const QList<_DocxStyleDefinition> &definitions);
+
+// The heading style ids of the current entry (the styles), streamed through the styles
+// walker as the document is: never held whole, never whole as UTF-16. Styles over their
+// cap (kMaxStylesBytes, kMaxStyleDefinitions) or broken are left out, as broken XML is:
+// the text is read all the same, without style-based headings.
+QSet<QString> streamDocxStyles(QuaZip &zip);
 
 // The current entry (the document) streamed through the walker.
 QString streamDocxDocument(QuaZip &zip, bool marks, QSet<QString> headingStyleIds, qsizetype maxLength)
@@ -404,8 +396,7 @@ QString extractDocxText(QIODevice &device, bool includeStructureMarkers, qsizety
     // not found leaves the package without a current entry.)
     QSet<QString> headingStyleIds;
     if (includeStructureMarkers) {
-        if (zip.setCurrentFile(kDocxStylesEntry, QuaZip::csSensitive))
-            headingStyleIds = DocxTextUtil::_findHeadingStyleIds(QString::fromUtf8(readDocxPart(zip)));
+        if (zip.setCurrentFile(kDocxStylesEntry, QuaZip::csSensitive)) headingStyleIds = streamDocxStyles(zip);
         if (!zip.setCurrentFile(kDocxDocumentEntryName, QuaZip::csSensitive)) throwDocxStructure();
     }
     return streamDocxDocument(zip, includeStructureMarkers, std::move(headingStyleIds), maxLength);
@@ -563,6 +554,8 @@ public:
                 if (at != m_positions.cend()) {
                     definitions[at.value()] = std::move(style.definition);
                 } else {
+                    if (definitions.size() >= DocxFileTextExtractor::kMaxStyleDefinitions)
+                        throw FormatError(QStringLiteral("DOCX样式过多"));
                     m_positions.insert(*style.id, definitions.size());
                     definitions.append(std::move(style.definition));
                 }
@@ -603,23 +596,75 @@ std::optional<QList<_DocxStyleDefinition>> DocxTextUtil::_styleDefinitions(const
     return std::move(walker.definitions);
 }
 
-QSet<QString> DocxTextUtil::_findHeadingStyleIds(const std::optional<QString> &stylesXml)
+namespace {
+
+QSet<QString> docxHeadingStyleIds(const QList<_DocxStyleDefinition> &definitions)
 {
-    if (!stylesXml || ImportText::isBlank(*stylesXml)) return {};
-    const std::optional<QList<_DocxStyleDefinition>> definitions = _styleDefinitions(*stylesXml);
-    if (!definitions) return {};
     QSet<QString> ids;
-    for (const _DocxStyleDefinition &style : *definitions)
-        if (style.hasOutlineLevel || _looksLikeHeadingStyle(style.styleId)
-            || (style.name && _looksLikeHeadingStyle(*style.name)))
+    for (const _DocxStyleDefinition &style : definitions)
+        if (style.hasOutlineLevel || DocxTextUtil::_looksLikeHeadingStyle(style.styleId)
+            || (style.name && DocxTextUtil::_looksLikeHeadingStyle(*style.name)))
             ids.insert(style.styleId);
     for (bool added = true; added;) {
         added = false;
-        for (const _DocxStyleDefinition &style : *definitions) {
+        for (const _DocxStyleDefinition &style : definitions) {
             if (ids.contains(style.styleId) || !style.basedOn || !ids.contains(*style.basedOn)) continue;
             ids.insert(style.styleId);
             added = true;
         }
     }
     return ids;
+}
+
+QSet<QString> streamDocxStyles(QuaZip &zip)
+{
+    QuaZipFileInfo64 info;
+    if (!zip.getCurrentFileInfo(&info)) throwDocxStructure();
+    if (qint64(info.uncompressedSize) < 0 || qint64(info.compressedSize) < 0) throwDocxStructure();
+    const qint64 cap = std::min(DocxFileTextExtractor::kMaxStylesBytes, DocxFileTextExtractor::_entryCap(qint64(info.compressedSize)));
+    // Declared larger than any styles part: not read at all.
+    if (qint64(info.uncompressedSize) > cap) return {};
+    QuaZipFile file(&zip);
+    if (!file.open(QIODevice::ReadOnly)) throwDocxStructure();
+    DocxStylesWalker walker;
+    // Malformed UTF-8 is replaced, sequences cut between pieces kept whole. (A blank or
+    // empty part fails the scanner: no root.)
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    bool readable = true;
+    QByteArray chunk(kDocxStreamChunk, Qt::Uninitialized);
+    qint64 read = 0;
+    try {
+        DocxXmlScanner<DocxStylesWalker> scanner(walker);
+        while (true) {
+            const qint64 got = file.read(chunk.data(), kDocxStreamChunk);
+            if (got < 0 || file.getZipError() != UNZ_OK) throwDocxStructure();
+            read += got;
+            if (read > cap) {
+                readable = false;
+                break;
+            }
+            const QString piece = decoder.decode(QByteArrayView(chunk.constData(), got));
+            scanner.feed(piece.toUtf8(), got == 0);
+            if (got == 0) break;
+        }
+    } catch (const FormatError &) {
+        // Broken XML or too many styles: no heading styles (a damaged package still
+        // fails below, as its check sum is read).
+        readable = false;
+    }
+    const int readError = file.getZipError();
+    file.close();
+    if (readError != UNZ_OK || (read <= cap && file.getZipError() != UNZ_OK)) throwDocxStructure();
+    if (!readable) return {};
+    return docxHeadingStyleIds(walker.definitions);
+}
+
+} // namespace
+
+QSet<QString> DocxTextUtil::_findHeadingStyleIds(const std::optional<QString> &stylesXml)
+{
+    if (!stylesXml || ImportText::isBlank(*stylesXml)) return {};
+    const std::optional<QList<_DocxStyleDefinition>> definitions = _styleDefinitions(*stylesXml);
+    if (!definitions) return {};
+    return docxHeadingStyleIds(*definitions);
 }

@@ -46,6 +46,12 @@ public:
     static constexpr qint64 kMaxEntryRatio = 400;
     static constexpr qint64 kEntryRatioFloor = qint64(4) << 20;
 
+    // The styles part is read as a stream under caps of its own (Word writes some tens
+    // of kilobytes and a few hundred styles): over either, or broken, the document is
+    // read without style-based headings.
+    static constexpr qint64 kMaxStylesBytes = qint64(4) << 20;
+    static constexpr qsizetype kMaxStyleDefinitions = 10'000;
+
     static constexpr const char *kTextTooLong = "DOCX内容过长";
 
     // The document's text. Raises FormatError: "DOCX文件头无效" (not "PK" or under 4

@@ -68,6 +68,9 @@ namespace docxxml {
 // Markup (a tag, a comment, a CDATA section) longer than this is refused: no Word
 // document writes one, and it keeps a damaged stream from being searched again and again.
 inline constexpr qsizetype kMaxMarkupBytes = 1 << 20;
+// Elements open at once: Word nests some tens (tables in tables); a stream of start
+// tags that never close would otherwise grow the open names without bound.
+inline constexpr qsizetype kMaxDepth = 10'000;
 
 [[noreturn]] void fail(const char *why, qint64 offset);
 inline bool isSpace(char c)
@@ -220,6 +223,7 @@ private:
         const DocxXmlTag tag(name, inner.sliced(nameEnd), offset);
         tag.validate();
         m_rootSeen = true;
+        if (m_nameStarts.size() >= docxxml::kMaxDepth) docxxml::fail("元素嵌套过深", offset);
         m_nameStarts.append(m_names.size());
         m_names.append(name);
         m_handler.startElement(docxLocalName(name), tag);

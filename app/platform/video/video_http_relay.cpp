@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 bool isWeb(const QUrl &url)
@@ -141,9 +143,32 @@ void VideoHttpRelay::serve(QTcpSocket *socket)
         if (!range.isEmpty()) request.setRawHeader("Range", range);
         const Headers headers = target->headers;
         QNetworkReply *reply = m_network->get(request);
+        // The download is read only as fast as the player takes it: the reply holds at
+        // most half the bound (the network is read no further until it is taken), the
+        // socket's queue at most the other half.
+        const qint64 half = std::max<qint64>(m_bufferBytes / 2, 16 * 1024);
+        reply->setReadBufferSize(half);
         QPointer<QTcpSocket> client(socket);
         auto playlist = std::make_shared<std::optional<QByteArray>>();
+        // The reply has finished; the transfer has ended (the reply let go).
+        auto finished = std::make_shared<bool>(false);
+        auto ended = std::make_shared<bool>(false);
+        // Moves what the socket can take; once the reply is finished and empty, ends.
+        auto pump = [this, reply, client, finished, ended, half] {
+            if (!client || *ended) return;
+            while (client->bytesToWrite() < half && reply->bytesAvailable() > 0) {
+                const qint64 room = std::min<qint64>(half - client->bytesToWrite(), 64 * 1024);
+                client->write(reply->read(std::min(room, reply->bytesAvailable())));
+            }
+            m_peakHeldBytes = std::max(m_peakHeldBytes, client->bytesToWrite() + reply->bytesAvailable());
+            if (*finished && reply->bytesAvailable() == 0) {
+                *ended = true;
+                client->disconnectFromHost();
+                reply->deleteLater();
+            }
+        };
         connect(socket, &QTcpSocket::disconnected, reply, [reply] { reply->abort(); });
+        connect(socket, &QTcpSocket::bytesWritten, reply, pump);
         connect(reply, &QNetworkReply::metaDataChanged, this, [reply, client, playlist, remote] {
             if (!client) return;
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -158,18 +183,22 @@ void VideoHttpRelay::serve(QTcpSocket *socket)
             head += "Connection: close\r\n\r\n";
             client->write(head);
         });
-        connect(reply, &QNetworkReply::readyRead, this, [reply, client, playlist] {
+        connect(reply, &QNetworkReply::readyRead, this, [reply, client, playlist, pump] {
             if (!client) return;
             if (playlist->has_value()) {
                 (*playlist)->append(reply->readAll());
                 if ((*playlist)->size() > kMaxPlaylistBytes) reply->abort();
                 return;
             }
-            client->write(reply->readAll());
+            pump();
         });
-        connect(reply, &QNetworkReply::finished, this, [this, reply, client, playlist, remote, headers] {
-            reply->deleteLater();
-            if (!client) return;
+        connect(reply, &QNetworkReply::finished, this, [this, reply, client, playlist, remote, headers, finished, ended, pump] {
+            *finished = true;
+            if (!client) {
+                *ended = true;
+                reply->deleteLater();
+                return;
+            }
             if (playlist->has_value() && reply->error() == QNetworkReply::NoError) {
                 const QByteArray body = rewritePlaylist(**playlist + reply->readAll(), remote, headers);
                 client->write("HTTP/1.1 200 OK\r\nContent-Type: application/vnd.apple.mpegurl\r\nContent-Length: "
@@ -178,9 +207,12 @@ void VideoHttpRelay::serve(QTcpSocket *socket)
                        && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
                 client->write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             } else {
-                client->write(reply->readAll());
+                pump(); // the rest goes as the player takes it
+                return;
             }
+            *ended = true;
             client->disconnectFromHost();
+            reply->deleteLater();
         });
     });
 }

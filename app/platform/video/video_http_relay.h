@@ -8,7 +8,8 @@
 // back. Only http and https go out. A stream playlist passes through rewritten: its
 // http(s) entries go through the relay too, every entry of another scheme (file:, data:,
 // anything local) is dropped, so a remote playlist cannot make the player read local
-// files.
+// files. A download is read from the network only as fast as the player takes it: at
+// most the buffer bound (setBufferBytes) is held for it at any time.
 
 #include <QHash>
 #include <QList>
@@ -39,6 +40,13 @@ public:
     // Forgets every registered address (the player closed).
     void clear();
 
+    // The bytes one download may hold in the relay (the reply's and the socket's
+    // buffers together); 32 MiB unless set.
+    void setBufferBytes(qint64 bytes) { m_bufferBytes = bytes; }
+    qint64 bufferBytes() const { return m_bufferBytes; }
+    // The most bytes one download has held at once so far.
+    qint64 peakHeldBytes() const { return m_peakHeldBytes; }
+
     // Rewrites a stream playlist fetched from `base` (see above).
     QByteArray rewritePlaylist(const QByteArray &playlist, const QUrl &base, const Headers &headers);
 
@@ -53,4 +61,6 @@ private:
     QTcpServer *m_server = nullptr;
     QNetworkAccessManager *m_network = nullptr;
     QHash<QString, Target> m_targets;
+    qint64 m_bufferBytes = qint64(32) << 20;
+    qint64 m_peakHeldBytes = 0;
 };

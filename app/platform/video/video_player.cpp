@@ -45,6 +45,7 @@ public:
         m_player->setVideoOutput(m_sink);
         m_player->setAudioOutput(m_audio);
         m_relay = new VideoHttpRelay(this);
+        m_relay->setBufferBytes(config.bufferBytes);
         connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
             if (m_disposed || !frame.isValid()) return;
             m_frame = frame.toImage();

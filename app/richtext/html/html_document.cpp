@@ -27,10 +27,11 @@ bool htmlIsRawTextElement(QStringView name)
         || name == u"noframes" || name == u"plaintext";
 }
 
-// Elements the tokenizer reads as text up to their own end tag.
+// Elements the tokenizer reads as text up to their own end tag. (Without scripting, as
+// the parser runs, a noscript's content is markup.)
 bool htmlIsRawTextForScan(QStringView name)
 {
-    return htmlIsRawTextElement(name) || name == u"textarea" || name == u"title" || name == u"noscript";
+    return htmlIsRawTextElement(name) || name == u"textarea" || name == u"title";
 }
 
 QString htmlFromGumboPiece(const char *data, size_t length)
@@ -311,111 +312,8 @@ bool HtmlDocument::withinLimits(QStringView html)
 {
     // UTF-8 is at most 3 bytes per UTF-16 unit: only texts near the limit are measured.
     if (html.size() * 3 > kMaxBytes && html.toUtf8().size() > kMaxBytes) return false;
-    return estimateDepth(html, kMaxDepth) <= kMaxDepth;
-}
-
-int HtmlDocument::estimateDepth(QStringView html, int stopAbove)
-{
-    // A stack of the open element names, as a tokenizer with the few implied end tags
-    // sees them. Anything it cannot place keeps its level (an over-estimate is safe:
-    // the text then takes the plain path).
-    static const QSet<QString> impliedSiblings{QStringLiteral("p"),  QStringLiteral("li"), QStringLiteral("dt"),
-                                               QStringLiteral("dd"), QStringLiteral("option"), QStringLiteral("tr"),
-                                               QStringLiteral("td"), QStringLiteral("th")};
-    static const QSet<QString> closesParagraph{
-        QStringLiteral("p"),  QStringLiteral("div"), QStringLiteral("ul"), QStringLiteral("ol"), QStringLiteral("table"),
-        QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"),
-        QStringLiteral("h6"), QStringLiteral("pre"), QStringLiteral("blockquote"), QStringLiteral("section"),
-        QStringLiteral("article"), QStringLiteral("hr"), QStringLiteral("dl")};
-    constexpr int kSearch = 16;
-    QList<QString> open;
-    int deepest = 0;
-    int foreign = 0; // open svg and math elements
-    const qsizetype n = html.size();
-    qsizetype i = 0;
-    auto isAlpha = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
-    while (i < n) {
-        const qsizetype lt = html.indexOf(u'<', i);
-        if (lt < 0 || lt + 1 >= n) break;
-        const QChar next = html[lt + 1];
-        if (next == u'!') {
-            if (html.mid(lt, 4) == u"<!--") {
-                const qsizetype end = html.indexOf(u"-->", lt + 4);
-                i = end < 0 ? n : end + 3;
-            } else {
-                const qsizetype end = html.indexOf(u'>', lt + 2);
-                i = end < 0 ? n : end + 1;
-            }
-            continue;
-        }
-        if (next == u'?') {
-            const qsizetype end = html.indexOf(u'>', lt + 2);
-            i = end < 0 ? n : end + 1;
-            continue;
-        }
-        const bool closing = next == u'/';
-        qsizetype p = lt + (closing ? 2 : 1);
-        if (p >= n || !isAlpha(html[p])) {
-            i = lt + 1;
-            continue;
-        }
-        const qsizetype nameStart = p;
-        while (p < n && !html[p].isSpace() && html[p] != u'>' && html[p] != u'/') ++p;
-        const QString name = html.mid(nameStart, p - nameStart).toString().toLower();
-        // The end of the tag, quotes respected.
-        QChar quote;
-        bool selfClosing = false;
-        while (p < n) {
-            const QChar c = html[p];
-            if (!quote.isNull()) {
-                if (c == quote) quote = QChar();
-            } else if (c == u'"' || c == u'\'') {
-                quote = c;
-            } else if (c == u'>') {
-                selfClosing = p > 0 && html[p - 1] == u'/';
-                break;
-            }
-            ++p;
-        }
-        i = p < n ? p + 1 : n;
-        if (closing) {
-            for (qsizetype k = open.size() - 1; k >= 0 && k >= open.size() - kSearch; --k) {
-                if (open.at(k) == name) {
-                    for (qsizetype j = k; j < open.size(); ++j)
-                        if (open.at(j) == u"svg" || open.at(j) == u"math") --foreign;
-                    open.resize(k);
-                    break;
-                }
-            }
-            continue;
-        }
-        // "<div/>" opens a div like "<div>": only inside svg and math does "/>" close.
-        if (htmlIsVoidElement(name) || (selfClosing && foreign > 0)) continue;
-        if (closesParagraph.contains(name) && !open.isEmpty() && open.last() == u"p") open.removeLast();
-        if (impliedSiblings.contains(name)) {
-            for (qsizetype k = open.size() - 1; k >= 0 && k >= open.size() - 3; --k) {
-                if (open.at(k) == name) {
-                    for (qsizetype j = k; j < open.size(); ++j)
-                        if (open.at(j) == u"svg" || open.at(j) == u"math") --foreign;
-                    open.resize(k);
-                    break;
-                }
-            }
-        }
-        if (htmlIsRawTextForScan(name)) {
-            // Its text runs to its own end tag.
-            const QString end = QStringLiteral("</") + name;
-            const qsizetype close = html.indexOf(end, i, Qt::CaseInsensitive);
-            i = close < 0 ? n : close;
-            if (close < 0) break;
-            continue;
-        }
-        open.append(name);
-        if (name == u"svg" || name == u"math") ++foreign;
-        deepest = std::max(deepest, int(open.size()));
-        if (deepest > stopAbove) return deepest;
-    }
-    return deepest;
+    const HtmlScanEstimate scan = estimate(html, kMaxDepth);
+    return scan.depth <= kMaxDepth && scan.work <= kMaxWork;
 }
 
 QString HtmlDocument::stripTags(QStringView html)

@@ -1,9 +1,10 @@
 #pragma once
 
 // An HTML fragment as a mutable tree of our own, parsed by gumbo in the context of a
-// `div` (the way a browser parses innerHTML). Outside text is hostile: a text over 4 MiB
-// or nested deeper than 512 levels (estimated by a linear pre-scan) is never handed to
-// the parser (HtmlParseLimitError); such text can still be read through stripTags.
+// `div` (the way a browser parses innerHTML). Outside text is hostile: a text over 4 MiB,
+// nested deeper than 512 levels or making the parser search its open elements more than
+// kMaxWork steps (estimated by a linear pre-scan) is never handed to the parser
+// (HtmlParseLimitError); such text can still be read through stripTags.
 // Every walk over the tree is iterative, so deep trees cost no stack.
 //
 //   HtmlDocument doc = HtmlDocument::parseFragment(html);
@@ -92,10 +93,21 @@ private:
     std::vector<std::unique_ptr<HtmlNode>> m_detached;
 };
 
+// What the pre-scan makes of a text: the deepest nesting it expects and the steps the
+// parser's searches of its open elements would take.
+struct HtmlScanEstimate {
+    int depth = 0;
+    qint64 work = 0;
+};
+
 class HtmlDocument {
 public:
     static constexpr int kMaxDepth = 512;
     static constexpr qsizetype kMaxBytes = 4 * 1024 * 1024;
+    // Steps of the parser's searches over its open elements (about one per open element
+    // for each tag): a flat article of 4 MiB takes about a million; two and a half million
+    // keep the parser of a shallow text that searches deep under some 50 ms.
+    static constexpr qint64 kMaxWork = 2'500'000;
 
     HtmlDocument();
     HtmlDocument(HtmlDocument &&) noexcept;
@@ -104,10 +116,14 @@ public:
 
     // Parses `html` as the content of a `div`. Throws HtmlParseLimitError over the limits.
     static HtmlDocument parseFragment(QStringView html);
-    // Whether parseFragment would take the text: within 4 MiB (UTF-8) and 512 levels.
+    // Whether parseFragment would take the text: within 4 MiB (UTF-8), 512 levels and
+    // kMaxWork steps, so it parses in a bounded time on any thread.
     static bool withinLimits(QStringView html);
-    // The nesting depth the pre-scan estimates (never below the parser's own for the
-    // elements it counts), stopping once it passes `stopAbove`.
+    // The pre-scan: a model of the parser's open elements (its implied closes stop where
+    // the parser's scopes do, its formatting elements are opened again as the parser
+    // does), never below the parser's own depth; it stops once the depth passes
+    // `stopAbove` or the work kMaxWork.
+    static HtmlScanEstimate estimate(QStringView html, int stopAbove = kMaxDepth);
     static int estimateDepth(QStringView html, int stopAbove = kMaxDepth);
     // The text of `html` without tags, comments, and the content of script, style and
     // the other raw-text elements; the common entities decoded; a line break for every

@@ -11,6 +11,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QtEndian>
 
 namespace learningtest {
@@ -215,6 +217,52 @@ TEST_F(LearningVideoBackendTest, AStreamPlaylistNamingLocalFilesPlaysNothing)
     EXPECT_TRUE(player->frame().isNull());
     EXPECT_TRUE(!error.isEmpty() || !player->isPlaying() || player->frame().isNull());
     player->dispose();
+}
+
+TEST_F(LearningVideoBackendTest, TheRelayHoldsNoMoreThanItsBoundForASlowPlayer)
+{
+    // 16 MiB of media behind the relay, read by a player that stops taking it: the relay
+    // stops reading the download at its bound, and goes on as the player drains it.
+    QByteArray media(16 << 20, Qt::Uninitialized);
+    quint32 seed = 20261228;
+    for (char &c : media) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    service->route("GET", QStringLiteral("/v/long.mp4"), [&media](const fake::Request &) {
+        return fake::Reply::bytes(200, media, "video/mp4");
+    });
+    VideoHttpRelay relay;
+    constexpr qint64 kBound = 256 * 1024;
+    relay.setBufferBytes(kBound);
+    const QUrl local = relay.expose(at(QStringLiteral("/v/long.mp4")), {});
+    ASSERT_FALSE(local.isEmpty());
+
+    QTcpSocket player;
+    player.setReadBufferSize(16 * 1024); // takes nothing beyond what it has
+    player.connectToHost(QHostAddress::LocalHost, quint16(local.port()));
+    ASSERT_TRUE(until([&] { return player.state() == QAbstractSocket::ConnectedState; }));
+    player.write("GET " + local.path(QUrl::FullyEncoded).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(until([&] { return relay.peakHeldBytes() >= kBound / 2; })) << relay.peakHeldBytes();
+    int spins = 0;
+    testenv::waitUntil([&] { return ++spins > 40; });
+    EXPECT_LE(relay.peakHeldBytes(), kBound + 64 * 1024) << "bytes held while the player took nothing";
+
+    // The player reads on: every byte arrives, in order, and the relay closes.
+    player.setReadBufferSize(0);
+    QByteArray received;
+    ASSERT_TRUE(testenv::waitUntil(
+        [&] {
+            received += player.readAll();
+            return player.state() == QAbstractSocket::UnconnectedState || received.size() >= media.size() + 4096;
+        },
+        60000));
+    received += player.readAll();
+    const qsizetype bodyAt = received.indexOf("\r\n\r\n");
+    ASSERT_GT(bodyAt, 0);
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 200")) << received.left(bodyAt).toStdString();
+    EXPECT_TRUE(received.mid(bodyAt + 4) == media) << "got " << received.size() - bodyAt - 4 << " of " << media.size();
+    EXPECT_LE(relay.peakHeldBytes(), kBound + 64 * 1024);
 }
 
 } // namespace

@@ -60,6 +60,11 @@ struct ImageMarkupImageTooLargeError : std::runtime_error {
 
 class ImageMarkupDocument : public std::enable_shared_from_this<ImageMarkupDocument> {
 public:
+    // A local picture's file is read whole only up to this size, and only once its
+    // header passed (the largest picture within the editing budget, 24,000,000 pixels
+    // as PNG, stays well under it); a larger one is refused as too large.
+    static constexpr qint64 kMaxSourceFileBytes = qint64(128) << 20;
+
     struct Hooks {
         // The state changed: redraw.
         std::function<void()> changed{};

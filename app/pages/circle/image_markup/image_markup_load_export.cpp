@@ -16,19 +16,54 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace imagemarkup;
 
 namespace {
 
-QByteArray readWholeFile(const QString &path)
+// What the picture's file gave: its bytes, or a refusal decided from its header before
+// the rest of it was read.
+struct ImageMarkupFileRead {
+    QByteArray bytes;
+    bool unsupported = false;
+    bool tooLarge = false;
+};
+
+ImageMarkupFileRead readImageMarkupFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("图片文件读取失败");
-    QByteArray bytes = file.readAll();
+    const qint64 length = file.size();
+    QByteArray head = file.read(std::min(length, ImageCompressUtil::kHeaderReadLimit));
     if (file.error() != QFileDevice::NoError) throw std::runtime_error("图片文件读取失败");
-    return bytes;
+    ImageMarkupFileRead read;
+    // The header decides first: a picture the editor refuses is never read whole.
+    if (const auto metadata = ImageCompressUtil::readImageMetadata(head)) {
+        if (metadata->format != ImageFileFormat::jpeg && metadata->format != ImageFileFormat::png) {
+            read.unsupported = true;
+            return read;
+        }
+        if (metadata->width() > 0 && metadata->height() > 0
+            && !ImageCompressUtil::isWithinDesktopEditorBudget(metadata->size())) {
+            read.tooLarge = true;
+            return read;
+        }
+    }
+    if (length > ImageMarkupDocument::kMaxSourceFileBytes) {
+        read.tooLarge = true;
+        return read;
+    }
+    // The rest, never past the cap (the file may have grown since it was measured).
+    QByteArray rest = file.read(ImageMarkupDocument::kMaxSourceFileBytes + 1 - head.size());
+    if (file.error() != QFileDevice::NoError) throw std::runtime_error("图片文件读取失败");
+    if (head.size() + rest.size() > ImageMarkupDocument::kMaxSourceFileBytes) {
+        read.tooLarge = true;
+        return read;
+    }
+    read.bytes = head + rest;
+    return read;
 }
 
 } // namespace
@@ -42,9 +77,13 @@ QCoro::Task<bool> ImageMarkupDocument::loadImage(std::optional<QString> file, QS
         QByteArray bytes;
         if (file) {
             const QString path = *file;
-            auto work = [&bytes, path] { bytes = readWholeFile(path); };
+            ImageMarkupFileRead read;
+            auto work = [&read, path] { read = readImageMarkupFile(path); };
             auto task = core::runInWorker(work, "image_markup.read");
             co_await std::move(task);
+            if (read.unsupported) throw ImageMarkupUnsupportedFormatError();
+            if (read.tooLarge) throw ImageMarkupImageTooLargeError();
+            bytes = std::move(read.bytes);
         } else {
             if (imageKey.trimmed().isEmpty()) throw std::runtime_error("图片地址为空");
             auto task = ImageCacheUtil::getBytes(imageKey);

@@ -12,7 +12,10 @@
 #include "utils/log_util.h"
 #include "widget/hud_util.h"
 
+#include <QCoro/QCoroFuture>
+#include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -32,6 +35,35 @@ QString evidenceExtensionOfBytes(const QByteArray &bytes)
     const std::optional<ImageFileMetadata> metadata = ImageCompressUtil::readImageMetadata(bytes);
     if (!metadata) return QString::fromLatin1(QnyResource::kJpegExtension);
     return QnyResource::extensionForImageFormat(imageFileFormatExtension(metadata->format));
+}
+
+struct EvidenceFileRead {
+    QByteArray bytes; // empty when the file cannot be read
+    bool tooLarge = false;
+};
+
+// The picked file's bytes in a worker, never more than the cap (the file may grow while
+// it is read).
+QCoro::Task<EvidenceFileRead> readEvidenceFile(QString path)
+{
+    auto work = [path]() {
+        EvidenceFileRead read;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return read;
+        const qint64 cap = ReportEvidenceUploadUtil::kMaxReadBytes;
+        if (file.size() > cap) {
+            read.tooLarge = true;
+            return read;
+        }
+        QByteArray bytes = file.read(cap + 1);
+        if (file.error() != QFileDevice::NoError) return read;
+        if (bytes.size() > cap) read.tooLarge = true;
+        else read.bytes = std::move(bytes);
+        return read;
+    };
+    QFuture<EvidenceFileRead> future = QtConcurrent::run(std::move(work));
+    EvidenceFileRead read = co_await future;
+    co_return read;
 }
 
 } // namespace
@@ -54,8 +86,10 @@ QCoro::Task<std::optional<QString>> ReportEvidenceUploadUtil::pickImage(ToastFn 
         const std::optional<QString> picked = co_await std::move(asking);
         if (!picked || picked->isEmpty()) co_return std::nullopt;
 
-        QCoro::Task<QByteArray> reading = ImageUtil::readFileBytes(*picked);
-        const QByteArray bytes = co_await std::move(reading);
+        QCoro::Task<EvidenceFileRead> reading = readEvidenceFile(*picked);
+        const EvidenceFileRead read = co_await std::move(reading);
+        if (read.tooLarge) throw EvidencePickFailure{QStringLiteral("图片过大，请压缩后重新选择")};
+        const QByteArray &bytes = read.bytes;
         if (bytes.isEmpty()) throw EvidencePickFailure{ImageCompressUtil::readFailedText()};
 
         ImageCompressOptions options;

@@ -30,6 +30,8 @@ public:
     static constexpr const char *kFolder = "report_evidence";
     static constexpr int kMaxSide = 1600;
     static constexpr int kQuality = 82;
+    // A picked picture larger than this is refused before it is read ("图片过大，请压缩后重新选择").
+    static constexpr qint64 kMaxReadBytes = qint64(50) << 20;
 
     // The prepared file's absolute path, or nothing (cancelled, or a failure shown).
     // `toast` replaces HUDUtil's toast when given.
