@@ -25,6 +25,7 @@
 
 #include "core/host_channel.h"
 #include "core/locator.h"
+#include "core/singletons.h"
 #include "data/http/http_settings.h"
 #include "data/socket/socket.h"
 #include "pages/book/bars/editor_top_bar_logic.h"
@@ -100,6 +101,10 @@ struct WritingRoom {
 
     void close()
     {
+        // The reports still on their way land (and their outbox saves run) while the store is open.
+        if (logic)
+            spinUntil([&] { return logic->confirmedWordCount() == logic->wordCountAccumulator().cumulativeWordCount(); },
+                      5'000);
         Socket::instance().closeSocket();
         Get::remove<SpellingLogic>();
         logic.reset();
@@ -107,6 +112,11 @@ struct WritingRoom {
         service.quit();
         service.wait();
         core::setHostRegistry(nullptr);
+        // The next benchmark opens its own room against a service of its own: nothing made
+        // for this one (the request descriptors with this service's address among them) stays.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        core::resetSingletons();
     }
 
     static bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10'000)

@@ -185,5 +185,65 @@ TEST_F(SpellingChatViewTest, TheComposerClearsOnlyWhatWasSent)
     EXPECT_EQ(bar(view)->value(), bar(view)->maximum());
 }
 
+// Rows nobody has seen are sized from an estimate; every row on screen has the height its
+// layout measures, whatever its text, and a list read anew measures its new lines.
+TEST_F(SpellingChatViewTest, RowsOnScreenHaveTheirMeasuredHeights)
+{
+    const QStringList texts{QStringLiteral("第1条：今天的字数终于过万了，大家加油！"),
+                            QStringLiteral("AVAVAVAVAV WAWAWAWA To Ty Yo LTA fi ffi ffl AVAVAV WAWAWA To Ty Yo AVAVAV"),
+                            QStringLiteral("第一行\n第二行\n\n第四行"),
+                            QStringLiteral("e\u0301e\u0301e\u0301 combining marks and an emoji \U0001F600 here"),
+                            QStringLiteral("مرحبا بالعالم، هذا نص عربي طويل قليلا حتى يلتف على سطرين أو أكثر"),
+                            QStringLiteral("a   lot    of     spaces      between       words        wrapping         here"),
+                            QString(),
+                            QStringLiteral("好").repeated(90)};
+    QList<RoomMessageEntity> messages;
+    for (int i = 0; i < 400; ++i) {
+        RoomMessageEntity m;
+        m.content = texts.at(i % texts.size());
+        m.type = i % 5 == 4 ? QStringLiteral("3") : QStringLiteral("1");
+        UserEntity user;
+        user.userId = i % 3 == 0 ? kUserId : 8;
+        user.nick = QStringLiteral("远山");
+        m.fromUser = user;
+        messages << m;
+    }
+    SpellingChatMessageList list(messages, kUserId);
+    list.resize(400, 420);
+    list.show();
+    QListView *view = list.view();
+    const auto settle = [&] {
+        for (int i = 0; i < 4; ++i) {
+            view->viewport()->repaint();
+            QCoreApplication::processEvents();
+        }
+    };
+    const auto expectMeasured = [&](const char *where) {
+        int checked = 0;
+        for (int row = 0; row < int(messages.size()); ++row) {
+            const QRect visual = view->visualRect(view->model()->index(row, 0));
+            if (visual.bottom() < 0 || visual.top() >= view->viewport()->height()) continue;
+            const SpellingChatMessageTile tile(messages.at(row), kUserId);
+            EXPECT_EQ(visual.height(), tile.heightFor(visual.width())) << where << " row " << row;
+            ++checked;
+        }
+        EXPECT_GT(checked, 2) << where;
+    };
+    settle();
+    expectMeasured("at the end");
+    QScrollBar *bar = view->verticalScrollBar();
+    for (const int value : {0, bar->maximum() / 3, bar->maximum() / 2}) {
+        bar->setValue(value);
+        settle();
+        expectMeasured("scrolled");
+    }
+    // The same number of lines read anew, each text another one.
+    for (int i = 0; i < int(messages.size()); ++i) messages[i].content = texts.at((i + 3) % texts.size());
+    list.messagesChanged();
+    bar->setValue(0);
+    settle();
+    expectMeasured("read anew");
+}
+
 } // namespace
 } // namespace spellingtest

@@ -14,6 +14,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <vector>
+
 // ---- the model: rows over the controller's list -------------------------------------------
 
 class SpellingChatMessageModel : public QAbstractListModel {
@@ -57,11 +59,15 @@ private:
 
 namespace {
 
-// Draws the rows; a row's height is measured once per width.
+// Draws the rows. A row's height is estimated (SpellingChatLineEstimate) until the row is
+// about to be painted, then measured once per width (the view's paintEvent), so a long chat
+// opens without laying out the text of every line.
 class SpellingChatDelegate : public QStyledItemDelegate {
 public:
     SpellingChatDelegate(const SpellingChatMessageModel *model, std::optional<qint64> userId, QObject *parent)
-        : QStyledItemDelegate(parent), m_model(model), m_userId(userId)
+        : QStyledItemDelegate(parent), m_model(model), m_userId(userId),
+          m_textEstimate(ThemeUtil::uiFont(SpellingChatMessageTile::kTextPx)),
+          m_noticeEstimate(ThemeUtil::uiFont(SpellingChatMessageTile::kNoticePx))
     {
     }
 
@@ -71,28 +77,62 @@ public:
             SpellingChatMessageTile(*message, m_userId).paint(*p, option.rect);
     }
 
+    // Replaces a row's estimate by its measure; true when the height changed.
+    bool measure(int row)
+    {
+        if (m_width <= 0 || row < 0 || row >= int(m_heights.size())) return false;
+        Row &entry = m_heights[size_t(row)];
+        if (!entry.known || entry.exact) return false;
+        entry.exact = true;
+        const RoomMessageEntity *message = m_model->message(row);
+        if (!message) return false;
+        const int height = SpellingChatMessageTile(*message, m_userId).heightFor(m_width);
+        if (height == entry.height) return false;
+        entry.height = height;
+        return true;
+    }
+
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const int width = option.rect.width() > 0 ? option.rect.width() : 360;
+        // A layout pass that gives no width keeps the last one, so the rows are not measured anew.
+        const int width = option.rect.width() > 0 ? option.rect.width() : m_width > 0 ? m_width : 360;
         if (width != m_width) {
             m_heights.clear();
             m_width = width;
         }
-        const auto cached = m_heights.constFind(index.row());
-        if (cached != m_heights.constEnd()) return {width, *cached};
-        const RoomMessageEntity *message = m_model->message(index.row());
-        const int height = message ? SpellingChatMessageTile(*message, m_userId).heightFor(width) : 0;
-        m_heights.insert(index.row(), height);
-        return {width, height};
+        const int at = index.row();
+        if (at < 0) return {width, 0};
+        if (at < int(m_heights.size()) && m_heights[size_t(at)].known) return {width, m_heights[size_t(at)].height};
+        const RoomMessageEntity *message = m_model->message(at);
+        Row row;
+        row.known = true;
+        if (message) {
+            const SpellingChatMessageTile tile(*message, m_userId);
+            const std::optional<int> estimate = tile.estimatedHeightFor(width, m_textEstimate, m_noticeEstimate);
+            row.height = estimate ? *estimate : tile.heightFor(width);
+            row.exact = !estimate;
+        }
+        if (at >= int(m_heights.size())) m_heights.resize(size_t(std::max(at + 1, m_model->rowCount())));
+        m_heights[size_t(at)] = row;
+        return {width, row.height};
     }
 
     void forget() { m_heights.clear(); }
 
 private:
+    struct Row {
+        int height = 0;
+        bool known = false;
+        bool exact = true;
+    };
+
     const SpellingChatMessageModel *m_model;
     std::optional<qint64> m_userId;
-    mutable QHash<int, int> m_heights;
+    // By row.
+    mutable std::vector<Row> m_heights;
     mutable int m_width = -1;
+    mutable SpellingChatLineEstimate m_textEstimate;
+    mutable SpellingChatLineEstimate m_noticeEstimate;
 };
 
 } // namespace
@@ -104,6 +144,29 @@ public:
     explicit SpellingChatListView(SpellingChatMessageList *owner) : QListView(owner), m_owner(owner) {}
 
 protected:
+    // The rows on screen are measured before they are drawn; a measure that moves rows lays
+    // the list out again (a few rounds at most: each may bring other rows into view).
+    void paintEvent(QPaintEvent *event) override
+    {
+        for (int round = 0; round < 8 && measureVisibleRows(); ++round) doItemsLayout();
+        QListView::paintEvent(event);
+    }
+    bool measureVisibleRows()
+    {
+        auto *delegate = dynamic_cast<SpellingChatDelegate *>(itemDelegate());
+        if (!delegate || !model()) return false;
+        const int count = model()->rowCount();
+        const QModelIndex first = indexAt(QPoint(4, 0));
+        bool changed = false;
+        for (int row = first.isValid() ? first.row() : 0; row < count; ++row) {
+            const QRect visual = visualRect(model()->index(row, 0));
+            if (!visual.isValid() || visual.top() >= viewport()->height()) break;
+            if (visual.bottom() < 0) continue;
+            changed = delegate->measure(row) || changed;
+        }
+        return changed;
+    }
+
     void updateGeometries() override
     {
         QListView::updateGeometries();
@@ -159,7 +222,10 @@ SpellingChatMessageList::SpellingChatMessageList(const QList<RoomMessageEntity> 
     m_view = new SpellingChatListView(this);
     m_view->setObjectName(QStringLiteral("spellingChatView"));
     m_view->setModel(m_model);
-    m_view->setItemDelegate(new SpellingChatDelegate(m_model, currentUserId, m_view));
+    auto *delegate = new SpellingChatDelegate(m_model, currentUserId, m_view);
+    m_view->setItemDelegate(delegate);
+    // Rows read anew are other messages: their heights are measured again.
+    QObject::connect(m_model, &QAbstractItemModel::modelReset, delegate, [delegate] { delegate->forget(); });
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);

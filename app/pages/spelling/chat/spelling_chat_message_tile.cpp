@@ -80,15 +80,107 @@ QRect SpellingChatMessageTile::textBounds(int maxWidth) const
                                            content());
 }
 
+int SpellingChatMessageTile::noticeTextWidth(int width) const
+{
+    return std::max(40, width - 2 * kMargin - 24);
+}
+
+int SpellingChatMessageTile::heightAround(int textHeight, int fontHeight) const
+{
+    if (m_kind == Kind::notice) return textHeight + 12 + 12;
+    const int bubble = std::max(textHeight, fontHeight) + 2 * kBubblePadY;
+    return std::max(kAvatar + 12, 6 + kNickHeight + 2 + bubble + 8);
+}
+
 int SpellingChatMessageTile::heightFor(int width) const
 {
-    if (m_kind == Kind::notice) {
-        const QRect text = textBounds(std::max(40, width - 2 * kMargin - 24));
-        return text.height() + 12 + 12;
+    const int textWidth = m_kind == Kind::notice ? noticeTextWidth(width) : bubbleTextWidth(width);
+    const int fontHeight = m_kind == Kind::notice ? 0 : QFontMetrics(ThemeUtil::uiFont(kTextPx)).height();
+    return heightAround(textBounds(textWidth).height(), fontHeight);
+}
+
+std::optional<int> SpellingChatMessageTile::estimatedHeightFor(int width, SpellingChatLineEstimate &text,
+                                                               SpellingChatLineEstimate &notice) const
+{
+    const std::optional<int> textHeight = m_kind == Kind::notice ? notice.height(content(), noticeTextWidth(width))
+                                                                 : text.height(content(), bubbleTextWidth(width));
+    if (!textHeight) return std::nullopt;
+    return heightAround(*textHeight, text.fontHeight());
+}
+
+// ---- the estimate ---------------------------------------------------------------------------
+
+SpellingChatLineEstimate::SpellingChatLineEstimate(const QFont &font)
+    : m_font(font), m_fontHeight(QFontMetrics(font).height())
+{
+}
+
+qreal SpellingChatLineEstimate::advance(QChar c)
+{
+    auto &block = m_advances[c.unicode() >> 8];
+    if (!block) {
+        block = std::make_unique<std::array<qreal, 256>>();
+        block->fill(-1);
     }
-    const QRect text = textBounds(bubbleTextWidth(width));
-    const int bubble = std::max(text.height(), QFontMetrics(ThemeUtil::uiFont(kTextPx)).height()) + 2 * kBubblePadY;
-    return std::max(kAvatar + 12, 6 + kNickHeight + 2 + bubble + 8);
+    qreal &slot = (*block)[c.unicode() & 0xFF];
+    if (slot < 0) slot = QFontMetricsF(m_font).horizontalAdvance(c);
+    return slot;
+}
+
+std::optional<int> SpellingChatLineEstimate::height(const QString &text, int maxWidth)
+{
+    const std::optional<int> count = lines(text, maxWidth);
+    if (!count) return std::nullopt;
+    return heightOfLines(*count);
+}
+
+std::optional<int> SpellingChatLineEstimate::lines(const QString &text, int maxWidth)
+{
+    if (text.isEmpty()) return std::nullopt;
+    int count = 1;
+    qreal used = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n') {
+            ++count;
+            used = 0;
+            continue;
+        }
+        // Printable Latin and the common CJK blocks need no look-up; anything else is checked.
+        const bool plain = (u >= 0x20 && u < 0x7F) || (u >= 0x3000 && u < 0x3040) || (u >= 0x4E00 && u < 0xA000)
+                           || (u >= 0xFF01 && u < 0xFF61);
+        if (!plain
+            && (c.isSurrogate() || c.isMark() || c.category() == QChar::Other_Control
+                || c.category() == QChar::Other_Format || (u >= 0x0590 && u < 0x1100) || u == 0x7F))
+            return std::nullopt;
+        const qreal width = advance(c);
+        // Spaces hang past the line's end instead of breaking it.
+        if (u == u' ' || (!plain && c.isSpace())) {
+            used += width;
+            continue;
+        }
+        if (used > 0 && used + width > maxWidth) {
+            ++count;
+            used = width;
+        } else {
+            used += width;
+        }
+    }
+    return count;
+}
+
+int SpellingChatLineEstimate::heightOfLines(int lines)
+{
+    if (lines > 1000) return lines * heightOfLines(1);
+    while (int(m_lineHeights.size()) < lines) {
+        const int n = int(m_lineHeights.size()) + 1;
+        QString sample = QStringLiteral("字A");
+        for (int i = 1; i < n; ++i) sample += QStringLiteral("\n字A");
+        m_lineHeights.push_back(QFontMetrics(m_font)
+                                    .boundingRect(QRect(0, 0, 100000, 1000000), Qt::TextWordWrap | Qt::TextWrapAnywhere, sample)
+                                    .height());
+    }
+    return m_lineHeights[size_t(lines - 1)];
 }
 
 QRect SpellingChatMessageTile::avatarRect(const QRect &row) const

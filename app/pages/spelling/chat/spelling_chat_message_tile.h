@@ -11,12 +11,41 @@
 
 #include "entity/room/room_message_entity.h"
 
+#include <QFont>
+#include <QHash>
 #include <QRect>
 #include <QString>
 
+#include <array>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QPainter;
+
+// A text's wrapped height without laying it out: the lines are counted from cached
+// per-character advances, breaking anywhere as the tile's text does, and n lines take the
+// height a layout of n lines measures. Characters that need shaping (surrogate pairs,
+// combining marks, controls other than a line break) give no estimate. The chat uses it
+// to size the rows nobody sees yet; a row is measured exactly when it is painted.
+class SpellingChatLineEstimate {
+public:
+    explicit SpellingChatLineEstimate(const QFont &font);
+    std::optional<int> height(const QString &text, int maxWidth);
+    // QFontMetrics::height of the font.
+    int fontHeight() const { return m_fontHeight; }
+
+private:
+    std::optional<int> lines(const QString &text, int maxWidth);
+    int heightOfLines(int lines);
+    qreal advance(QChar c);
+
+    QFont m_font;
+    int m_fontHeight = 0;
+    // Advances by code unit, in blocks of 256 made as they are met (negative: not yet measured).
+    std::array<std::unique_ptr<std::array<qreal, 256>>, 256> m_advances;
+    std::vector<int> m_lineHeights;
+};
 
 class SpellingChatMessageTile {
 public:
@@ -45,6 +74,10 @@ public:
     bool memberStyle() const;
 
     int heightFor(int width) const;
+    // heightFor from estimated text heights (`text` in the message font, `notice` in the
+    // notice font); nullopt where the text cannot be estimated.
+    std::optional<int> estimatedHeightFor(int width, SpellingChatLineEstimate &text,
+                                          SpellingChatLineEstimate &notice) const;
     // Where the avatar goes in a row of `row` (empty for a notice).
     QRect avatarRect(const QRect &row) const;
     QRect bubbleRect(const QRect &row) const;
@@ -52,6 +85,8 @@ public:
 
 private:
     int bubbleTextWidth(int width) const;
+    int noticeTextWidth(int width) const;
+    int heightAround(int textHeight, int fontHeight) const;
     QRect textBounds(int maxWidth) const;
 
     const RoomMessageEntity &m_message;
