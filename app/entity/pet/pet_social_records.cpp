@@ -126,6 +126,11 @@ core::Json PetVisitEntity::toJson() const
     return out;
 }
 
+template<>
+std::optional<PetVisitEntity> core::JsonConvert::convert<PetVisitEntity>(const core::Json &value)
+{
+    return petrecord::convert<PetVisitEntity>(value);
+}
 SORV_REGISTER_JSON_RECORD(PetVisitEntity)
 
 const core::JsonFields<PetSocialRecordEntity> &PetSocialRecordEntity::jsonFields()

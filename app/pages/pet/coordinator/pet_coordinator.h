@@ -116,6 +116,7 @@ public:
     PetSocialReadQueue &journalReads();
     PetSocialReadQueue &socialReads();
     static QString homeKey(qint64 userId);
+    static QCoro::Task<> cacheHome(qint64 userId, PetHomeEntity home);
     static QString overlayKey(qint64 userId);
     static QString actionKey(qint64 userId);
     static QString observationsKey(qint64 userId);
@@ -157,6 +158,7 @@ private:
     std::vector<std::unique_ptr<EventSubscription>> m_subscriptions;
     std::shared_ptr<CancelToken> m_cancelToken;
     std::optional<PetHomeEntity> m_home;
+    quint64 m_homeCacheSerial = 0; // the last home handed to the cache
     QString m_error;
     QString m_writingNotice;
     qint64 m_pendingWords = 0;

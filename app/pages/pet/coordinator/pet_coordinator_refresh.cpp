@@ -17,6 +17,7 @@
 #include "pages/pet/coordinator/pet_home_merge.h"
 #include "pages/pet/coordinator/pet_observation_queue.h"
 #include "pages/pet/coordinator/pet_social_read_queue.h"
+#include "core/worker_task.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
 #include "utils/pending_save_util.h"
@@ -172,6 +173,21 @@ QCoro::Task<bool> PetCoordinator::refreshSteps(Check check, qint64 userId)
     co_return true;
 }
 
+QCoro::Task<> PetCoordinator::cacheHome(qint64 userId, PetHomeEntity home)
+{
+    // The cache's text of a catalogue-size home takes milliseconds to write out: a worker
+    // makes it. Only the newest home held is stored; a text that comes back after a newer
+    // one was taken is dropped, as that one is on its way.
+    const quint64 serial = ++instance().m_homeCacheSerial;
+    std::string text;
+    QCoro::Task<> writing = core::runInWorker([&text, home = std::move(home)] { text = home.toJson().dump(); },
+                                              "pet-home-cache");
+    co_await writing;
+    if (serial != instance().m_homeCacheSerial) co_return;
+    QCoro::Task<> saving = HiveUtil().setString(homeKey(userId), QString::fromStdString(text));
+    co_await saving;
+}
+
 QCoro::Task<> PetCoordinator::_accept(core::Json reply, qint64 revision, Check check)
 {
     if (!check()) co_return;
@@ -193,7 +209,7 @@ QCoro::Task<> PetCoordinator::_accept(core::Json reply, qint64 revision, Check c
         kept.storyChapters = home.storyChapters;
         self.m_home = kept;
         self.m_catalogLoaded = true;
-        QCoro::Task<> keeping = HiveUtil().setString(homeKey(userId), QString::fromStdString(kept.toJson().dump()));
+        QCoro::Task<> keeping = cacheHome(userId, std::move(kept));
         co_await keeping;
         if (!check()) co_return;
         instance().notify();
@@ -207,12 +223,13 @@ QCoro::Task<> PetCoordinator::_accept(core::Json reply, qint64 revision, Check c
         home.gold = *account.user()->gold; // points changed meanwhile: the account's are newer
     self.m_home = home;
     if (reply.contains("outfits")) self.m_catalogLoaded = true;
-    QCoro::Task<> caching = HiveUtil().setString(homeKey(userId), QString::fromStdString(home.toJson().dump()));
+    const auto gold = home.gold;
+    QCoro::Task<> caching = cacheHome(userId, std::move(home));
     co_await caching;
     if (!check()) co_return;
     const std::optional<UserEntity> &user = Account::instance().user();
-    if (user && user->gold != home.gold) {
-        QCoro::Task<> updating = Account::instance().updateLocalGold(home.gold, revision);
+    if (user && user->gold != gold) {
+        QCoro::Task<> updating = Account::instance().updateLocalGold(gold, revision);
         co_await updating;
     }
     if (!check()) co_return;

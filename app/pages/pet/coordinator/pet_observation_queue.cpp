@@ -12,7 +12,7 @@ PetObservationStorage::PetObservationStorage(Writer writer) : m_state(std::make_
 QCoro::Task<> PetObservationStorage::save(core::Json snapshot, bool current)
 {
     const std::shared_ptr<State> state = m_state;
-    if (current) state->latest = snapshot;
+    if (current) state->latest = std::move(snapshot); // only the newest is written from now on
     const core::Completer<void> previous = state->tail;
     core::Completer<void> mine;
     state->tail = mine;
@@ -21,7 +21,8 @@ QCoro::Task<> PetObservationStorage::save(core::Json snapshot, bool current)
     } catch (...) {
     }
     try {
-        const core::Json toWrite = state->latest ? *state->latest : snapshot;
+        // Written out before the store is awaited, so no copy of the snapshot is needed.
+        const core::Json &toWrite = state->latest ? *state->latest : snapshot;
         QCoro::Task<> writing = state->writer(QString::fromStdString(toWrite.dump()));
         co_await writing;
     } catch (...) {
@@ -62,8 +63,15 @@ core::Json PetObservationQueue::snapshotOf(const State &state)
     core::Json seen = core::Json::array();
     for (const QString &k : state.seenOrder) seen.push_back(k.toStdString());
     core::Json pending = core::Json::array();
+    pending.get_ref<core::Json::array_t &>().reserve(size_t(state.pending.size()));
     for (const core::Json &o : state.pending) pending.push_back(o);
-    return core::Json{{"sequence", state.sequence}, {"mode", state.mode.toStdString()}, {"seen", seen}, {"pending", pending}};
+    // Key by key rather than from a brace list, which would copy both lists once more.
+    core::Json out = core::Json::object();
+    out["sequence"] = state.sequence;
+    out["mode"] = state.mode.toStdString();
+    out["seen"] = std::move(seen);
+    out["pending"] = std::move(pending);
+    return out;
 }
 
 core::Json PetObservationQueue::snapshot() const
