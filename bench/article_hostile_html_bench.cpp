@@ -11,8 +11,8 @@
 //
 // Google Benchmark reports wall ("Time") and CPU time.
 
-#include "pages/learning/utils/learning_article_delta_converter.h"
-#include "pages/learning/utils/learning_article_html_parser.h"
+#include "pages/learning/article/learning_article_delta_converter.h"
+#include "pages/learning/article/learning_article_html_parser.h"
 #include "richtext/html/html_document.h"
 
 #include <benchmark/benchmark.h>
