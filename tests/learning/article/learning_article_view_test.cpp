@@ -3,6 +3,8 @@
 
 #include "learning/learning_fixture.h"
 
+#include "core/worker_task.h"
+
 #include "pages/learning/article/learning_article_image_layout.h"
 #include "pages/learning/article/learning_article_embed_blocks.h"
 #include "pages/learning/article/learning_article_embed_builder.h"
@@ -16,10 +18,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMutex>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -356,6 +360,45 @@ TEST_F(LearningArticleViewTest, ACardBeforeAPlayerKeepsItsOwnHeight)
     QStringList ops;
     for (const DeltaOp &op : view->controller()->delta().ops()) ops << (op.isEmbed() ? QStringLiteral("[embed]") : op.text);
     EXPECT_EQ(ops.join(QLatin1Char('|')), QStringLiteral("[embed]|\n|[embed]|\n尾\n"));
+}
+
+TEST_F(LearningArticleViewTest, ALongBodyIsReadOnAWorkerWhileTheViewSaysItIsOnItsWay)
+{
+    QString html;
+    for (int i = 0; html.size() < LearningArticleRichText::kWorkerReadChars + 1000; ++i)
+        html += QStringLiteral("<p>第%1段：作者在写一个很长很长的故事。</p>").arg(i);
+    QMutex mutex;
+    QStringList offThread;
+    QThread *const ui = QThread::currentThread();
+    core::setWorkerProbe([&](const char *what) {
+        const QMutexLocker lock(&mutex);
+        if (QThread::currentThread() != ui) offThread << QString::fromLatin1(what ? what : "");
+    });
+    LearningArticleRichText *view = showArticle(QStringLiteral("<p>短</p>"));
+    ASSERT_NE(view->viewer(), nullptr) << "a short body is shown at once";
+    view->setHtml(html);
+    EXPECT_TRUE(view->isReading());
+    EXPECT_EQ(view->emptyLabel()->text(), QString::fromUtf8(LearningArticleRichText::kReadingText));
+    ASSERT_TRUE(testenv::waitUntil([&] {
+        advance(0);
+        return !view->isReading();
+    }, 30000));
+    core::setWorkerProbe(nullptr);
+    EXPECT_TRUE(offThread.contains(QStringLiteral("LearningArticle.read")));
+    ASSERT_NE(view->viewer(), nullptr);
+    EXPECT_TRUE(view->controller()->plainText().contains(QStringLiteral("第0段"))) << "the body it read is shown";
+
+    // A newer body given while a long one is read wins, whatever finishes first.
+    view->setHtml(html + QStringLiteral("<p>旧的</p>"));
+    view->setHtml(QStringLiteral("<p>新的正文</p>"));
+    EXPECT_FALSE(view->isReading());
+    testenv::waitUntil([&] {
+        advance(0);
+        return false;
+    }, 300);
+    ASSERT_NE(view->viewer(), nullptr);
+    EXPECT_TRUE(view->controller()->plainText().contains(QStringLiteral("新的正文")));
+    EXPECT_FALSE(view->controller()->plainText().contains(QStringLiteral("旧的")));
 }
 
 } // namespace

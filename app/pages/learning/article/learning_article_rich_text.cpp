@@ -1,6 +1,7 @@
 #include "pages/learning/article/learning_article_rich_text.h"
 
 #include "core/async.h"
+#include "core/worker_task.h"
 #include "core/singletons.h"
 #include "pages/learning/learning_style.h"
 #include "pages/learning/article/learning_article_delta_converter.h"
@@ -225,7 +226,7 @@ LearningArticleRichText::LearningArticleRichText(const QString &html, bool compa
     fallback->setViewportMargins(int(pad.left()), int(pad.top()), int(pad.right()), int(pad.bottom()));
     m_stack->addWidget(m_fallback);
 
-    m_empty = new QLabel(QStringLiteral("暂无正文内容"), this);
+    m_empty = new QLabel(QString::fromUtf8(kEmptyText), this);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setFont(learning_paint::font(compact ? 12.5 : 14));
     m_stack->addWidget(m_empty);
@@ -271,19 +272,77 @@ void LearningArticleRichText::setHtml(const QString &html)
     m_fallback->verticalScrollBar()->setValue(0);
 }
 
+LearningArticleRichText::Reading LearningArticleRichText::read(const QString &html)
+{
+    Reading reading;
+    reading.document = prepareLearningArticleNativeDocument(html);
+    if (reading.document.html.trimmed().isEmpty()) return reading;
+    try {
+        const Converter &override = converterOverride();
+        reading.delta = learning_article_links::isolateEmbedMarkers(
+            override ? override(reading.document.html) : convertLearningArticleHtmlToDelta(reading.document.html));
+    } catch (const std::exception &error) {
+        reading.failure = QString::fromUtf8(error.what());
+    }
+    return reading;
+}
+
+namespace {
+
+// Reads a long body on a worker and shows it here, unless the widget is gone or has been
+// given another body meanwhile.
+QCoro::Task<> learningArticleReadInWorker(QPointer<LearningArticleRichText> view, QString html,
+                                          std::function<void(LearningArticleRichText::Reading)> show)
+{
+    LearningArticleRichText::Reading reading;
+    try {
+        QCoro::Task<LearningArticleRichText::Reading> reading_ = core::computeInWorker<LearningArticleRichText::Reading>(
+            [html] { return LearningArticleRichText::read(html); }, "LearningArticle.read");
+        reading = co_await std::move(reading_);
+    } catch (const std::exception &error) {
+        reading = {};
+        reading.failure = QString::fromUtf8(error.what());
+    }
+    if (view) show(std::move(reading));
+}
+
+} // namespace
+
 void LearningArticleRichText::parse()
 {
     ++m_parses;
-    m_document = prepareLearningArticleNativeDocument(m_html);
+    const quint64 generation = ++m_readGeneration;
+    if (m_html.size() < kWorkerReadChars) {
+        m_reading = false;
+        show(read(m_html));
+        return;
+    }
+    // A long body would hold the window for a while: the worker reads it, the page shows
+    // that it is on its way until then.
+    m_reading = true;
+    m_controller->setDelta(Delta());
+    m_empty->setText(QString::fromUtf8(kReadingText));
+    m_stack->setCurrentWidget(m_empty);
+    QPointer<LearningArticleRichText> self(this);
+    core::spawnDetached(learningArticleReadInWorker(self, m_html,
+                                                    [self, generation](Reading reading) {
+                                                        if (!self || generation != self->m_readGeneration) return;
+                                                        self->m_reading = false;
+                                                        self->show(std::move(reading));
+                                                    }),
+                        QStringLiteral("LearningArticleRichText.read"));
+}
+
+void LearningArticleRichText::show(Reading reading)
+{
+    m_document = std::move(reading.document);
+    m_empty->setText(QString::fromUtf8(kEmptyText));
     if (m_document.html.trimmed().isEmpty()) {
         m_controller->setDelta(Delta());
         m_stack->setCurrentWidget(m_empty);
         return;
     }
-    try {
-        const Converter &override = converterOverride();
-        const Delta delta = learning_article_links::isolateEmbedMarkers(
-            override ? override(m_document.html) : convertLearningArticleHtmlToDelta(m_document.html));
+    if (reading.delta) {
         auto embeds = std::make_shared<const QList<LearningArticleEmbedData>>(m_document.embeds);
         QPointer<LearningArticleRichText> self(this);
         m_controller->setEmbedBuilders({std::make_shared<LearningArticleEmbedBuilder>(
@@ -292,13 +351,12 @@ void LearningArticleRichText::parse()
                 if (self) self->showImagePreview(url);
             },
             m_video)});
-        m_controller->setDelta(delta);
+        m_controller->setDelta(*reading.delta);
         m_controller->setSelection(0, 0);
         m_stack->setCurrentWidget(m_viewer);
         return;
-    } catch (const std::exception &error) {
-        LogUtil::w(QStringLiteral("文章正文转换失败：") + QString::fromUtf8(error.what()));
     }
+    LogUtil::w(QStringLiteral("文章正文转换失败：") + reading.failure);
     m_controller->setDelta(Delta());
     const QString plain = m_document.plainText;
     if (plain.trimmed().isEmpty()) {

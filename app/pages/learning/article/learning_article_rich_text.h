@@ -13,6 +13,8 @@
 #include <QMarginsF>
 #include <QWidget>
 
+#include <optional>
+
 #include <functional>
 
 class QLabel;
@@ -54,13 +56,29 @@ public:
     RichTextController *controller() const { return m_controller; }
     const LearningArticleNativeDocument &document() const { return m_document; }
     int parseCount() const { return m_parses; }
+    // A long body is read on a worker: true until its reading is shown.
+    bool isReading() const { return m_reading; }
+    static constexpr const char *kEmptyText = "暂无正文内容";
+    // Shown while a long body is read.
+    static constexpr const char *kReadingText = "正文加载中…";
+    // Bodies of at least this many characters are read on a worker rather than here.
+    static constexpr qsizetype kWorkerReadChars = 64 * 1024;
 
     // Replaces the HTML-to-delta conversion (checks of the fallback); empty restores it.
     using Converter = std::function<Delta(const QString &html)>;
     static void setConverterForTesting(Converter converter);
 
+    // What reading a body gives: its document and, unless the conversion failed, its delta.
+    struct Reading {
+        LearningArticleNativeDocument document;
+        std::optional<Delta> delta;
+        QString failure;
+    };
+    static Reading read(const QString &html);
+
 private:
     void parse();
+    void show(Reading reading);
     void showImagePreview(const QString &url);
 
     QString m_html;
@@ -73,4 +91,7 @@ private:
     QTextEdit *m_fallback = nullptr;
     QLabel *m_empty = nullptr;
     int m_parses = 0;
+    bool m_reading = false;
+    // Tells a worker's reading of an older body from the current one.
+    quint64 m_readGeneration = 0;
 };
