@@ -97,4 +97,26 @@ TEST_F(BookshelfScreens, DeskDialogAndCoverPicker)
     EXPECT_TRUE(QFile::exists(QStringLiteral(SORV_SHOTS_DIR) + QStringLiteral("/bookshelf_desk_dark.png")));
 }
 
+TEST_F(BookshelfScreens, ADeskWhoseBooksCouldNotBeRead)
+{
+    seedShelf();
+    run(TBBook(session()).rawUpdate(QStringLiteral("ALTER TABLE book_volume RENAME TO book_volume_away")));
+    for (bool dark : {false, true}) {
+        settleTheme(dark);
+        auto *container = new BookshelfContainerPage(environment);
+        host->setPage(container);
+        container->show();
+        BookshelfPage *shelf = container->workspace()->bookshelfPage();
+        ASSERT_TRUE(pump([&] { return shelf->logic()->loadFailed(); }));
+        pump();
+        EXPECT_TRUE(shelf->unreadLine()->isVisible());
+        shoot(QStringLiteral("bookshelf_desk_unread_") + suffix());
+        host->setPage(new QWidget);
+        delete container;
+        pump();
+    }
+    settleTheme(false);
+    run(TBBook(session()).rawUpdate(QStringLiteral("ALTER TABLE book_volume_away RENAME TO book_volume")));
+}
+
 } // namespace

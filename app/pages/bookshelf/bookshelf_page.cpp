@@ -93,9 +93,11 @@ BookshelfPage::BookshelfPage(Options options, QWidget *parent)
     const QString reloadText = QString::fromUtf8(BookshelfLogic::kReloadShelf);
     m_reload = new BookshelfClickable(
         [reloadText](QPainter &p, const QRect &rect, bool hovered) {
-            p.setFont(ThemeUtil::uiFont(14));
-            const QColor link = ThemeUtil::themeData().scheme.primary;
-            p.setPen(hovered ? link.darker(115) : link);
+            // Underlined as the desk's other links are, so it reads as something to press.
+            QFont font = ThemeUtil::uiFont(14, QFont::Medium);
+            font.setUnderline(true);
+            p.setFont(font);
+            p.setPen(hovered ? ThemeUtil::subtitleColor() : ThemeUtil::titleColor());
             p.drawText(rect, Qt::AlignCenter, reloadText);
         },
         [self] {
@@ -152,7 +154,7 @@ void BookshelfPage::rebuild()
     m_unread->setVisible(m_logic->loadFailed());
     if (m_logic->loadFailed())
         m_unread->findChild<QLabel *>(QStringLiteral("bookshelfUnreadText"))->setStyleSheet(
-            QStringLiteral("color: %1;").arg(ThemeUtil::subtitleColor().name()));
+            QStringLiteral("color: %1;").arg(ThemeUtil::mutedTextColor().name()));
     m_grid->setItems(m_logic->shelfItems(), BookshelfSettingUtil::showCreateBookEntry());
 }
 
