@@ -168,6 +168,71 @@ class CheckLayering(unittest.TestCase):
             self.assertEqual(r.returncode, 1)
             self.assertIn("app/gadgets/: a folder without a layer", r.stdout)
 
+    def test_a_circle_of_includes_inside_a_page_is_refused_with_its_files(self):
+        # A header and its source are one unit, so a source including its own header is no
+        # circle; a unit that reaches itself through the page's includes is. Includes of
+        # another page, or of a unit's own header, never close one.
+        cases = {
+            "a dialog and the opener it includes back": ({
+                "app/pages/shelf/shelf_dialogs.h": "#pragma once\n",
+                "app/pages/shelf/shelf_dialogs.cpp": '#include "pages/shelf/shelf_dialogs.h"\n'
+                                                     '#include "pages/shelf/rows/row_dialog.h"\n',
+                "app/pages/shelf/rows/row_dialog.h": "#pragma once\n",
+                "app/pages/shelf/rows/row_dialog.cpp": '#include "pages/shelf/rows/row_dialog.h"\n'
+                                                       '#include "pages/shelf/shelf_dialogs.h"\n',
+                "app/pages/shelf/shelf_page.cpp": '#include "pages/shelf/shelf_dialogs.h"\n',
+            }, ["app/pages/shelf/rows/row_dialog.cpp", "app/pages/shelf/rows/row_dialog.h",
+                "app/pages/shelf/shelf_dialogs.cpp", "app/pages/shelf/shelf_dialogs.h"]),
+            "three units around, by relative includes": ({
+                "app/pages/shelf/a_state.h": '#include "b_state.h"\n',
+                "app/pages/shelf/b_state.h": "#pragma once\n",
+                "app/pages/shelf/b_state.cpp": '#include "b_state.h"\n#include "c_state.h"\n',
+                "app/pages/shelf/c_state.h": '#include "a_state.h"\n',
+            }, ["app/pages/shelf/a_state.h", "app/pages/shelf/b_state.cpp", "app/pages/shelf/b_state.h",
+                "app/pages/shelf/c_state.h"]),
+            "an opener passed in through an interface header": ({
+                "app/pages/shelf/shelf_openers.h": "#pragma once\n",
+                "app/pages/shelf/shelf_dialogs.h": '#include "pages/shelf/shelf_openers.h"\n',
+                "app/pages/shelf/shelf_dialogs.cpp": '#include "pages/shelf/shelf_dialogs.h"\n'
+                                                     '#include "pages/shelf/rows/row_dialog.h"\n',
+                "app/pages/shelf/rows/row_dialog.h": '#include "pages/shelf/shelf_openers.h"\n',
+                "app/pages/shelf/rows/row_dialog.cpp": '#include "pages/shelf/rows/row_dialog.h"\n',
+            }, None),
+            "two pages including each other": ({
+                "app/pages/shelf/shelf_page.h": '#include "pages/reader/reader_page.h"\n',
+                "app/pages/reader/reader_page.h": '#include "pages/shelf/shelf_page.h"\n',
+            }, None),
+        }
+        for name, (files, circle) in cases.items():
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                for path, text in files.items():
+                    write(os.path.join(root, path), text)
+                r = run(CHECK_LAYERING, root)
+                if circle is None:
+                    self.assertEqual(r.returncode, 0, r.stdout)
+                    continue
+                self.assertEqual(r.returncode, 1, r.stdout)
+                self.assertEqual(len(r.stdout.splitlines()), 1, r.stdout)
+                units = {path.rsplit(".", 1)[0] for path in circle}
+                self.assertTrue(r.stdout.startswith(f"app/pages/shelf/: a circle of includes through"
+                                                    f" {len(units)} units"), r.stdout)
+                self.assertEqual(r.stdout.strip().split("): ", 1)[1].split(), circle)
+                self.assertIn("circle(s) of includes inside a page", r.stderr)
+
+    def test_a_listed_circle_is_let_be_only_while_no_unit_joins_it(self):
+        canvas, manager, joined = ("app/pages/spelling/bullets/spelling_danmaku_canvas.h",
+                                   "app/pages/spelling/bullets/spelling_danmaku_manager.h",
+                                   "app/pages/spelling/bullets/spelling_danmaku_lane.h")
+        with tempfile.TemporaryDirectory() as root:
+            write(os.path.join(root, canvas), f'#include "{manager[4:]}"\n')
+            write(os.path.join(root, manager), f'#include "{canvas[4:]}"\n')
+            self.assertEqual(run(CHECK_LAYERING, root).returncode, 0)
+            write(os.path.join(root, manager), f'#include "{joined[4:]}"\n')
+            write(os.path.join(root, joined), f'#include "{canvas[4:]}"\n')
+            r = run(CHECK_LAYERING, root)
+            self.assertEqual(r.returncode, 1, r.stdout)
+            self.assertIn("through 3 units", r.stdout)
+
     def test_a_file_over_the_line_limit_is_refused_wherever_it_is(self):
         cases = [
             # (file, lines, refused)

@@ -8,8 +8,18 @@
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "utils/hive_util.h"
+#include "widget/hud_util.h"
 
 #include <QSet>
+
+namespace {
+
+void promotionToast(const QString &message)
+{
+    core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("CirclePromotionPurchase.toast"));
+}
+
+} // namespace
 
 bool CirclePromotionUtil::canOffer(const CirclePostEntity &post)
 {
@@ -32,7 +42,7 @@ QCoro::Task<> CirclePromotionUtil::syncGold(std::optional<qint64> gold, AccountR
 
 QString CirclePromotionUtil::pendingKey(qint64 userId, qint64 postId)
 {
-    return QStringLiteral("circlePromotionPending:%1:%2").arg(userId).arg(postId);
+    return CirclePromotionPurchases::_key(userId, postId);
 }
 
 bool CirclePromotionUtil::hasPending(qint64 postId)
@@ -174,4 +184,56 @@ QList<std::shared_ptr<CirclePostEntity>> circleRegularFeedPosts(const QList<std:
     for (const auto &post : posts)
         if (!post->id || !promoted.contains(*post->id)) out.append(post);
     return out;
+}
+
+// ---- CirclePromotionUtil's purchase --------------------------------------------------
+
+CirclePromotionPurchases &CirclePromotionUtil::_purchases()
+{
+    static CirclePromotionPurchases purchases;
+    return purchases;
+}
+
+QCoro::Task<std::optional<CirclePromotionPurchaseEntity>> CirclePromotionUtil::purchase(qint64 configVersion,
+                                                                                       qint64 postId)
+{
+    auto guard = std::make_shared<AccountRequestGuard>(
+        AccountRequestGuard::SessionFn{},
+        [] { return Account::instance().isLogin() && Account::instance().isSessionReadyNow(); });
+    const AccountRequestGuard::Check check = guard->start();
+    if (!check()) co_return std::nullopt;
+    Account &account = Account::instance();
+    const qint64 generation = account.sessionGeneration();
+    const qint64 revision = account.userRevision();
+    const qint64 userId = account.user() && account.user()->userId ? *account.user()->userId : 0;
+    try {
+        QCoro::Task<ResponseEntity> buying = _purchases().purchase(configVersion, check, postId, userId);
+        const ResponseEntity reply = co_await std::move(buying);
+        if (!check()) co_return std::nullopt;
+        if (reply.status == 200 && reply.data.is_object()) {
+            const CirclePromotionPurchaseEntity result = CirclePromotionPurchaseEntity::fromJson(reply.data);
+            if (!result.order || !result.order->id) {
+                eventBus.fire(CirclePromotionChangedEvent(generation));
+                promotionToast(QStringLiteral("购买结果尚未确认，请继续确认上次购买结果"));
+                co_return std::nullopt;
+            }
+            QCoro::Task<> syncing = syncGold(result.currentGold, check, revision);
+            co_await std::move(syncing);
+            if (!check()) co_return std::nullopt;
+            eventBus.fire(CirclePromotionChangedEvent(generation));
+            promotionToast(result.order->status == QLatin1String("active") ? QStringLiteral("推广成功")
+                                                                           : QStringLiteral("该推广订单已结算"));
+            co_return result;
+        }
+        eventBus.fire(CirclePromotionChangedEvent(generation));
+        promotionToast(_purchases().hasPending(userId, postId) ? QStringLiteral("购买结果尚未确认，请继续确认上次购买结果")
+                                                               : reply.message);
+        co_return std::nullopt;
+    } catch (...) {
+        if (check()) {
+            eventBus.fire(CirclePromotionChangedEvent(generation));
+            promotionToast(QStringLiteral("暂时无法确认购买结果，请稍后重试"));
+        }
+    }
+    co_return std::nullopt;
 }

@@ -6,10 +6,8 @@
 #include "data/local/writer_session.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "pages/circle/promotion/circle_promotion_controller.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
-#include "widget/hud_util.h"
 
 #include <QUuid>
 
@@ -20,11 +18,6 @@ struct CirclePromotionPurchases::Running {
 };
 
 namespace {
-
-void promotionToast(const QString &message)
-{
-    core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("CirclePromotionPurchase.toast"));
-}
 
 // The stored body of an earlier attempt, when it is one this post can resend.
 std::optional<core::Json> storedPurchaseBody(const QString &text, qint64 postId)
@@ -66,7 +59,7 @@ CirclePromotionPurchases::~CirclePromotionPurchases() = default;
 
 QString CirclePromotionPurchases::_key(qint64 userId, qint64 postId)
 {
-    return CirclePromotionUtil::pendingKey(userId, postId);
+    return QStringLiteral("circlePromotionPending:%1:%2").arg(userId).arg(postId);
 }
 
 bool CirclePromotionPurchases::hasPending(qint64 userId, qint64 postId) const
@@ -144,56 +137,4 @@ QCoro::Task<ResponseEntity> CirclePromotionPurchases::_submit(QString key, qint6
         co_await std::move(removing);
     }
     co_return reply;
-}
-
-// ---- CirclePromotionUtil's purchase --------------------------------------------------
-
-CirclePromotionPurchases &CirclePromotionUtil::_purchases()
-{
-    static CirclePromotionPurchases purchases;
-    return purchases;
-}
-
-QCoro::Task<std::optional<CirclePromotionPurchaseEntity>> CirclePromotionUtil::purchase(qint64 configVersion,
-                                                                                       qint64 postId)
-{
-    auto guard = std::make_shared<AccountRequestGuard>(
-        AccountRequestGuard::SessionFn{},
-        [] { return Account::instance().isLogin() && Account::instance().isSessionReadyNow(); });
-    const AccountRequestGuard::Check check = guard->start();
-    if (!check()) co_return std::nullopt;
-    Account &account = Account::instance();
-    const qint64 generation = account.sessionGeneration();
-    const qint64 revision = account.userRevision();
-    const qint64 userId = account.user() && account.user()->userId ? *account.user()->userId : 0;
-    try {
-        QCoro::Task<ResponseEntity> buying = _purchases().purchase(configVersion, check, postId, userId);
-        const ResponseEntity reply = co_await std::move(buying);
-        if (!check()) co_return std::nullopt;
-        if (reply.status == 200 && reply.data.is_object()) {
-            const CirclePromotionPurchaseEntity result = CirclePromotionPurchaseEntity::fromJson(reply.data);
-            if (!result.order || !result.order->id) {
-                eventBus.fire(CirclePromotionChangedEvent(generation));
-                promotionToast(QStringLiteral("购买结果尚未确认，请继续确认上次购买结果"));
-                co_return std::nullopt;
-            }
-            QCoro::Task<> syncing = syncGold(result.currentGold, check, revision);
-            co_await std::move(syncing);
-            if (!check()) co_return std::nullopt;
-            eventBus.fire(CirclePromotionChangedEvent(generation));
-            promotionToast(result.order->status == QLatin1String("active") ? QStringLiteral("推广成功")
-                                                                           : QStringLiteral("该推广订单已结算"));
-            co_return result;
-        }
-        eventBus.fire(CirclePromotionChangedEvent(generation));
-        promotionToast(_purchases().hasPending(userId, postId) ? QStringLiteral("购买结果尚未确认，请继续确认上次购买结果")
-                                                               : reply.message);
-        co_return std::nullopt;
-    } catch (...) {
-        if (check()) {
-            eventBus.fire(CirclePromotionChangedEvent(generation));
-            promotionToast(QStringLiteral("暂时无法确认购买结果，请稍后重试"));
-        }
-    }
-    co_return std::nullopt;
 }

@@ -388,3 +388,11 @@ QCoro::Task<> showPetScenePanel(std::shared_ptr<PetSceneLogic> scene, PetScenePa
     QCoro::Task<std::optional<std::optional<QVariant>>> shown = scene->surface<std::optional<QVariant>>(open);
     co_await std::move(shown);
 }
+
+void showPetScenePanel(std::shared_ptr<PetSceneLogic> scene, const QString &panel, std::optional<PetJournalTarget> target)
+{
+    const std::optional<PetScenePanel> which = petScenePanelFromName(panel);
+    if (!which) return;
+    core::spawnDetached(showPetScenePanel(std::move(scene), *which, std::move(target)),
+                        QStringLiteral("showPetScenePanel"));
+}
