@@ -8,8 +8,6 @@
 #include "pages/book/book_editor_page.h"
 #include "pages/book/export/export_book_dialog.h"
 #include "pages/bookshelf/logics/bookshelf_environment.h"
-#include "pages/main/user_panel/user_panel_actions.h"
-#include "pages/pet/pet_dialog.h"
 #include "pages/pet/floating/pet_route_observer.h"
 #include "pages/pet/floating/pet_floating_entry.h"
 #include "pages/bookshelf/search/book_global_search_dialog.h"
@@ -241,8 +239,6 @@ void RootApp::install(QWidget *mainWindow)
     QObject::connect(router, &core::Router::routeChanged, dialogHost,
                      [dialogHost, router](const QString &) { dialogHost->setCurrentPage(router->currentPage()); });
     auto *scale = new MaxScaleTextWidget(1.0, new BehaviorScope(new PetOverlayScope(dialogHost)));
-    // The user panel's "宠物小院" opens the courtyard.
-    UserPanelHooks::instance().openPet = [] { PetDialog::open(); };
     auto *lifeCycle = new LifeCycleWidget(scale);
     // While local data is merged or copied, its cover lies over the whole window,
     // dialogs included.

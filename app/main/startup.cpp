@@ -106,15 +106,6 @@ QCoro::Task<> pendingSubsystem()
     co_return;
 }
 
-// The video player layer needs nothing at start: asking the media back end for its
-// formats loads and scans the whole multimedia framework (60-100 ms on the UI thread),
-// so that is done when the first player is made (a missing back end is logged then and
-// the video fails to open in its player).
-QCoro::Task<> videoPlayerLayer()
-{
-    co_return;
-}
-
 StartupStep step(const QString &name, std::function<QCoro::Task<>()> run)
 {
     return StartupStep{name, false, QString(), std::move(run)};
@@ -208,7 +199,6 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
         // The web view login windows run in this process; there is no title-bar start.
         step(QStringLiteral("titleBarCheck"), pendingSubsystem),
         step(QStringLiteral("toolkitBinding"), pendingSubsystem),
-        step(QStringLiteral("videoPlayerLayer"), videoPlayerLayer),
         tolerantStep(QStringLiteral("logStorage"), QStringLiteral("初始化本地日志目录失败，不阻塞启动: "),
                      [] { return LogUtil::initializeStorage(); }),
         step(QStringLiteral("packageInfo"), [] { return PackageUtil::instance().init(); }),

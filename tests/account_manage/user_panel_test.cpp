@@ -166,34 +166,22 @@ TEST_F(UserPanelTest, ThePointsOpenTasksWhileSomeArePending)
 
 TEST_F(UserPanelTest, RowsActOnlyForTheSessionOfTheClick)
 {
-    int petsOpened = 0;
     struct Case {
         const char *name;
         QString row;
-        bool listened; // the pet courtyard is registered
         bool logoutBetween;
-        QStringList toasts;
         int messageRequests;
-        int pets;
     };
-    const QString unavailable = QString::fromUtf8(UserPanelActions::kUnavailable);
     const QList<Case> cases = {
-        {"messages", QStringLiteral("我的消息"), true, false, {}, 1, 0},
-        {"messages, the pet not registered", QStringLiteral("我的消息"), false, false, {}, 1, 0},
-        {"messages after a logout", QStringLiteral("我的消息"), true, true, {}, 0, 0},
-        {"the pet", QStringLiteral("宠物小院"), true, false, {}, 0, 1},
-        {"the pet, not built", QStringLiteral("宠物小院"), false, false, {unavailable}, 0, 0},
-        {"the pet after a logout", QStringLiteral("宠物小院"), true, true, {}, 0, 0},
-        {"the invitations", QStringLiteral("邀请有礼"), false, false, {}, 0, 0},
-        {"the invitations after a logout", QStringLiteral("邀请有礼"), false, true, {}, 0, 0},
+        {"messages", QStringLiteral("我的消息"), false, 1},
+        {"messages after a logout", QStringLiteral("我的消息"), true, 0},
+        {"the pet", QStringLiteral("宠物小院"), false, 0},
+        {"the pet after a logout", QStringLiteral("宠物小院"), true, 0},
+        {"the invitations", QStringLiteral("邀请有礼"), false, 0},
+        {"the invitations after a logout", QStringLiteral("邀请有礼"), true, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        UserPanelHooks::instance() = {};
-        if (c.listened) {
-            UserPanelHooks::instance().openPet = [&] { ++petsOpened; };
-        }
-        petsOpened = 0;
         messageRequests.clear();
         login(17);
         const qint64 generation = account->sessionGeneration();
@@ -207,15 +195,14 @@ TEST_F(UserPanelTest, RowsActOnlyForTheSessionOfTheClick)
         deliver();
         EXPECT_EQ(messageRequests.size(), c.messageRequests);
         if (!messageRequests.isEmpty()) EXPECT_EQ(messageRequests.first(), generation);
-        EXPECT_EQ(petsOpened, c.pets);
+        EXPECT_EQ(DialogLayer::isShowing(QStringLiteral("pet.root")),
+                  c.row == QStringLiteral("宠物小院") && !c.logoutBetween);
         EXPECT_EQ(DialogLayer::isShowing(QStringLiteral("invite_dialog")),
                   c.row == QStringLiteral("邀请有礼") && !c.logoutBetween);
-        for (const QString &toast : c.toasts) EXPECT_TRUE(toastShown(toast));
         advance(3000); // every toast has had its turn
-        EXPECT_EQ(toasts, c.toasts);
+        EXPECT_EQ(toasts, QStringList{});
         drive(DialogLayer::dismissAll(false));
     }
-    UserPanelHooks::instance() = {};
 }
 
 TEST_F(UserPanelTest, TheAccountEntriesOpenTheirDialogs)

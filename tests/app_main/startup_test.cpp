@@ -61,7 +61,7 @@ TEST_F(StartupFixture, RunsEveryStepInOrderAndShowsTheWindowOnlyAtTheEnd)
 {
     appmain::Startup startup(&window);
     const QStringList expected = {
-        QStringLiteral("titleBarCheck"), QStringLiteral("toolkitBinding"), QStringLiteral("videoPlayerLayer"),
+        QStringLiteral("titleBarCheck"), QStringLiteral("toolkitBinding"),
         QStringLiteral("logStorage"), QStringLiteral("packageInfo"), QStringLiteral("startupRecord"),
         QStringLiteral("windowSize"), QStringLiteral("unregisterHotKeys"), QStringLiteral("settingsStore"),
         QStringLiteral("deviceInfo"), QStringLiteral("cachedAccount"), QStringLiteral("petWritingCoordinator"),

@@ -150,14 +150,13 @@ TEST(CircleCommentTextControllerTest, TheLengthCountsEmojiAsOne)
     typeAt(c, 0, QStringLiteral("👍🏽好"));
     ASSERT_TRUE(c.insertMention(author(2, QStringLiteral("青山"))));
     EXPECT_EQ(c.contentLength(), 2 + 3 + 1) << "graphemes, the mention with its at sign, the space";
-    EXPECT_EQ(c.textSpans(), (QList<CircleCommentTextSpan>{{0, 5, false}, {5, 3, true}, {8, 1, false}}))
-        << "the mention apart, in the accent colour";
+    ASSERT_EQ(c.mentionRanges().size(), 1);
+    EXPECT_EQ(c.mentionRanges()[0].start, 5) << "the mention apart, in the accent colour";
+    EXPECT_EQ(c.mentionRanges()[0].end, 8);
     TextEditingValue composing = c.value();
     composing.composingStart = 0;
     composing.composingEnd = 2;
     c.setValue(composing);
-    EXPECT_EQ(c.textSpans(), (QList<CircleCommentTextSpan>{{0, 9, false}})) << "a composition is drawn the standard way";
-    EXPECT_EQ(c.textSpans(false).size(), 3);
     const core::Json content = c.requestContent();
     EXPECT_EQ(content.dump(),
               R"({"version":1,"parts":[{"type":"text","text":"👍🏽好"},{"type":"mention","text":"@青山","userId":2},{"type":"text","text":" "}]})");

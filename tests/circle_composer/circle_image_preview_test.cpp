@@ -39,7 +39,6 @@ TEST_F(CircleImagePreviewTest, ACardsCoverOpensThePreview)
     advance(0);
     settle();
     EXPECT_TRUE(DialogLayer::find(QString::fromLatin1(DesktopImagePreviewDialog::kTag)).isOpen());
-    EXPECT_FALSE(shownToasts().contains(QString::fromUtf8(CircleCommunityDialogs::kUnavailable)));
 }
 
 TEST_F(CircleImagePreviewTest, AnUnavailablePictureIsRefused)

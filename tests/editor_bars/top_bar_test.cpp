@@ -241,7 +241,6 @@ TEST_F(TopBarTest, ChapterHistoryOpensOnlyAfterThePaneIsSaved)
     EXPECT_EQ(panel->controller()->selectedBackup()->content, QStringLiteral("最新的版本"));
     EXPECT_TRUE(panel->controller()->chapter().content.contains(QStringLiteral("雨")))
         << "the dialog compares with what the author sees";
-    EXPECT_NE(toastText(), QStringLiteral("该功能暂不可用"));
     EXPECT_TRUE(EditorDialogBlocker::blockingReason().has_value()) << "the editor counts it as an open dialog";
     run(DialogLayer::dismissAll(false));
     pump();

@@ -341,7 +341,6 @@ TEST_F(SettingsPanel, ChapterSplitOpensOnTheShownChapterAndThePetRowOpensTheCour
     click(panel->row<ArrowItem>(QStringLiteral("宠物小院")));
     advance(100);
     EXPECT_TRUE(DialogLayer::find(QStringLiteral("account-login")).isOpen());
-    EXPECT_FALSE(toastShows(EditorSettingLogic::unavailableText()));
     core::spawnDetached(DialogLayer::dismiss(QStringLiteral("account-login")), QStringLiteral("test"));
     advance(500);
 

@@ -76,8 +76,8 @@ void removePageController(const QString &name)
 
 const QString kPageRoute = QString::fromLatin1(BookEditorLogic::kRoute);
 
-// The area behind everything: the editor's background (the configured backgrounds are
-// not built yet, so the page's own colour).
+// The area behind everything: the page's own colour, with the author's chosen background
+// over it.
 class EditorPageBackground : public QWidget {
 public:
     explicit EditorPageBackground(QWidget *parent) : QWidget(parent)

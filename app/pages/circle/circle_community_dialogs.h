@@ -3,8 +3,7 @@
 // What the community home and the post detail open: the neighbouring dialogs (post
 // editor, search, topic ranking, messages, check-in, profiles and user lists, image
 // preview, post detail, the post's more menu, reports, promotion) and the login. Every
-// entry opens its dialog; a screen whose feature is missing says `kUnavailable` itself.
-// Tests record the calls with a double.
+// entry opens its dialog. Tests record the calls with a double.
 
 #include "data/http/api.h"
 #include "entity/circle/circle_post_entity.h"
@@ -40,7 +39,6 @@ struct CircleProfilePinMenuEntry {
 
 class CircleCommunityDialogs {
 public:
-    static constexpr const char *kUnavailable = "该功能暂不可用";
     using TopicCallback = std::function<void(const CircleTopicEntity &)>;
     using PostChanged = std::function<void(const std::optional<CirclePostEntity> &)>;
 

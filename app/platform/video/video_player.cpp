@@ -26,12 +26,6 @@ VideoPlayerLayer::Factory &factorySlot()
     return factory;
 }
 
-bool &available()
-{
-    static bool value = true;
-    return value;
-}
-
 // Qt Multimedia over GStreamer: frames arrive in a video sink (no window of its own),
 // are turned into images on the media thread's signal and shown by the UI. Each address
 // goes through the loopback relay, which adds the address's headers.
@@ -169,20 +163,16 @@ bool VideoPlayerLayer::initialize()
 {
     // The media back end answers for the formats it can read; without one nothing plays.
     QMediaFormat format;
-    available() = !format.supportedFileFormats(QMediaFormat::Decode).isEmpty();
-    if (!available()) LogUtil::w(QStringLiteral("视频播放组件不可用：没有可用的媒体解码器"));
-    return available();
-}
-
-bool VideoPlayerLayer::isAvailable()
-{
-    return available();
+    const bool available = !format.supportedFileFormats(QMediaFormat::Decode).isEmpty();
+    if (!available) LogUtil::w(QStringLiteral("视频播放组件不可用：没有可用的媒体解码器"));
+    return available;
 }
 
 std::unique_ptr<VideoPlayer> VideoPlayerLayer::create(const VideoPlayerConfig &config)
 {
     if (const Factory &factory = factorySlot()) return factory(config);
-    // The back end is asked once, by the first player (start-up does not wait for it).
+    // The back end is asked once, by the first player: asking loads and scans the whole
+    // multimedia framework (60-100 ms on the UI thread), which start-up does not wait for.
     static const bool probed = initialize();
     Q_UNUSED(probed);
     return std::make_unique<QtVideoPlayer>(config);

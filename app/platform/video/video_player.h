@@ -69,10 +69,9 @@ class VideoPlayerLayer {
 public:
     using Factory = std::function<std::unique_ptr<VideoPlayer>(const VideoPlayerConfig &)>;
 
-    // The layer's set-up at start-up: false (with a log line) when the platform's media
-    // back end is missing; players then fail to open.
+    // Asks the platform's media back end once, when the first player is made: false
+    // (with a log line) when it is missing; players then fail to open.
     static bool initialize();
-    static bool isAvailable();
 
     static std::unique_ptr<VideoPlayer> create(const VideoPlayerConfig &config);
     // Whether an address may be opened: http or https with a host.

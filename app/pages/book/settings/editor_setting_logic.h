@@ -27,8 +27,6 @@ public:
     static QString feeFormatText() { return QStringLiteral("请输入合法小数或整数"); }
     static QString feeRangeText() { return QStringLiteral("请输入正确范围，0.00~1000"); }
     static QString noChapterText() { return QStringLiteral("请先打开需要拆分的章节"); }
-    // The pet courtyard's row: the courtyard comes with the pet feature, not built yet.
-    static QString unavailableText() { return QStringLiteral("该功能暂不可用"); }
 
     // "字体", "排版", "主题", "更多"; empty for any other panel.
     static QString title(FeaturePanelType panel);

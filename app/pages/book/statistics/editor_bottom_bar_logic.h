@@ -64,7 +64,7 @@ public:
         BatchPersister batchPersister;
         // The current database owner (the logged-in user's id, 0 for the guest).
         OwnerLookup ownerLookup;
-        // One pet writing event for a typed fragment; none while the pet is not built.
+        // One pet writing event for a typed fragment; when empty, batches carry no pet events.
         PetCapture petCapture;
         // After each stored batch.
         std::function<void()> afterSave;

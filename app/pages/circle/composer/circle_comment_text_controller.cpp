@@ -151,24 +151,6 @@ int CircleCommentTextController::contentLength() const
     return int(length);
 }
 
-QList<CircleCommentTextSpan> CircleCommentTextController::textSpans(bool withComposing) const
-{
-    const int length = int(m_value.text.size());
-    if (length == 0) return {};
-    if (withComposing && m_value.hasComposing() && m_value.composingEnd <= length) return {{0, length, false}};
-    // The document's mentions are the ranges it takes, in order.
-    QList<CircleCommentTextSpan> spans;
-    int cursor = 0;
-    for (const CircleCommentMentionRange &range : m_ranges) {
-        if (range.start < cursor || range.end > length || range.start < 0 || range.end < range.start) continue;
-        if (range.start > cursor) spans.append({cursor, range.start - cursor, false});
-        spans.append({range.start, range.end - range.start, true});
-        cursor = range.end;
-    }
-    if (cursor < length) spans.append({cursor, length - cursor, false});
-    return spans;
-}
-
 int CircleCommentTextController::addListener(std::function<void()> listener)
 {
     const int id = m_nextListener++;

@@ -22,14 +22,6 @@
 class CircleCommentEmoji;
 struct CircleAuthorEntity;
 
-// One run of the styled text: [start, start + length) of the value's text.
-struct CircleCommentTextSpan {
-    int start = 0;
-    int length = 0;
-    bool mention = false;
-    bool operator==(const CircleCommentTextSpan &) const = default;
-};
-
 class CircleCommentTextController {
 public:
     // At most this many different users can be mentioned in one comment.
@@ -62,9 +54,6 @@ public:
     core::Json requestContent() const;
     // Text runs in visible characters, each emoji 1, each mention its visible characters.
     int contentLength() const;
-    // The runs the field draws: mentions apart, everything else plain. With an active
-    // composition (and `withComposing`) the text is one plain run, drawn the standard way.
-    QList<CircleCommentTextSpan> textSpans(bool withComposing = true) const;
 
     // Listeners run after every change, in the order they were added.
     int addListener(std::function<void()> listener);

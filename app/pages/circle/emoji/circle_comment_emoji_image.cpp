@@ -43,18 +43,6 @@ CircleCommentEmojiImage::CircleCommentEmojiImage(const CircleCommentEmoji &emoji
     setAccessibleName(emoji.label());
 }
 
-bool CircleCommentEmojiImage::hasPicture(const CircleCommentEmoji &emoji)
-{
-    if (emoji.format() == CircleCommentEmojiFormat::svg) return SvgAssetWidget::isValidAsset(emoji.asset());
-    QImageReader reader(circleEmojiResource(emoji));
-    return reader.canRead() && !reader.read().isNull();
-}
-
-bool CircleCommentEmojiImage::showsPicture() const
-{
-    return hasPicture(m_emoji);
-}
-
 double CircleCommentEmojiImage::fallbackFontSize(const CircleCommentEmoji &emoji, double side)
 {
     constexpr double kSize = 12;

@@ -17,14 +17,10 @@ public:
     CircleCommentEmojiImage(const CircleCommentEmoji &emoji, int size, QWidget *parent = nullptr);
 
     const CircleCommentEmoji &emoji() const { return m_emoji; }
-    // Whether the picture could be drawn (false: the token shows).
-    bool showsPicture() const;
     QSize sizeHint() const override { return QSize(m_size, m_size); }
 
     // Draws `emoji` in the square `box`; returns false when the fallback text was drawn.
     static bool paint(QPainter &p, const QRectF &box, const CircleCommentEmoji &emoji, double devicePixelRatio);
-    // Whether the picture of `emoji` exists and decodes.
-    static bool hasPicture(const CircleCommentEmoji &emoji);
     // The font size the fallback token is drawn at in a square of `side` (12, or less
     // for an inline emoji whose token would not fit).
     static double fallbackFontSize(const CircleCommentEmoji &emoji, double side);

@@ -572,10 +572,7 @@ QCoro::Task<> CirclePostEditorLogic::_editImage(int index)
         toast(QStringLiteral("该图片尺寸较大，可直接发布；为避免编辑时闪退，当前暂不支持编辑原图"));
         co_return;
     }
-    if (!m_openers.markup) {
-        toast(QString::fromUtf8(CircleCommunityDialogs::kUnavailable));
-        co_return;
-    }
+    if (!m_openers.markup) co_return;
     std::optional<QString> file = image.file.isEmpty() ? std::nullopt : std::optional<QString>(image.file);
     QCoro::Task<std::optional<QString>> editing = m_openers.markup(file, image.qiniuKey);
     const std::optional<QString> exported = co_await std::move(editing);

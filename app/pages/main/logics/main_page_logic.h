@@ -40,8 +40,7 @@ public:
 };
 
 // What the main page needs of the window, the navigation and the services around it.
-// Each has a production default; tests replace the platform's edges and the parts whose
-// owners are not built yet.
+// Each has a production default; tests replace the ones they need to watch or fake.
 class MainPageNeighbours {
 public:
     virtual ~MainPageNeighbours() = default;

@@ -1,7 +1,6 @@
 #include "pages/main/user_panel/user_panel_actions.h"
 
 #include "core/async.h"
-#include "core/singletons.h"
 #include "data/account/account.h"
 #include "data/reminder/personal_reminder_controller.h"
 #include "event/app_events.h"
@@ -9,6 +8,7 @@
 #include "pages/account/profile/edit_user_dialog.h"
 #include "pages/invite/invite_dialog.h"
 #include "pages/main/user_panel/user_info_dialog.h"
+#include "pages/pet/pet_dialog.h"
 #include "pages/points/points_mall_dialog.h"
 #include "utils/log_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -21,13 +21,6 @@ void userPanelToast(const QString &message)
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("UserPanel.toast"));
 }
 
-// The messages (the community's) and the pet courtyard are features not built yet:
-// their rows say so until their screens register.
-void unavailable()
-{
-    userPanelToast(QString::fromUtf8(UserPanelActions::kUnavailable));
-}
-
 void act(std::function<void()> then)
 {
     const qint64 generation = Account::instance().sessionGeneration();
@@ -35,14 +28,6 @@ void act(std::function<void()> then)
 }
 
 } // namespace
-
-UserPanelHooks &UserPanelHooks::instance()
-{
-    static UserPanelHooks hooks;
-    static const bool registered = core::registerSingletonReset([] { hooks = UserPanelHooks{}; });
-    Q_UNUSED(registered);
-    return hooks;
-}
 
 QCoro::Task<> UserPanelActions::closeThen(qint64 generation, std::function<void()> then)
 {
@@ -68,10 +53,7 @@ void UserPanelActions::points()
 
 void UserPanelActions::pet()
 {
-    act([] {
-        if (const auto &open = UserPanelHooks::instance().openPet) open();
-        else unavailable();
-    });
+    act([] { PetDialog::open(); });
 }
 
 void UserPanelActions::invite()

@@ -9,20 +9,10 @@
 
 #include <functional>
 
-// The screens of other areas the panel leads to; their owners register them at
-// start-up. The pet courtyard is not built yet: until it registers, its row shows as
-// unavailable. The messages row asks with CircleMessagesRequestedEvent, which a
-// listener installed at start-up answers by showing the community tab and its messages.
-struct UserPanelHooks {
-    // The pet courtyard.
-    std::function<void()> openPet;
-
-    static UserPanelHooks &instance();
-};
-
+// The messages row asks with CircleMessagesRequestedEvent, which a listener installed
+// at start-up answers by showing the community tab and its messages.
 class UserPanelActions {
 public:
-    static constexpr const char *kUnavailable = "该功能暂不可用";
     static constexpr const char *kLogoutFailed = "退出未完成，请重试";
     static constexpr const char *kLoggedOut = "已退出登录";
 
