@@ -258,6 +258,10 @@ TEST_F(HttpTest, RepliesThatAreNotAUsableEnvelope)
         {"an empty JSON body", fake::Reply::bytes(200, ""), 500, formatError, HttpFailureKind::invalidResponse, false},
         {"malformed JSON", fake::Reply::bytes(200, R"({"status":20)"), -1, formatError,
          HttpFailureKind::invalidResponse, false},
+        // Copying or writing out a value this deep would run out of stack.
+        {"nested 100,000 deep", fake::Reply::bytes(200, QByteArray(R"({"status":200,"data":)") + QByteArray(100000, '[')
+                                                          + QByteArray(100000, ']') + "}"),
+         -1, formatError, HttpFailureKind::invalidResponse, false},
         {"gzip", fake::Reply::bytes(200, gzippedEnvelope).withHeader("Content-Encoding", "gzip"), 200, "ok",
          HttpFailureKind::none, true},
         {"not gzip at all", fake::Reply::bytes(200, "not gzip").withHeader("Content-Encoding", "gzip"), -1,

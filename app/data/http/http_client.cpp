@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "entity/http/json_text.h"
 #include "utils/gzip_util.h"
+#include "core/json/json_nesting.h"
 
 #include <QIODevice>
 #include <QMetaEnum>
@@ -18,6 +19,9 @@
 #include <limits>
 
 namespace {
+
+// Deeper than any reply of the service: record readers stop at 128 levels themselves.
+constexpr int kMaxReplyNesting = 512;
 
 // How far an upload moves between two reports to the caller's progress callback.
 constexpr qint64 kSendProgressStepBytes = 64 * 1024;
@@ -194,6 +198,15 @@ HttpClientResponse decodeResponse(int status, QList<QPair<QByteArray, QByteArray
     if (contentType && isJsonContentType(*contentType)) {
         if (raw.trimmed().isEmpty()) {
             response.isJson = true;
+            return response;
+        }
+        // Each level of a value costs a level of the stack wherever it is copied or
+        // written out: a reply nested deeper than any the service sends is refused.
+        if (core::jsonTextNestsDeeperThan(raw.constData(), raw.size(), kMaxReplyNesting)) {
+            if (strict)
+                throw HttpClientException(HttpClientErrorType::unknown, QStringLiteral("响应数据嵌套过深"),
+                                          HttpUnderlyingError::format, QStringLiteral("FormatException"));
+            response.text = QString::fromUtf8(raw);
             return response;
         }
         try {

@@ -1,4 +1,5 @@
 #include "data/socket/codec.h"
+#include "core/json/json_nesting.h"
 
 #include "data/socket/byte_array.h"
 #include "data/socket/packet.h"
@@ -53,28 +54,6 @@ bool packetBodyIsValidUtf8(const char *data, qsizetype size)
 }
 
 // Whether objects and arrays nest deeper than `limit`, counted outside strings.
-bool packetBodyNestsDeeperThan(const char *data, qsizetype size, int limit)
-{
-    int depth = 0;
-    bool inString = false;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = data[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > limit) return true;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 bool packetHasNonFiniteNumber(const core::Json &value)
 {
     if (value.is_number_float()) return !std::isfinite(value.get<double>());
@@ -162,7 +141,7 @@ Packet CodeC::decode(const QByteArray &bytes)
     const qsizetype bodySize = size - kHeaderLength;
     if (bodySize == 0) throw PacketDecodeError(Kind::emptyBody, size);
     if (!packetBodyIsValidUtf8(body, bodySize)) throw PacketDecodeError(Kind::invalidUtf8, size);
-    if (packetBodyNestsDeeperThan(body, bodySize, kMaxNesting)) throw PacketDecodeError(Kind::tooDeep, size);
+    if (core::jsonTextNestsDeeperThan(body, bodySize, kMaxNesting)) throw PacketDecodeError(Kind::tooDeep, size);
 
     core::Json json = core::Json::parse(body, body + bodySize, nullptr, false);
     if (json.is_discarded()) throw PacketDecodeError(Kind::invalidJson, size);
