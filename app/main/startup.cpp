@@ -69,11 +69,14 @@
 #include "utils/pending_save_util.h"
 #include "widget/sync/sync_feedback_actions.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSysInfo>
 #include <QWidget>
+
+#include <stdexcept>
 
 #include "core/json/json.h"
 
@@ -99,10 +102,19 @@ std::function<void(int)> &exitHandler()
     return handler;
 }
 
-// A step whose subsystem has not been built yet: it runs and does nothing, so the
-// order stays visible and the subsystem only has to fill it in.
-QCoro::Task<> pendingSubsystem()
+// The login web views are windows of this process, so no start of this program is ever only
+// a title bar for one of them: the check always lets the start go on.
+QCoro::Task<> checkTitleBarStart()
 {
+    co_return;
+}
+
+// Every widget needs the application object; a start without one ends here, before a
+// store is opened, instead of crashing in the first window.
+QCoro::Task<> checkToolkitBinding()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        throw std::runtime_error("the widget toolkit has no application object");
     co_return;
 }
 
@@ -196,9 +208,8 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
 {
     QWidget *window = m_window;
     m_steps = {
-        // The web view login windows run in this process; there is no title-bar start.
-        step(QStringLiteral("titleBarCheck"), pendingSubsystem),
-        step(QStringLiteral("toolkitBinding"), pendingSubsystem),
+        step(QStringLiteral("titleBarCheck"), checkTitleBarStart),
+        step(QStringLiteral("toolkitBinding"), checkToolkitBinding),
         tolerantStep(QStringLiteral("logStorage"), QStringLiteral("初始化本地日志目录失败，不阻塞启动: "),
                      [] { return LogUtil::initializeStorage(); }),
         step(QStringLiteral("packageInfo"), [] { return PackageUtil::instance().init(); }),
