@@ -303,7 +303,7 @@ QCoro::Task<> learningArticleReadInWorker(QPointer<LearningArticleRichText> view
         reading = {};
         reading.failure = QString::fromUtf8(error.what());
     }
-    if (view) show(std::move(reading));
+    if (view) showReading(std::move(reading));
 }
 
 } // namespace
@@ -328,12 +328,12 @@ void LearningArticleRichText::parse()
                                                     [self, generation](Reading reading) {
                                                         if (!self || generation != self->m_readGeneration) return;
                                                         self->m_reading = false;
-                                                        self->show(std::move(reading));
+                                                        self->showReading(std::move(reading));
                                                     }),
                         QStringLiteral("LearningArticleRichText.read"));
 }
 
-void LearningArticleRichText::show(Reading reading)
+void LearningArticleRichText::showReading(Reading reading)
 {
     m_document = std::move(reading.document);
     m_empty->setText(QString::fromUtf8(kEmptyText));

@@ -78,7 +78,7 @@ public:
 
 private:
     void parse();
-    void show(Reading reading);
+    void showReading(Reading reading);
     void showImagePreview(const QString &url);
 
     QString m_html;
