@@ -303,7 +303,7 @@ QCoro::Task<> learningArticleReadInWorker(QPointer<LearningArticleRichText> view
         reading = {};
         reading.failure = QString::fromUtf8(error.what());
     }
-    if (view) showReading(std::move(reading));
+    if (view) show(std::move(reading));
 }
 
 } // namespace
@@ -314,7 +314,7 @@ void LearningArticleRichText::parse()
     const quint64 generation = ++m_readGeneration;
     if (m_html.size() < kWorkerReadChars) {
         m_reading = false;
-        show(read(m_html));
+        showReading(read(m_html));
         return;
     }
     // A long body would hold the window for a while: the worker reads it, the page shows
