@@ -251,7 +251,8 @@ int main(int argc, char **argv)
             const QString path = assets.filePath(emoji.asset().mid(QStringLiteral("assets/").size()));
             bool ok = false;
             if (emoji.format() == CircleCommentEmojiFormat::svg) {
-                const QColor skin = QColor::fromHsv((40 + index * 3) % 360, 170, 255);
+                // One warm yellow for every face: the expression tells them apart, not the colour.
+                const QColor skin = QColor::fromHsv(40, 170, 255);
                 ok = writeSvg(path, 64, [&](QPainter &p) { drawFace(p, index, skin, QColor(0x4A, 0x32, 0x1E)); });
             } else {
                 QImageWriter writer(path, "webp");

@@ -11,7 +11,9 @@
 #include "pages/circle/emoji/circle_comment_emoji_image.h"
 #include "widget/svg_asset_widget.h"
 
+#include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
@@ -246,6 +248,38 @@ TEST(CircleCommentEmojiCatalogTest, EveryPictureExistsAndDecodesAndAMissingOneSh
     EXPECT_LT(CircleCommentEmojiImage::fallbackFontSize(brokenInline, 20), 12.0) << "an inline token is scaled down";
     CircleCommentEmojiImage view(brokenSticker, 96);
     EXPECT_EQ(view.accessibleName(), QStringLiteral("不见了"));
+}
+
+TEST(CircleCommentEmojiCatalogTest, EveryInlineFaceIsTheSameWarmYellow)
+{
+    // The colour most of each face is drawn in, as the comment views draw it.
+    const auto faceColour = [](const CircleCommentEmoji &emoji) {
+        QImage canvas(64, 64, QImage::Format_ARGB32);
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
+        CircleCommentEmojiImage::paint(p, QRectF(0, 0, 64, 64), emoji, 1.0);
+        p.end();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                if (qAlpha(canvas.pixel(x, y)) == 255) ++counts[canvas.pixel(x, y)];
+        QRgb most = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(most)) most = it.key();
+        return QColor::fromRgba(most);
+    };
+    QSet<QRgb> colours;
+    int faces = 0;
+    for (const CircleCommentEmoji &emoji : CircleCommentEmojiCatalog::basicPack().emojis()) {
+        if (emoji.format() != CircleCommentEmojiFormat::svg) continue;
+        const QColor face = faceColour(emoji);
+        EXPECT_GE(face.hsvHue(), 35) << emoji.code().toStdString() << " " << face.name().toStdString();
+        EXPECT_LE(face.hsvHue(), 55) << emoji.code().toStdString() << " " << face.name().toStdString();
+        colours.insert(face.rgb());
+        ++faces;
+    }
+    EXPECT_EQ(faces, 32);
+    EXPECT_EQ(colours.size(), 1) << "no face drifts towards another colour";
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The anchored pop-up menu: placement, one menu at a time, inert rows and the outside
-// tap.
+// The anchored pop-up menu: placement, one menu at a time, inert rows, the outside tap,
+// and a card of one colour in both appearances.
 
 #include "circle_ui_fixture.h"
 
@@ -107,6 +107,39 @@ TEST_F(CircleOverlayMenuTest, AChoiceCompletesWithItsValueAndInertRowsDoNothing)
     EXPECT_EQ(menu.value(), QStringLiteral("mode:simple"));
     advance(400);
     EXPECT_TRUE(CircleOverlayUtil::currentTag().isEmpty());
+}
+
+TEST_F(CircleOverlayMenuTest, TheCardIsOneToneInBothAppearances)
+{
+    auto *button = new QPushButton(QStringLiteral("筛选"), page);
+    button->setGeometry(900, 60, 60, 34);
+    button->show();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setDark(dark);
+        const Open menu = open(filterEntries(), button);
+        QWidget *card = menuCard();
+        ASSERT_TRUE(card);
+        const QImage picture = card->grab().toImage();
+        const QColor container = ThemeUtil::containerColor();
+        // The padding above the rows, a header, an item, an inert item and the space
+        // beside a divider's line all show the card's colour.
+        QList<int> ys{3, card->height() - 3};
+        for (const QString &text : {QStringLiteral("默认排序"), QStringLiteral("停用"), QStringLiteral("简约")})
+            ys << row(text)->mapTo(card, row(text)->rect().center()).y();
+        ys << 6 + 16; // the header "排序方式"
+        for (const int y : ys) {
+            const QColor seen = picture.pixelColor(card->width() - 6, y);
+            EXPECT_LE(std::abs(seen.red() - container.red()) + std::abs(seen.green() - container.green())
+                          + std::abs(seen.blue() - container.blue()),
+                      3)
+                << "y " << y << ": " << seen.name().toStdString() << " instead of " << container.name().toStdString();
+        }
+        testenv::await(DialogLayer::dismiss(CircleOverlayUtil::currentTag()));
+        advance(0);
+        EXPECT_TRUE(menu.done());
+    }
+    setDark(false);
 }
 
 TEST_F(CircleOverlayMenuTest, ASecondMenuOrAnOutsideTapGivesNone)

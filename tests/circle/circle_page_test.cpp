@@ -216,6 +216,31 @@ TEST_F(CirclePageTest, SidePanelBadgeAndTopBarFollowTheState)
     }
 }
 
+TEST_F(CirclePageTest, BelowItsCardsTheSidePanelShowsThePageInBothAppearances)
+{
+    for (int i = 1; i <= 3; ++i) world->topics << CircleWorld::topic(i, QStringLiteral("话题%1").arg(i));
+    window->resize(1400, 1300);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        setDark(dark);
+        openPage();
+        advance(400);
+        QWidget *viewport = circle->sidePanel()->parentWidget();
+        ASSERT_TRUE(viewport);
+        const QImage picture = window->grab().toImage();
+        const QColor page = ThemeUtil::pageBgColor();
+        for (const int below : {8, 200}) {
+            const QPoint at = viewport->mapTo(window.get(), QPoint(viewport->width() / 2, viewport->height() - below));
+            const QColor seen = picture.pixelColor(at);
+            EXPECT_EQ(seen.rgb(), page.rgb()) << below << " px above the bottom: " << seen.name().toStdString();
+        }
+        layer->setPage(nullptr);
+        delete circle;
+        circle = nullptr;
+    }
+    setDark(false);
+}
+
 TEST_F(CirclePageTest, LeavingATopicWhileItsDetailLoadsKeepsItLeft)
 {
     addPosts(6);

@@ -1,4 +1,5 @@
-// A comment row offscreen: who may do what, the reply panel's toggle, the red packet,
+// A comment row offscreen: who may do what, the reply panel's toggle and its arrow, the
+// floor and time on the author line, the red packet,
 // the actions' callbacks and busy states; then the rows and contents in both
 // appearances (build/shots/circle_comments_{light,dark}.png and
 // circle_comment_replies_{light,dark}.png).
@@ -10,6 +11,7 @@
 #include "pages/circle/comments/circle_comment_content.h"
 #include "pages/circle/comments/circle_comment_images.h"
 #include "pages/circle/comments/circle_comment_item.h"
+#include "widget/user/user_nickname.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -201,6 +203,79 @@ TEST_F(CircleCommentItemTest, RepliesCollapseToThreeBehindTheirToggleAndDeletedC
     const auto replies = item->replyContents();
     ASSERT_EQ(replies.size(), 2);
     EXPECT_EQ(replies.first()->objectName(), QStringLiteral("circle_reply_content_101"));
+}
+
+TEST_F(CircleCommentItemTest, TheFloorAndTimeSitOnTheAuthorLineAndThePinUnderThem)
+{
+    for (const bool pinned : {false, true}) {
+        SCOPED_TRACE(pinned ? "pinned" : "not pinned");
+        CircleCommentItemParams params;
+        params.comment = withReplies(itemComment(3, 5, QStringLiteral("根评论")), 1);
+        params.comment.top = pinned;
+        params.isCommunityManager = true;
+        auto *item = show(params);
+        const QList<QLabel *> metas = item->findChildren<QLabel *>(QStringLiteral("circle_comment_meta"));
+        ASSERT_EQ(metas.size(), 2) << "the comment's and the reply's";
+        for (QLabel *meta : metas) {
+            SCOPED_TRACE(meta->text().toStdString());
+            auto *name = meta->parentWidget()->findChild<UserNickname *>(QString(), Qt::FindDirectChildrenOnly);
+            ASSERT_TRUE(name);
+            const QRect metaBox(meta->mapTo(item, QPoint(0, 0)), meta->size());
+            const QRect nameBox(name->mapTo(item, QPoint(0, 0)), name->size());
+            EXPECT_LE(std::abs(metaBox.center().y() - nameBox.center().y()), 1) << "centred on the name's line";
+            EXPECT_GT(metaBox.left(), nameBox.right());
+        }
+        EXPECT_EQ(metas[0]->text(), CircleCommentItem::_commentMetaText(params.comment));
+        QLabel *pin = nullptr;
+        for (auto *label : item->findChildren<QLabel *>())
+            if (label->text() == QStringLiteral("置頂")) pin = label;
+        EXPECT_EQ(pin != nullptr, pinned);
+        if (pin) {
+            const QRect pinBox(pin->mapTo(item, QPoint(0, 0)), pin->size());
+            const QRect metaBox(metas[0]->mapTo(item, QPoint(0, 0)), metas[0]->size());
+            EXPECT_GE(pinBox.top(), metaBox.bottom()) << "under the floor and time";
+            EXPECT_EQ(pinBox.right(), metaBox.right()) << "at the right";
+            EXPECT_LT(pinBox.bottom(), item->content()->mapTo(item, QPoint(0, 0)).y()) << "above the content";
+        }
+        delete item;
+    }
+}
+
+TEST_F(CircleCommentItemTest, TheReplyToggleDrawsAnArrowThatPointsWhereTheListGoes)
+{
+    for (const bool expanded : {false, true}) {
+        SCOPED_TRACE(expanded ? "expanded" : "collapsed");
+        setDark(false);
+        CircleCommentItemParams params;
+        params.comment = withReplies(itemComment(1, 5, QStringLiteral("根评论")), 5);
+        params.repliesExpanded = expanded;
+        params.onToggleReplies = [] {};
+        auto *item = show(params);
+        CircleCommentAction *toggle = item->replyToggle();
+        ASSERT_TRUE(toggle);
+        EXPECT_EQ(toggle->params().chevron,
+                  expanded ? CircleCommentAction::Chevron::up : CircleCommentAction::Chevron::down);
+        // The arrow is drawn after the label: find its ink in the last 20 px of the button.
+        QImage picture(toggle->size(), QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        toggle->render(&picture);
+        // The mean height of the ink in each column of the last 16 px (none: no ink).
+        const int right = toggle->width() - 1;
+        QList<double> inkY;
+        for (int x = right - 16; x <= right; ++x) {
+            double sum = 0;
+            int count = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                if (qGray(picture.pixel(x, y)) < 160) sum += y, ++count;
+            if (count) inkY << sum / count;
+        }
+        ASSERT_GE(inkY.size(), 6) << "an arrow is drawn after the label";
+        // Its middle against its left end: lower for a down arrow, higher for an up one.
+        const double middle = inkY[inkY.size() / 2];
+        if (expanded) EXPECT_LT(middle, inkY.first() - 1) << "up";
+        else EXPECT_GT(middle, inkY.first() + 1) << "down";
+        delete item;
+    }
 }
 
 TEST_F(CircleCommentItemTest, TagsMetaAndTheRedPacket)

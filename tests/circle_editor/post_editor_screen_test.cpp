@@ -359,6 +359,37 @@ TEST_F(PostEditorScreen, EnterConfirmsAndEscapeClosesWithoutLosingAnything)
     EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(CirclePollDialog::kTag)));
 }
 
+TEST_F(PostEditorScreen, EnterOnTheDiscardConfirmationKeepsTheDraft)
+{
+    CirclePostEditorContent *content = openEditor();
+    content->titleField()->insert(QStringLiteral("写了一半"));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(int(key));
+        content->logic()->_requestClose();
+        advance(300);
+        QWidget *confirm = DialogLayer::find(QString::fromLatin1(CirclePostEditorLogic::kDiscardTag)).content();
+        ASSERT_TRUE(confirm);
+        // Enter is the safe choice: the confirmation goes, the editor and its text stay.
+        QTest::keyClick(confirm, key);
+        advance(400);
+        EXPECT_FALSE(DialogLayer::isShowing(QString::fromLatin1(CirclePostEditorLogic::kDiscardTag)));
+        ASSERT_TRUE(DialogLayer::isShowing(QString::fromLatin1(CirclePostEditorDialog::kTag)));
+        EXPECT_EQ(shown(), content);
+        EXPECT_EQ(content->logic()->title(), QStringLiteral("写了一半"));
+    }
+    // Only "放弃" discards.
+    content->logic()->_requestClose();
+    advance(300);
+    QWidget *confirm = DialogLayer::find(QString::fromLatin1(CirclePostEditorLogic::kDiscardTag)).content();
+    ASSERT_TRUE(confirm);
+    QAbstractButton *discard = nullptr;
+    for (auto *button : confirm->findChildren<QAbstractButton *>())
+        if (button->text() == QStringLiteral("放弃")) discard = button;
+    ASSERT_TRUE(discard);
+    discard->click();
+    ASSERT_TRUE(until([&] { return !DialogLayer::isShowing(QString::fromLatin1(CirclePostEditorDialog::kTag)); }));
+}
+
 TEST_F(PostEditorScreen, ThePostButtonPublishesAPostWithImagesAndAPollIntoTheFeed)
 {
     posts->reviewScript = {QStringLiteral("2")};

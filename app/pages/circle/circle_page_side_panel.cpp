@@ -159,7 +159,6 @@ void CirclePage::applySidePanel()
     m_sideSignature = signature;
 
     auto *column = new QWidget;
-    column->setAutoFillBackground(false);
     auto *cards = new QVBoxLayout(column);
     cards->setContentsMargins(0, 0, 0, 16);
     cards->setSpacing(14);
@@ -172,6 +171,9 @@ void CirclePage::applySidePanel()
     }
     cards->addStretch(1);
     m_sideScroll->setWidget(column); // deletes the previous column
+    // The scroll area turns the background on for its widget: off again, so the page shows
+    // below the cards instead of the window colour.
+    column->setAutoFillBackground(false);
     m_sideColumn = column;
 }
 

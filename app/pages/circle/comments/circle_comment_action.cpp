@@ -6,11 +6,14 @@
 #include "widget/text_block.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 
 constexpr int kActionIcon = 23;
 constexpr int kActionPadding = 8;
+constexpr int kChevronGap = 4;
+constexpr int kChevronWidth = 9;
 
 QFont commentActionFont()
 {
@@ -59,6 +62,7 @@ QSize CircleCommentAction::sizeHint() const
     if (!m_params.icon.isEmpty()) width += kActionIcon;
     if (!m_params.icon.isEmpty() && showsLabel()) width += 4;
     if (showsLabel()) width += int(std::ceil(TextBlock::advance(commentActionFont(), m_params.label)));
+    if (m_params.chevron != Chevron::none) width += kChevronGap + kChevronWidth;
     return QSize(std::max(32, width), 32);
 }
 
@@ -74,8 +78,9 @@ void CircleCommentAction::paintEvent(QPaintEvent *)
     const QColor c = colour();
     const QFont font = commentActionFont();
     const double labelWidth = showsLabel() ? TextBlock::advance(font, m_params.label) : 0;
+    const double chevronWidth = m_params.chevron == Chevron::none ? 0 : kChevronGap + kChevronWidth;
     const double contentWidth = (m_params.icon.isEmpty() ? 0 : kActionIcon)
-        + (!m_params.icon.isEmpty() && showsLabel() ? 4 : 0) + labelWidth;
+        + (!m_params.icon.isEmpty() && showsLabel() ? 4 : 0) + labelWidth + chevronWidth;
     double x = (width() - contentWidth) / 2;
     if (!m_params.icon.isEmpty()) {
         SvgAssetWidget::paint(p, QRectF(x, (height() - kActionIcon) / 2.0, kActionIcon, kActionIcon), m_params.icon,
@@ -86,6 +91,21 @@ void CircleCommentAction::paintEvent(QPaintEvent *)
         p.setFont(font);
         p.setPen(c);
         p.drawText(QRectF(x, 0, labelWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, m_params.label);
+        x += labelWidth;
+    }
+    if (m_params.chevron != Chevron::none) {
+        // A chevron 9 wide and 5 high, centred on the label's line.
+        const double left = x + kChevronGap;
+        const double mid = height() / 2.0;
+        const double tip = m_params.chevron == Chevron::down ? mid + 2.5 : mid - 2.5;
+        const double base = m_params.chevron == Chevron::down ? mid - 2.5 : mid + 2.5;
+        QPainterPath path;
+        path.moveTo(left, base);
+        path.lineTo(left + kChevronWidth / 2.0, tip);
+        path.lineTo(left + kChevronWidth, base);
+        p.setPen(QPen(c, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
     }
 }
 

@@ -3,7 +3,8 @@
 // The small text-or-icon action of the comment views: an icon (tinted) and/or a label,
 // the accent colour while active, the placeholder colour when disabled (no tap), the
 // page background behind it while active or hovered. A button for accessibility, named
-// by its label, selected while active.
+// by its label, selected while active. An expander also draws a small chevron after its
+// label, pointing to where the list goes (down: more comes, up: it folds).
 
 #include <QAbstractButton>
 
@@ -12,12 +13,14 @@
 class CircleCommentAction : public QAbstractButton {
     Q_OBJECT
 public:
+    enum class Chevron { none, down, up };
     struct Params {
         QString label;
         QString icon; // SVG asset, or empty
         std::function<void()> onTap; // none: disabled
         bool active = false;
         bool showLabel = false;
+        Chevron chevron = Chevron::none;
     };
     explicit CircleCommentAction(Params params, QWidget *parent = nullptr);
 

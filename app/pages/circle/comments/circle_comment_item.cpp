@@ -25,6 +25,7 @@ const QColor kItemAccent = QColor::fromRgba(0xFF0099FF);
 const char *const kActionsName = "circle_comment_actions";
 const char *const kTagsName = "circle_comment_tags";
 const char *const kTagName = "circle_comment_tag";
+const char *const kCommentMetaName = "circle_comment_meta";
 
 QString itemRowKey(std::optional<qint64> replyId)
 {
@@ -164,10 +165,15 @@ void CircleCommentItem::rebuild()
 
 QWidget *CircleCommentItem::authorLine(const CircleCommentEntity &comment, bool compact)
 {
+    // The floor and time end the author's row, centred on it like the name; "置頂" sits
+    // under them at the right.
     auto *line = new QWidget(this);
-    auto *row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *lineColumn = new QVBoxLayout(line);
+    lineColumn->setContentsMargins(0, 0, 0, 0);
+    lineColumn->setSpacing(2);
+    auto *row = new QHBoxLayout;
     row->setSpacing(6);
+    lineColumn->addLayout(row);
     const auto &author = comment.author;
     std::function<void()> onTap;
     if (author && author->id && m_params.onAuthorTap) {
@@ -229,21 +235,17 @@ QWidget *CircleCommentItem::authorLine(const CircleCommentEntity &comment, bool 
     row->addWidget(tags, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
-    auto *side = new QWidget(line);
-    auto *sideColumn = new QVBoxLayout(side);
-    sideColumn->setContentsMargins(0, 0, 0, 0);
-    sideColumn->setSpacing(2);
     const QString meta = compact ? CircleTimeUtil::format(comment.createdAt) : _commentMetaText(comment);
-    auto *metaLabel = new QLabel(meta, side);
+    auto *metaLabel = new QLabel(meta, line);
+    metaLabel->setObjectName(QString::fromLatin1(kCommentMetaName));
     metaLabel->setTextFormat(Qt::PlainText);
     metaLabel->setFont(ThemeUtil::uiFont(compact ? 11 : 12));
     QPalette palette = metaLabel->palette();
     palette.setColor(QPalette::WindowText, CircleStyle::mutedTextColor());
     metaLabel->setPalette(palette);
-    sideColumn->addWidget(metaLabel, 0, Qt::AlignRight);
+    row->addWidget(metaLabel, 0, Qt::AlignVCenter);
     if (!compact && comment.top.value_or(false))
-        sideColumn->addWidget(itemTag(QStringLiteral("置頂"), kItemAccent, 10.5, 26, 6, side), 0, Qt::AlignRight);
-    row->addWidget(side, 0, Qt::AlignTop);
+        lineColumn->addWidget(itemTag(QStringLiteral("置頂"), kItemAccent, 10.5, 26, 6, line), 0, Qt::AlignRight);
     return line;
 }
 
@@ -350,7 +352,10 @@ QWidget *CircleCommentItem::replyPanel()
         std::function<void()> onTap;
         if (comment.id) onTap = m_params.onToggleReplies;
         m_replyToggle = new CircleCommentAction(
-            {replyToggleText(comment.replies.size(), m_params.repliesExpanded), {}, std::move(onTap)}, panel);
+            {.label = replyToggleText(comment.replies.size(), m_params.repliesExpanded),
+             .onTap = std::move(onTap),
+             .chevron = m_params.repliesExpanded ? CircleCommentAction::Chevron::up : CircleCommentAction::Chevron::down},
+            panel);
         column->addWidget(m_replyToggle, 0, Qt::AlignLeft);
     }
     return panel;

@@ -140,13 +140,15 @@ public:
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setGeometry(0, int(CircleOverlayUtil::kVerticalPadding), qRound(width), rowsHeight);
         auto *body = new QWidget;
-        body->setAutoFillBackground(false);
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         for (int i = 0; i < rows.size(); ++i)
             column->addWidget(new MenuRowWidget(rows[i], [onSelected, i] { onSelected(i); }, body));
         scroll->setWidget(body);
+        // The scroll area turns the background on for its widget: off again, so the rows
+        // stand on the card's own colour.
+        body->setAutoFillBackground(false);
     }
 
 protected:

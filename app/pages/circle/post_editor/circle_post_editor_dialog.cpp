@@ -123,7 +123,7 @@ namespace {
 class CirclePostDiscardCard : public QWidget {
 public:
     CirclePostDiscardCard(bool changing, std::function<void()> onCancel, std::function<void()> onDiscard)
-        : m_onDiscard(std::move(onDiscard))
+        : m_onCancel(std::move(onCancel)), m_onDiscard(std::move(onDiscard))
     {
         setFocusPolicy(Qt::StrongFocus);
         setFixedWidth(CircleDialogKit::panelSize(400, 200, 0.9, 0.9).width());
@@ -145,7 +145,7 @@ public:
         row->setSpacing(10);
         row->addStretch(1);
         auto *cancel = new CircleEditorButton(QStringLiteral("取消"), CircleEditorButton::Kind::secondary);
-        QObject::connect(cancel, &QAbstractButton::clicked, this, [onCancel] { onCancel(); });
+        QObject::connect(cancel, &QAbstractButton::clicked, this, [this] { m_onCancel(); });
         auto *discard = new CircleEditorButton(QStringLiteral("放弃"), CircleEditorButton::Kind::primary);
         QObject::connect(discard, &QAbstractButton::clicked, this, [this] { m_onDiscard(); });
         row->addWidget(cancel);
@@ -154,10 +154,11 @@ public:
     }
 
 protected:
+    // Enter takes the safe choice: discarding loses the text, so only a click on "放弃" does it.
     void keyPressEvent(QKeyEvent *event) override
     {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            m_onDiscard();
+            m_onCancel();
             return;
         }
         QWidget::keyPressEvent(event);
@@ -169,6 +170,7 @@ protected:
     }
 
 private:
+    std::function<void()> m_onCancel;
     std::function<void()> m_onDiscard;
 };
 
