@@ -211,22 +211,21 @@ TEST_F(SpellingScreensTest, OrganizerRankAndRecordDialogs)
         advance(400);
         EXPECT_FALSE(DialogLayer::isShowing(organizerTag));
 
-        SpellingRankDialog(9).show();
-        ASSERT_TRUE(until([&] {
-            auto *rank = dynamic_cast<SpellingRankView *>(DialogLayer::find(QString::fromLatin1(SpellingRankDialog::kTag)).content());
-            return rank && rank->rows().size() == 4;
-        }));
-        shoot(QStringLiteral("rank"));
-        EXPECT_TRUE(DialogLayer::backRequest());
-        advance(400);
-        SpellingRankDialog(10).show();
-        ASSERT_TRUE(until([&] {
-            auto *rank = dynamic_cast<SpellingRankView *>(DialogLayer::find(QString::fromLatin1(SpellingRankDialog::kTag)).content());
-            return rank && rank->rows().size() == 1;
-        }));
-        shoot(QStringLiteral("rank_not_started"));
-        EXPECT_TRUE(DialogLayer::backRequest());
-        advance(400);
+        const struct {
+            qint64 roomId;
+            qsizetype rows;
+            const char *shot;
+        } ranks[] = {{9, 4, "rank"}, {10, 1, "rank_not_started"}};
+        for (const auto &r : ranks) {
+            SpellingRankDialog(r.roomId).show();
+            ASSERT_TRUE(until([&] {
+                auto *rank = dynamic_cast<SpellingRankView *>(DialogLayer::find(QString::fromLatin1(SpellingRankDialog::kTag)).content());
+                return rank && rank->rows().size() == r.rows;
+            }));
+            shoot(QString::fromLatin1(r.shot));
+            EXPECT_TRUE(DialogLayer::backRequest());
+            advance(400);
+        }
 
         SpellingRecordDialog::show();
         ASSERT_TRUE(until([&] {
