@@ -203,6 +203,12 @@ TEST_F(PetDialogTest, CourtyardAndTransitionCardScreens)
         ASSERT_NE(dialogHost, nullptr);
         EXPECT_EQ(dialogHost->size(), QSize(440, 720));
         EXPECT_EQ(PetDialogSession::current()->rect().size(), QSize(440, 720));
+        // Rounded corners with the content clipped to them: the corner pixels lie outside.
+        const QRegion clip = dialogHost->mask();
+        for (const QPoint corner : {QPoint(0, 0), QPoint(439, 0), QPoint(0, 719), QPoint(439, 719), QPoint(1, 1)})
+            EXPECT_FALSE(clip.contains(corner)) << corner.x() << "," << corner.y();
+        for (const QPoint inside : {QPoint(220, 0), QPoint(0, 360), QPoint(8, 8), QPoint(431, 711)})
+            EXPECT_TRUE(clip.contains(inside)) << inside.x() << "," << inside.y();
         window->grab().save(dir + QStringLiteral("/pet_dialog_courtyard") + suffix);
 
         // Going home with a refresh that fails: the card with its error and its buttons.

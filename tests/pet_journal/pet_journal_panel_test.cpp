@@ -231,6 +231,34 @@ TEST_F(PetJournalPanelTest, TheWeeklyTargetWaitsForTheFirstPageAndATabSwitchDrop
     EXPECT_EQ(panel->scrollArea()->verticalScrollBar()->value(), 0);
 }
 
+TEST_F(PetJournalPanelTest, TheMilestoneGiftsStayOpenAcrossASceneRefresh)
+{
+    PetKeepsakeRewardEntity milestone;
+    milestone.title = QStringLiteral("坚持四周");
+    milestone.progressText = QStringLiteral("还差 1 周");
+    milestone.itemName = QStringLiteral("暖暖帽");
+    milestone.quantity = 1;
+    coordinator.homeValue->weeklyWriting.milestones = {milestone};
+    PetJournalPanel *panel = openLoaded();
+    ASSERT_NE(panel, nullptr);
+    const auto weekly = [&] { return dynamic_cast<PetWeeklyWritingPanel *>(panel->weeklyAnchor()); };
+    ASSERT_NE(weekly(), nullptr);
+    EXPECT_FALSE(weekly()->expanded());
+    weekly()->milestoneToggle()->tap();
+    ASSERT_TRUE(weekly()->expanded());
+    for (const bool open : {true, false}) {
+        const QPointer<QWidget> before = weekly();
+        coordinator.notify();
+        vt->runPending();
+        ASSERT_NE(weekly(), nullptr);
+        EXPECT_NE(weekly(), before.data()) << "the journal was rebuilt";
+        EXPECT_EQ(weekly()->expanded(), open);
+        EXPECT_EQ(visibleTexts(panel).contains(QStringLiteral("还差 1 周")), open);
+        // Closed by hand, it stays closed too.
+        if (open) weekly()->milestoneToggle()->tap();
+    }
+}
+
 TEST_F(PetJournalPanelTest, BackStepsFromAMemoryToTheChapterToTheListAndThenOut)
 {
     PetPanelStack *stack = openJournal();

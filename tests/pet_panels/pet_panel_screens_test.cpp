@@ -106,6 +106,12 @@ TEST_F(PetPanelScreensTest, EveryPanelInBothAppearances)
                  h.boarding.expectedEndAt = h.serverTime + 2 * 86400000LL;
              }},
             {"settings", PetScenePanel::settings, [](PetHomeEntity &) {}},
+            // Before hatching: the social switches drawn disabled.
+            {"settings_egg", PetScenePanel::settings,
+             [](PetHomeEntity &h) {
+                 h.status = QStringLiteral("egg");
+                 h.pet.hatchedAt = 0;
+             }},
         };
         for (const Shot &shot : shots) {
             SCOPED_TRACE(shot.name);

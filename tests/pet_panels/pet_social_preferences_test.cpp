@@ -148,3 +148,32 @@ TEST_F(PetSocialPreferencesTest, RowsAreControlsOnlyWhileTheyMayBeUsed)
         EXPECT_TRUE(view->row(Field::visits)->enabledForTap()) << row.name;
     }
 }
+
+TEST_F(PetSocialPreferencesTest, SwitchesOpenOnTheirValueAndLookDisabledWhileTheirRowsDoNothing)
+{
+    // A panel opened (or filled anew) shows each value at once: nothing slides from off.
+    auto view = make();
+    const struct {
+        Field field;
+        bool on;
+    } values[] = {{Field::visits, true}, {Field::feed, false}, {Field::gifts, true}, {Field::notice, false}};
+    for (const auto &v : values) {
+        EXPECT_EQ(view->switchOf(v.field)->value(), v.on) << PetSocialPreferences::label(v.field).toStdString();
+        EXPECT_DOUBLE_EQ(view->switchOf(v.field)->position(), v.on ? 1.0 : 0.0)
+            << PetSocialPreferences::label(v.field).toStdString();
+        EXPECT_TRUE(view->switchOf(v.field)->isInteractive());
+    }
+
+    // Before hatching the rows do nothing, and the switches say so.
+    fake.homeValue->pet.hatchedAt = 0;
+    auto egg = make();
+    for (const auto &v : values) {
+        EXPECT_FALSE(egg->switchOf(v.field)->isInteractive()) << PetSocialPreferences::label(v.field).toStdString();
+        EXPECT_FALSE(egg->switchOf(v.field)->isEnabled());
+        EXPECT_DOUBLE_EQ(egg->switchOf(v.field)->position(), v.on ? 1.0 : 0.0);
+    }
+    // Hatched: usable again.
+    fake.homeValue->pet.hatchedAt = 10;
+    fake.notify();
+    for (const auto &v : values) EXPECT_TRUE(egg->switchOf(v.field)->isInteractive());
+}

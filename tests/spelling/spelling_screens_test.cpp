@@ -114,6 +114,14 @@ TEST_F(SpellingScreensTest, RoomsTab)
             resizeWindow(width + 48);
             resizeWindow(width + 48 + (width - page->gridArea()->viewport()->width()));
             EXPECT_EQ(page->gridArea()->viewport()->width(), width);
+            // Every count line is read whole: at 388 px the full room's count goes under
+            // its words instead of being cut.
+            for (SpellingRoomCard *card : page->cards()) {
+                const QStringList lines = card->footerLines();
+                EXPECT_EQ(lines.join(QLatin1Char(' ')), card->footerText()) << width << " " << card->footerText().toStdString();
+                if (width == 1200 && card->room().id == 102)
+                    EXPECT_EQ(lines, (QStringList{QStringLiteral("7位作家正在拼字"), QStringLiteral("(7/7)")}));
+            }
             shoot(QStringLiteral("grid_%1").arg(width));
         }
         EXPECT_EQ(page->gridLayout()->columnCount(), 3);
@@ -172,6 +180,9 @@ TEST_F(SpellingScreensTest, OrganizerRankAndRecordDialogs)
     rooms->addMember(9, 8, Json{{"status", "3"}, {"wordCount", 2400}, {"userNick", "远山"}});
     rooms->addMember(9, 12, Json{{"status", "4"}, {"wordCount", 3000}, {"userNick", "小满"}});
     rooms->addMember(9, 13, Json{{"status", "6"}, {"wordCount", 300}, {"userNick", ""}});
+    // A room without its start time yet: the footer holds the target alone.
+    rooms->addRoom(10, Json{{"status", "2"}, {"mode", "1"}, {"target", 3000}});
+    rooms->addMember(10, kUserId, Json{{"status", "3"}, {"wordCount", 600}, {"userNick", "青山"}});
     for (int i = 0; i < 4; ++i)
         rooms->history.push_back(Json{{"roomMode", std::to_string(1 + i % 3)}, {"status", i == 2 ? "2" : "1"},
                                       {"createdAt", "2026-12-0" + std::to_string(i + 1) + " 21:30:00"},
@@ -200,14 +211,21 @@ TEST_F(SpellingScreensTest, OrganizerRankAndRecordDialogs)
         advance(400);
         EXPECT_FALSE(DialogLayer::isShowing(organizerTag));
 
-        SpellingRankDialog(9).show();
-        ASSERT_TRUE(until([&] {
-            auto *rank = dynamic_cast<SpellingRankView *>(DialogLayer::find(QString::fromLatin1(SpellingRankDialog::kTag)).content());
-            return rank && rank->rows().size() == 4;
-        }));
-        shoot(QStringLiteral("rank"));
-        EXPECT_TRUE(DialogLayer::backRequest());
-        advance(400);
+        const struct {
+            qint64 roomId;
+            qsizetype rows;
+            const char *shot;
+        } ranks[] = {{9, 4, "rank"}, {10, 1, "rank_not_started"}};
+        for (const auto &r : ranks) {
+            SpellingRankDialog(r.roomId).show();
+            ASSERT_TRUE(until([&] {
+                auto *rank = dynamic_cast<SpellingRankView *>(DialogLayer::find(QString::fromLatin1(SpellingRankDialog::kTag)).content());
+                return rank && rank->rows().size() == r.rows;
+            }));
+            shoot(QString::fromLatin1(r.shot));
+            EXPECT_TRUE(DialogLayer::backRequest());
+            advance(400);
+        }
 
         SpellingRecordDialog::show();
         ASSERT_TRUE(until([&] {

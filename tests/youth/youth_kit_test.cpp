@@ -7,6 +7,7 @@
 #include "pages/youth/kit/youth_cards.h"
 #include "pages/youth/kit/youth_controls.h"
 #include "pages/youth/kit/youth_dialog_frame.h"
+#include "pages/youth/kit/youth_info_section.h"
 #include "pages/youth/kit/youth_media_gallery.h"
 #include "pages/youth/kit/youth_pager.h"
 #include "pages/youth/kit/youth_tags.h"
@@ -331,4 +332,35 @@ TEST_F(YouthKitTest, HeadersAdaptToTheirWidth)
     EXPECT_EQ(venue.backControl()->accessibleLabel(), QStringLiteral("返回青年之家首页"));
     EXPECT_TRUE(venue.regionControl()->params().compact);
     EXPECT_FALSE(venue.regionControl()->isActionEnabled()) << "no region callback, no region change";
+}
+
+TEST_F(YouthKitTest, AnInfoRowsControlStandsOnItsFirstLineAndAddsNoHeight)
+{
+    YouthInfoSection section(QStringLiteral("场所信息"));
+    auto *map = new YouthTextAction({QStringLiteral("导航"), [] {}, false, false, true});
+    auto *call = new YouthTextAction({QStringLiteral("场所详情"), [] {}, false, false, true});
+    section.addRow(QStringLiteral("运营单位"), QStringLiteral("共青团天河区委员会"));
+    section.addRow(QStringLiteral("详细地址"), QStringLiteral("广州市 天河区 天河路 1 号青年广场 3 楼"), map);
+    section.addRow(QStringLiteral("适用场所"), QStringLiteral("天河青年之家"), call);
+    section.resize(860, section.heightForWidth(860));
+    section.show();
+    QCoreApplication::processEvents();
+    const auto valueOf = [&](const QString &label) {
+        for (QLabel *value : section.findChildren<QLabel *>())
+            if (value->property("youthRowValue").toString() == label) return value;
+        return static_cast<QLabel *>(nullptr);
+    };
+    QLabel *plain = valueOf(QStringLiteral("运营单位"));
+    ASSERT_NE(plain, nullptr);
+    const int rowHeight = plain->parentWidget()->height();
+    for (const auto &[label, action] : {std::pair{QStringLiteral("详细地址"), map}, std::pair{QStringLiteral("适用场所"), call}}) {
+        QLabel *value = valueOf(label);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->parentWidget()->height(), rowHeight) << label.toStdString();
+        // The control's label (centred in it) starts where the value's first line does.
+        const int actionText = action->y() + (action->height() - QFontMetrics(action->font()).height()) / 2;
+        const int valueText = value->y() + value->contentsRect().top();
+        EXPECT_LE(std::abs(actionText - valueText), 1) << label.toStdString();
+        EXPECT_EQ(action->parentWidget(), value->parentWidget());
+    }
 }

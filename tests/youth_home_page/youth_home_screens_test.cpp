@@ -180,7 +180,8 @@ TEST_F(YouthHomeScreensTest, SearchNotificationAndFollowDialogs)
             Json venues = Json::array({{{"id", 1}, {"venueName", "青年之家·天河驿站"}, {"address", "天河路 101 号"}, {"businessStatus", "open"}}});
             Json services = Json::array({{{"id", 2}, {"contentType", "service"}, {"title", "简历诊断"}, {"pointsValue", 20}, {"acquisitionType", "points"}},
                                          {{"id", 3}, {"contentType", "service"}, {"title", "职业规划一对一"}}});
-            return Json{{"hasMore", true}, {"venueTotal", 1}, {"serviceTotal", 12}, {"venues", venues}, {"services", services}};
+            // No venue total in the reply: the heading counts the venue listed.
+            return Json{{"hasMore", true}, {"serviceTotal", 12}, {"venues", venues}, {"services", services}};
         };
         buildHome();
 
@@ -195,6 +196,7 @@ TEST_F(YouthHomeScreensTest, SearchNotificationAndFollowDialogs)
             searchContent->search(keyword);
             until([&] { return !searchContent->searching(); });
         }
+        EXPECT_EQ(searchContent->groupHeadings().value(0), QStringLiteral("场所 · 1"));
         shoot(QStringLiteral("youth_search_result") + suffix(dark));
         searchContent->clear();
         advance(0);

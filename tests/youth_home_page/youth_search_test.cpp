@@ -302,3 +302,34 @@ TEST_F(YouthSearchTest, EnterSearchesAndEscapeCloses)
     advance(400);
     EXPECT_TRUE(handle.isClosed());
 }
+
+TEST_F(YouthSearchTest, AGroupHeadingCountsWhatIsListedWhenTheReplyHasNoTotals)
+{
+    // (the totals given, absent, or below the listed count)
+    const struct {
+        const char *name;
+        Json venueTotal;
+        Json serviceTotal;
+        QStringList headings;
+    } rows[] = {
+        {"given", 11, 21, {QStringLiteral("场所 · 11"), QStringLiteral("服务项目 · 21")}},
+        {"absent", nullptr, nullptr, {QStringLiteral("场所 · 1"), QStringLiteral("服务项目 · 2")}},
+        {"zero", 0, 0, {QStringLiteral("场所 · 1"), QStringLiteral("服务项目 · 2")}},
+    };
+    for (const auto &row : rows) {
+        youth->searchPages = [&row](const QString &, int page) {
+            Json data = youthSearchPage(page, false);
+            for (const auto &[key, total] : {std::pair{"venueTotal", &row.venueTotal}, std::pair{"serviceTotal", &row.serviceTotal}}) {
+                if (total->is_null()) data.erase(key);
+                else data[key] = *total;
+            }
+            return data;
+        };
+        YouthSearchContent *content = open();
+        ASSERT_NE(content, nullptr) << row.name;
+        searchFor(content, QStringLiteral("青年"));
+        EXPECT_EQ(content->groupHeadings(), row.headings) << row.name;
+        DialogLayer::find(QString::fromLatin1(YouthSearchDialog::kTag)).close();
+        advance(400);
+    }
+}

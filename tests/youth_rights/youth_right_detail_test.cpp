@@ -182,19 +182,30 @@ TEST_F(YouthRightDetailTest, AnUnavailableCredentialShowsTheReasonAndAReloadClea
     signIn();
     Json right = fullRight(1001);
     youth->addRight(right);
-    right["rightId"] = 1002;
-    right["credentialAvailable"] = false;
-    right["unavailableReason"] = "权益已过期，无法核销";
-    youth->addRight(right);
+    // The service's reason; without one, a short line of ours in place of an empty gap.
+    const struct {
+        qint64 id;
+        Json reason;
+        const char *shown;
+    } rows[] = {{1002, "权益已过期，无法核销", "权益已过期，无法核销"},
+                {1003, "", YouthRightDetailContent::kNoCredentialNotice},
+                {1004, nullptr, YouthRightDetailContent::kNoCredentialNotice}};
+    for (const auto &row : rows) {
+        Json unavailable = right;
+        unavailable["rightId"] = row.id;
+        unavailable["credentialAvailable"] = false;
+        if (row.reason.is_null()) unavailable.erase("unavailableReason");
+        else unavailable["unavailableReason"] = row.reason;
+        youth->addRight(unavailable);
+        YouthRightDetailContent *content = open(row.id);
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->credentialNotice()->text(), QString::fromUtf8(row.shown)) << row.id;
+        EXPECT_EQ(content->credentialButton(), nullptr);
+        content->close();
+        advance(300);
+    }
 
-    YouthRightDetailContent *content = open(1002);
-    ASSERT_NE(content, nullptr);
-    EXPECT_EQ(content->credentialNotice()->text(), QStringLiteral("权益已过期，无法核销"));
-    EXPECT_EQ(content->credentialButton(), nullptr);
-    content->close();
-    advance(300);
-
-    content = open(1001);
+    YouthRightDetailContent *content = open(1001);
     ASSERT_TRUE(showCredential(content));
     youth->updateRight(1001, {{"credentialAvailable", false}, {"unavailableReason", "已核销"}});
     content->load(true);

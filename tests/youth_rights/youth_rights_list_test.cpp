@@ -167,3 +167,35 @@ TEST_F(YouthRightsListTest, LoggedOutTheLoginOpensAboveTheList)
     EXPECT_EQ(content->stateView()->params().message, QStringLiteral("登录后可查看领取和报名记录"));
     EXPECT_EQ(hits("rights"), 0);
 }
+
+TEST_F(YouthRightsListTest, CardsOfOneShapeAreOneHeightWhateverTheirFooterHolds)
+{
+    // A free service credential, a voucher bought with points, one whose points came back:
+    // the footer line is as tall in each, so a tab switch moves nothing.
+    YouthRightItemEntity base;
+    base.contentTitle = QStringLiteral("免费自习座位预约");
+    base.venueName = QStringLiteral("天河青年之家");
+    base.operatorName = QStringLiteral("共青团天河区委员会");
+    base.businessNo = QStringLiteral("YR20261201000");
+    base.status = QStringLiteral("unused");
+    const struct {
+        const char *name;
+        std::function<void(YouthRightItemEntity &)> shape;
+    } rows[] = {
+        {"free", [](YouthRightItemEntity &) {}},
+        {"points", [](YouthRightItemEntity &r) {
+             r.acquisitionType = QStringLiteral("points");
+             r.pointsCost = 20;
+         }},
+        {"refunded", [](YouthRightItemEntity &r) { r.pointsRefunded = true; }},
+    };
+    std::optional<int> height;
+    for (const auto &row : rows) {
+        YouthRightItemEntity right = base;
+        row.shape(right);
+        YouthRightCard card(right, [] {});
+        const int h = card.sizeHint().height();
+        if (!height) height = h;
+        EXPECT_EQ(h, *height) << row.name;
+    }
+}

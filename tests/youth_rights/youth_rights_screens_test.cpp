@@ -96,6 +96,14 @@ TEST_F(YouthRightsScreensTest, RightShots)
         ASSERT_TRUE(until([&] { return content->hasCredential(); }));
         shoot(QStringLiteral("youth_right_credential_") + theme);
         closeAll();
+        // A right without a credential whose reply gives no reason.
+        YouthRightDetailDialog{1002, {}, {}}.show();
+        content = settle<YouthRightDetailContent>(YouthRightDetailDialog::kTag,
+                                                  [](YouthRightDetailContent *c) { return !c->loading(); });
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->credentialNotice()->text(), QString::fromUtf8(YouthRightDetailContent::kNoCredentialNotice));
+        shoot(QStringLiteral("youth_right_no_credential_") + theme);
+        closeAll();
 
         YouthRegistrationResultDialog pending;
         pending.registrationId = 41;

@@ -66,6 +66,7 @@ public:
     static constexpr int kMaxWidth = 440;
     static constexpr int kMaxHeight = 720;
     static constexpr int kTitleHeight = 32;
+    static constexpr int kCornerRadius = 8;
     static constexpr int kMinCourtyardHeight = 530;
 
     // The visit and the friends panel come from the features that own them (tests may

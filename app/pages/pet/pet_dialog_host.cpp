@@ -77,7 +77,7 @@ private:
     PetPressable *m_close = nullptr;
 };
 
-// The courtyard's paper, rounded and clipped.
+// The courtyard's paper; the host clips it to its rounded corners.
 class PetDialogPaper final : public QWidget {
 public:
     explicit PetDialogPaper(QWidget *parent) : QWidget(parent) {}
@@ -255,6 +255,11 @@ bool PetDialogHost::eventFilter(QObject *watched, QEvent *event)
 
 void PetDialogHost::resizeEvent(QResizeEvent *)
 {
+    // The courtyard's corners are rounded and everything in it (the title bar, a scene
+    // scrolled under a corner) is clipped to them.
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
+    setMask(QRegion(corners.toFillPolygon().toPolygon()));
     layoutBody();
     recordRect();
 }

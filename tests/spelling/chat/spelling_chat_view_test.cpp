@@ -12,6 +12,8 @@
 
 #include <QListView>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 namespace spellingtest {
@@ -78,6 +80,20 @@ TEST_F(SpellingChatViewTest, FollowsTheNewestUntilTheAuthorScrollsAwayAndTheBarL
     frames();
     EXPECT_EQ(bar(view)->value(), reading);
     EXPECT_EQ(view->chat()->scrollController().correctionCount(), corrections);
+
+    // The list's own bar is the kit's thin thumb: no arrow buttons, 4 px wide.
+    QScrollBar *scrollBar = bar(view);
+    ASSERT_TRUE(scrollBar->isVisible());
+    EXPECT_EQ(scrollBar->width(), 4);
+    QStyleOptionSlider option;
+    option.initFrom(scrollBar);
+    option.orientation = Qt::Vertical;
+    option.minimum = scrollBar->minimum();
+    option.maximum = scrollBar->maximum();
+    option.sliderPosition = option.sliderValue = scrollBar->value();
+    option.pageStep = scrollBar->pageStep();
+    for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+        EXPECT_EQ(scrollBar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, scrollBar).height(), 0);
 
     // The bar jumps back and goes.
     QTest::mouseClick(view->chat()->latestBar(), Qt::LeftButton);

@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -161,6 +163,11 @@ TEST_F(MidJoinDialogTest, BothLayoutsInBothAppearances)
             EXPECT_TRUE(texts.contains(QStringLiteral("22 分 5 秒")));
             EXPECT_TRUE(texts.contains(QStringLiteral("6 / 10 人")));
             EXPECT_TRUE(texts.contains(QStringLiteral("房间信息每 10 秒更新")));
+            // The content is as tall as it needs: no empty band between it and the buttons.
+            auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("midJoinScroll"));
+            ASSERT_TRUE(scroll);
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+            EXPECT_LE(scroll->viewport()->height() - view()->heightForWidth(scroll->viewport()->width()), 1);
             shoot(QStringLiteral("spelling_mid_join_%1").arg(QLatin1String(mode) == QLatin1String("1")
                                                                  ? QStringLiteral("word_race")
                                                                  : QStringLiteral("time_race")));

@@ -84,7 +84,7 @@ TEST_F(SpellingRankTest, RereadsEveryFiveSecondsUntilTheRoomHasEnded)
     EXPECT_EQ(logic->members().size(), 1);
     EXPECT_DOUBLE_EQ(logic->progress(logic->members().first()), 0.25);
     EXPECT_EQ(logic->targetText(), QStringLiteral("目标1000字"));
-    EXPECT_EQ(logic->bottomLine(), QStringLiteral("目标1000字·")) << "no start time yet";
+    EXPECT_EQ(logic->bottomLine(), QStringLiteral("目标1000字")) << "no start time yet: no separator either";
     advance(5000);
     EXPECT_EQ(script.calls, 4);
     EXPECT_EQ(logic->room()->status, QStringLiteral("2")) << "a failed read changes nothing shown";

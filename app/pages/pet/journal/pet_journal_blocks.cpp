@@ -134,8 +134,9 @@ void PetWeeklyDayCell::paintEvent(QPaintEvent *)
 
 // ---- weekly panel ----
 
-PetWeeklyWritingPanel::PetWeeklyWritingPanel(const PetWeeklyWritingEntity &weekly, QWidget *parent)
-    : QWidget(parent), m_weekly(weekly)
+PetWeeklyWritingPanel::PetWeeklyWritingPanel(const PetWeeklyWritingEntity &weekly,
+                                             std::shared_ptr<PetWeeklyWritingState> state, QWidget *parent)
+    : QWidget(parent), m_weekly(weekly), m_state(state ? std::move(state) : std::make_shared<PetWeeklyWritingState>())
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -144,8 +145,8 @@ PetWeeklyWritingPanel::PetWeeklyWritingPanel(const PetWeeklyWritingEntity &weekl
 
 void PetWeeklyWritingPanel::setExpanded(bool expanded)
 {
-    if (m_expanded == expanded) return;
-    m_expanded = expanded;
+    if (m_state->expanded == expanded) return;
+    m_state->expanded = expanded;
     build();
 }
 
@@ -190,13 +191,13 @@ void PetWeeklyWritingPanel::build()
     if (!w.milestones.isEmpty()) {
         const QPointer<PetWeeklyWritingPanel> self(this);
         column->addWidget(journalPressableRow(
-            QStringLiteral("坚持的小礼"), m_expanded ? QStringLiteral("收起") : QStringLiteral("查看"),
-            QStringLiteral("坚持的小礼，") + (m_expanded ? QStringLiteral("收起") : QStringLiteral("展开")),
+            QStringLiteral("坚持的小礼"), m_state->expanded ? QStringLiteral("收起") : QStringLiteral("查看"),
+            QStringLiteral("坚持的小礼，") + (m_state->expanded ? QStringLiteral("收起") : QStringLiteral("展开")),
             [self] {
-                if (self) self->setExpanded(!self->m_expanded);
+                if (self) self->setExpanded(!self->m_state->expanded);
             },
             &m_toggle, 14, false));
-        if (m_expanded) {
+        if (m_state->expanded) {
             for (const PetKeepsakeRewardEntity &m : w.milestones) {
                 auto *head = new QWidget;
                 auto *row = new QHBoxLayout(head);

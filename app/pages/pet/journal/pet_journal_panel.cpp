@@ -98,6 +98,7 @@ PetPanelBody petJournalPanelBody(PetPanelStack &stack)
 PetJournalPanel::PetJournalPanel(std::shared_ptr<PetSceneLogic> scene, Inputs inputs, QWidget *parent)
     : QWidget(parent), m_scene(std::move(scene)), m_inputs(std::move(inputs)),
       m_rewardsState(std::make_shared<PetKeepsakeRewardsState>()),
+      m_weeklyState(std::make_shared<PetWeeklyWritingState>()),
       m_chaptersState(std::make_shared<PetStoryChaptersState>())
 {
     m_pageStorage = m_inputs.pageStorage ? m_inputs.pageStorage : std::make_shared<QHash<QString, int>>();
@@ -375,7 +376,7 @@ void PetJournalPanel::buildList(QVBoxLayout *column)
         m_shownProgress = m_logic->progress();
         m_summaryLayout->addWidget(new PetGrowthSummary(m_logic->progress() ? *m_logic->progress() : home.progress));
         column->addWidget(summary);
-        auto *weekly = new PetWeeklyWritingPanel(home.weeklyWriting);
+        auto *weekly = new PetWeeklyWritingPanel(home.weeklyWriting, m_weeklyState);
         m_weeklyAnchor = weekly;
         column->addWidget(weekly);
         column->addWidget(new PetStoryPrompt(m_scene, [self] {

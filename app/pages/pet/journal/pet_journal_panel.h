@@ -36,6 +36,7 @@ class PetStoryChapters;
 class QScrollArea;
 class QVBoxLayout;
 struct PetKeepsakeRewardsState;
+struct PetWeeklyWritingState;
 struct PetStoryChaptersState;
 
 class PetJournalPanel : public QWidget {
@@ -119,6 +120,7 @@ private:
     std::optional<PetDiaryDayEntity> m_openDay;
     std::optional<PetStoryChapterEntity> m_openChapter;
     std::shared_ptr<PetKeepsakeRewardsState> m_rewardsState;
+    std::shared_ptr<PetWeeklyWritingState> m_weeklyState;
     std::shared_ptr<PetStoryChaptersState> m_chaptersState;
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_content;

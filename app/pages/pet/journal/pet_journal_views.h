@@ -153,10 +153,17 @@ private:
     bool m_today = false;
 };
 
+// Whether the milestone gifts are open; kept by the journal so a rebuilt agreement
+// opens as the author left it.
+struct PetWeeklyWritingState {
+    bool expanded = false;
+};
+
 class PetWeeklyWritingPanel : public QWidget {
 public:
-    explicit PetWeeklyWritingPanel(const PetWeeklyWritingEntity &weekly, QWidget *parent = nullptr);
-    bool expanded() const { return m_expanded; }
+    explicit PetWeeklyWritingPanel(const PetWeeklyWritingEntity &weekly,
+                                   std::shared_ptr<PetWeeklyWritingState> state = nullptr, QWidget *parent = nullptr);
+    bool expanded() const { return m_state->expanded; }
     const QList<PetWeeklyDayCell *> &cells() const { return m_cells; }
     PetPressable *milestoneToggle() const { return m_toggle; }
     void setExpanded(bool expanded);
@@ -165,7 +172,7 @@ private:
     void build();
 
     PetWeeklyWritingEntity m_weekly;
-    bool m_expanded = false;
+    std::shared_ptr<PetWeeklyWritingState> m_state;
     QVBoxLayout *m_layout = nullptr;
     QPointer<QWidget> m_content;
     QList<PetWeeklyDayCell *> m_cells;

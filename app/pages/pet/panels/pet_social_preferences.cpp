@@ -32,6 +32,11 @@ bool &valueOf(PetSocialSettings &settings, PetSocialPreferences::Field field)
     return settings.noticeEnabled;
 }
 
+bool shownValue(PetSocialSettings settings, PetSocialPreferences::Field field)
+{
+    return valueOf(settings, field);
+}
+
 // A row's content with the divider line under it.
 class PetPreferenceRow : public QWidget {
 public:
@@ -148,7 +153,8 @@ void PetSocialPreferences::rebuild()
             palette.setColor(QPalette::WindowText, PetScenePalette::current().ink());
             text->setPalette(palette);
             line->addWidget(text, 1);
-            auto *toggleSwitch = new CustomSwitch({.value = false, .onChanged = [this, field](bool) { toggle(field); }});
+            // Made with the value it shows: a panel (re)filled does not slide from off.
+            auto *toggleSwitch = new CustomSwitch({.value = shownValue(settings, field)});
             // The row is the control: presses on the switch reach the row.
             toggleSwitch->setAttribute(Qt::WA_TransparentForMouseEvents);
             line->addWidget(toggleSwitch);
@@ -161,9 +167,11 @@ void PetSocialPreferences::rebuild()
     }
     for (const Field field : kFields) {
         const int index = static_cast<int>(field);
-        PetSocialSettings copy = settings;
-        const bool value = valueOf(copy, field);
+        const bool value = shownValue(settings, field);
         m_switches[index]->setValue(value);
+        // Drawn disabled while its row does nothing (before hatching, while busy).
+        m_switches[index]->setOnChanged(enabled ? std::function<void(bool)>([this, field](bool) { toggle(field); })
+                                                : std::function<void(bool)>());
         PetPressable *row = m_rows[index];
         row->setLabel(label(field) + (value ? QStringLiteral("，已开启") : QStringLiteral("，已关闭")));
         row->setToggled(value);

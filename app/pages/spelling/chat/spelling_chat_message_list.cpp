@@ -234,7 +234,8 @@ SpellingChatMessageList::SpellingChatMessageList(const QList<RoomMessageEntity> 
     m_view->setResizeMode(QListView::Adjust);
     m_view->setUniformItemSizes(false);
     m_view->viewport()->setAutoFillBackground(false);
-    m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    styleView();
+    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { styleView(); });
     m_view->verticalScrollBar()->setSingleStep(20);
     column->addWidget(m_view, 1);
     m_bar = new SpellingChatLatestBar;
@@ -245,6 +246,17 @@ SpellingChatMessageList::SpellingChatMessageList(const QList<RoomMessageEntity> 
     m_scroll->onLatestButtonChanged = [this](bool visible) { m_bar->setVisible(visible); };
     m_bar->onClicked = [this] { m_scroll->scrollToLatest(); };
     m_scroll->scheduleCorrection();
+}
+
+void SpellingChatMessageList::styleView()
+{
+    // The kit's thin thumb over the list (as its drop-down lists have), not an arrowed bar.
+    m_view->setStyleSheet(
+        QStringLiteral("QListView { background: transparent; } QScrollBar:vertical { width: 4px; background: transparent;"
+                       " margin: 2px 0; border: none; } QScrollBar::handle:vertical { background: %1; border-radius: 2px;"
+                       " min-height: 20px; } QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0;"
+                       " border: none; } QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+            .arg(ThemeUtil::subtitleColor().name(QColor::HexArgb)));
 }
 
 SpellingChatMessageList::~SpellingChatMessageList()

@@ -54,6 +54,7 @@ public:
 private:
     friend class SpellingChatListView;
     void syncAvatars();
+    void styleView();
 
     const QList<RoomMessageEntity> &m_messages;
     std::optional<qint64> m_userId;

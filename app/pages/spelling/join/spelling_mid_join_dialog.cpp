@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "pages/spelling/join/room_join_preview_controller.h"
+#include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "widget/desktop_dialog_action_button.h"
 #include "widget/dialog/standard_dialog_frame.h"
@@ -51,6 +52,30 @@ protected:
 private:
     std::function<void()> m_action;
     bool m_active = true;
+};
+
+// The scrolling box of the view, as tall as the view needs at its width (a wrapped label's
+// own height hint is taken at a narrower width and left a band under the content), and
+// growing or shrinking with it.
+class MidJoinScroll final : public QScrollArea {
+public:
+    explicit MidJoinScroll(int contentWidth) : m_contentWidth(contentWidth) {}
+    QSize sizeHint() const override
+    {
+        QWidget *content = widget();
+        if (!content || !content->hasHeightForWidth()) return QScrollArea::sizeHint();
+        return {m_contentWidth, content->heightForWidth(m_contentWidth)};
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    int m_contentWidth;
 };
 
 QString midJoinCount(const std::optional<qint64> &value)
@@ -215,7 +240,10 @@ QCoro::Task<bool> SpellingMidJoinDialog::show(RoomJoinPreviewEntity preview, Roo
     };
     options.builder = [controller, completeWith](const DialogHandle &) -> QWidget * {
         auto *view = new SpellingMidJoinView(controller);
-        auto *scroll = new QScrollArea;
+        // The card's width less the frame's side margins.
+        const int contentWidth =
+            StandardDialogFrame::cardWidth(kMaxWidth, PcScreenUtil::instance().windowSize()) - 60;
+        auto *scroll = new MidJoinScroll(contentWidth);
         scroll->setObjectName(QStringLiteral("midJoinScroll"));
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);

@@ -23,6 +23,12 @@ constexpr int kRoomCardRemarkTop = 82;
 constexpr int kRoomCardChipTop = 124;
 constexpr int kRoomCardDividerTop = 166;
 constexpr int kRoomCardFooterCenter = 197;
+constexpr int kRoomCardFooterLine = 20;
+
+QFont roomCardFooterFont()
+{
+    return ThemeUtil::uiFont(13);
+}
 
 SpellingIcon roomCardModeIcon(RoomModeIcon icon)
 {
@@ -351,17 +357,13 @@ void SpellingRoomCard::paintEvent(QPaintEvent *)
     p.setPen(QPen(ThemeUtil::containerSeparatorColor(), 1));
     p.drawLine(QPointF(left, kRoomCardDividerTop + 0.5), QPointF(right, kRoomCardDividerTop + 0.5));
     p.setOpacity(opacity);
-    int textLeft = left;
     if (m_joinedFooter) {
         spelling_icons::paint(p, QRectF(left, kRoomCardFooterCenter - 9, 18, 18), SpellingIcon::devices,
                               ThemeUtil::subtitleColor());
-        textLeft = left + 26;
     } else if (m_avatarMembers.isEmpty()) {
         spelling_icons::paint(p, QRectF(left, kRoomCardFooterCenter - 11, 22, 22), SpellingIcon::group,
                               ThemeUtil::mutedTextColor());
-        textLeft = left + 32;
     } else {
-        textLeft = left + int(m_avatarMembers.size() - 1) * (kAvatarSize - 8) + kAvatarSize + 10;
         if (!m_avatarsBuilt) {
             // Until the avatars come (next turn): their places, faintly.
             p.save();
@@ -380,11 +382,36 @@ void SpellingRoomCard::paintEvent(QPaintEvent *)
             }
         }
     }
-    const int textRight = m_button ? m_button->x() - 10 : right;
-    const QFont footerFont = ThemeUtil::uiFont(13);
-    p.setFont(footerFont);
+    const QRect box = footerTextBox();
+    p.setFont(roomCardFooterFont());
     p.setPen(ThemeUtil::subtitleColor());
-    p.drawText(QRect(textLeft, kRoomCardFooterCenter - 10, std::max(0, textRight - textLeft), 20),
-               Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(footerFont).elidedText(m_footerText, Qt::ElideRight, std::max(0, textRight - textLeft)));
+    const QStringList lines = footerLines();
+    const int top = kRoomCardFooterCenter - int(lines.size()) * kRoomCardFooterLine / 2;
+    for (int i = 0; i < lines.size(); ++i)
+        p.drawText(QRect(box.left(), top + i * kRoomCardFooterLine, box.width(), kRoomCardFooterLine),
+                   Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+}
+
+QRect SpellingRoomCard::footerTextBox() const
+{
+    const int left = kRoomCardPadding;
+    int textLeft = left;
+    if (m_joinedFooter) textLeft = left + 26;
+    else if (m_avatarMembers.isEmpty()) textLeft = left + 32;
+    else textLeft = left + int(m_avatarMembers.size() - 1) * (kAvatarSize - 8) + kAvatarSize + 10;
+    const int textRight = m_button ? m_button->x() - 10 : width() - kRoomCardPadding;
+    return QRect(textLeft, kRoomCardFooterCenter - kRoomCardFooterLine / 2, std::max(0, textRight - textLeft),
+                 kRoomCardFooterLine);
+}
+
+QStringList SpellingRoomCard::footerLines() const
+{
+    const QFontMetrics metrics(roomCardFooterFont());
+    const int width = footerTextBox().width();
+    if (metrics.horizontalAdvance(m_footerText) <= width) return {m_footerText};
+    // "7位作家正在拼字 (7/8)": the count goes under the words rather than being cut away.
+    const qsizetype split = m_footerText.lastIndexOf(QStringLiteral(" ("));
+    if (split <= 0) return {metrics.elidedText(m_footerText, Qt::ElideRight, width)};
+    return {metrics.elidedText(m_footerText.left(split), Qt::ElideRight, width),
+            metrics.elidedText(m_footerText.mid(split + 1), Qt::ElideRight, width)};
 }

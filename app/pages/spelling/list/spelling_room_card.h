@@ -67,6 +67,9 @@ public:
     SpellingOrganizerBadge *organizerBadge() const { return m_badge; }
     // What the footer line reads: the count line, or "在线: 本机" / "在线: <device>".
     QString footerText() const { return m_footerText; }
+    // The footer text as painted at the card's width: one line when it fits; else the
+    // words and the "(N/M)" count on two lines, each cut with an ellipsis if need be.
+    QStringList footerLines() const;
     bool showsJoinedFooter() const { return m_joinedFooter; }
     bool showsGroupIcon() const { return m_joinedFooter ? false : m_avatarMembers.isEmpty(); }
     QString remarkText() const;
@@ -80,6 +83,8 @@ protected:
 private:
     void place();
     void ensureAvatars();
+    // Where the footer text goes: between the avatars (or icon) and the button.
+    QRect footerTextBox() const;
 
     RoomEntity m_room;
     Options m_options;

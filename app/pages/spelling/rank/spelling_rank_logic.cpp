@@ -94,6 +94,14 @@ void SpellingRankLogic::scheduleReread()
     });
 }
 
+QString SpellingRankLogic::bottomLine() const
+{
+    QStringList parts;
+    for (const QString &part : {m_targetText, m_elapsedText})
+        if (!part.isEmpty()) parts << part;
+    return parts.join(QStringLiteral("·"));
+}
+
 QString SpellingRankLogic::rankLabel(const RoomUserEntity &member, int index) const
 {
     if (!m_room) return QStringLiteral("—");

@@ -44,8 +44,8 @@ public:
     const QString &elapsedText() const { return m_elapsedText; }
     const QString &mode() const { return m_mode; }
     qint64 target() const { return m_target; }
-    // "目标3000字·已用时12分钟".
-    QString bottomLine() const { return m_targetText + QStringLiteral("·") + m_elapsedText; }
+    // "目标3000字·已用时12分钟"; before the room has a start time, the target alone.
+    QString bottomLine() const;
     bool isRereadPending() const { return m_timer.isActive(); }
     int readCount() const { return m_reads; }
 

@@ -11,6 +11,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 void paintYouthBox(QWidget *widget)
@@ -70,9 +72,17 @@ void YouthInfoSection::addRow(const QString &label, const QString &value, QWidge
     shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(shown, 1);
     if (trailing) {
+        // The control's own inner spacing takes the place of the row's above and below
+        // it, so that its label stands on the row's first line and the row is no taller.
+        const int taller = std::clamp(trailing->sizeHint().height() - QFontMetrics(shown->font()).height(), 0, 20);
+        const int above = taller / 2;
+        const int below = taller - above;
+        line->setContentsMargins(0, 10 - above, 0, 10 - below);
+        name->setContentsMargins(0, above, 0, below);
+        shown->setContentsMargins(0, above, 0, below);
         line->addSpacing(10);
         trailing->setParent(row);
-        line->addWidget(trailing, 0, Qt::AlignVCenter);
+        line->addWidget(trailing, 0, Qt::AlignTop);
     }
     m_column->addWidget(row);
     ++m_rows;

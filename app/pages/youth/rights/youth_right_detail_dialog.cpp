@@ -357,7 +357,8 @@ QWidget *YouthRightDetailContent::credentialPanel(QWidget *parent)
         QString text;
         if (m_credentialError) text = *m_credentialError;
         else if (d.credentialAvailable) text = QString::fromUtf8(kHiddenNotice);
-        else text = d.unavailableReason;
+        else if (!d.unavailableReason.isEmpty()) text = d.unavailableReason;
+        else text = QString::fromUtf8(kNoCredentialNotice);
         m_notice = youthCentredText(text, 13, ThemeUtil::mutedTextColor(), panel);
         // Without an alignment the layout gives the wrapped text the height it needs.
         column->addWidget(m_notice);

@@ -44,6 +44,8 @@ class YouthRightDetailContent : public QWidget {
 public:
     static constexpr const char *kHiddenNotice =
         "为保护权益安全，凭证默认隐藏。仅在现场核销时显示，窗口失焦、退出登录或关闭弹窗后会立即清除。";
+    // In place of a reason the service did not give for a right without a credential.
+    static constexpr const char *kNoCredentialNotice = "当前权益暂无可出示的核销凭证";
 
     YouthRightDetailContent(qint64 rightId, std::function<void(qint64)> onOpenContent,
                             std::function<void(qint64)> onOpenVenue, QWidget *parent = nullptr);

@@ -92,6 +92,12 @@ YouthRightCard::YouthRightCard(const YouthRightItemEntity &right, std::function<
         column->addSpacing(10);
         auto *footer = new QHBoxLayout;
         footer->setSpacing(8);
+        // As high as its tallest label (the points) whether that is shown or not: cards
+        // of one list, and a tab switched, keep their lines where they were.
+        QLabel tallest;
+        tallest.setFont(youth_paint::font(12, QFont::Medium));
+        tallest.setText(QStringLiteral("0 积分"));
+        footer->addStrut(tallest.sizeHint().height());
         if (points) {
             QLabel *cost = PlainTextLabel::create(*points, youth_paint::font(12, QFont::Medium), youth_paint::accent(), this);
             footer->addWidget(cost);

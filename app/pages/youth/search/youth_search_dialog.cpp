@@ -423,16 +423,18 @@ void YouthSearchContent::rebuildResult()
         auto *column = new QVBoxLayout(list);
         column->setContentsMargins(20, 18, 20, 22);
         column->setSpacing(8);
-        const auto heading = [&](const QString &name, qint64 total) {
+        // A reply without its totals (or with a total below what it lists) counts what is listed.
+        const auto heading = [&](const QString &name, qint64 total, qsizetype listed) {
             if (!m_headings.isEmpty()) column->addSpacing(10);
-            QLabel *label = PlainTextLabel::create(name + QStringLiteral(" · ") + QString::number(total),
+            const qint64 shown = std::max<qint64>(total, listed);
+            QLabel *label = PlainTextLabel::create(name + QStringLiteral(" · ") + QString::number(shown),
                                                    youth_paint::font(14, QFont::DemiBold), ThemeUtil::titleColor(), list);
             column->addWidget(label);
             m_headings.append(label);
         };
         const YouthSearchResultEntity &result = *m_result;
         if (!result.venues.isEmpty()) {
-            heading(QStringLiteral("场所"), result.venueTotal);
+            heading(QStringLiteral("场所"), result.venueTotal, result.venues.size());
             for (const YouthVenueSummaryEntity &venue : result.venues) {
                 const qint64 id = venue.id;
                 auto *card = new YouthVenueCard(YouthVenueCard::Params{venue, [self, id] {
@@ -446,7 +448,7 @@ void YouthSearchContent::rebuildResult()
         }
         const auto group = [&](const QString &name, const QList<YouthContentSummaryEntity> &items, qint64 total) {
             if (items.isEmpty()) return;
-            heading(name, total);
+            heading(name, total, items.size());
             for (const YouthContentSummaryEntity &content : items) {
                 const qint64 id = content.id;
                 auto *card = new YouthContentCard(YouthContentCard::Params{content,
