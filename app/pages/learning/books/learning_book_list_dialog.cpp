@@ -13,17 +13,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-struct LearningBookListDialogRuns {
-    static QCoro::Task<> load(QPointer<LearningBookListDialogContent> self, core::Json body,
-                              AccountRequestGuard::Check check)
-    {
-        QCoro::Task<ResponseEntity> sending = sendLearningRequest(API::getLearningBookList(), std::move(body));
-        const ResponseEntity reply = co_await std::move(sending);
-        if (!self || !check()) co_return;
-        self->finishLoad(reply);
-    }
-};
-
 DialogHandle LearningBookListDialog::show() const
 {
     const LearningSectionEntity shown = section;
@@ -61,22 +50,9 @@ LearningBookListDialogContent::LearningBookListDialogContent(LearningSectionEnti
         stripLayout->addWidget(m_filter);
         column()->addWidget(strip);
     }
-    addListAndPager(m_list, m_pager, [self](int page) {
-        if (self) self->load(page);
-    });
-    m_binding = new AccountRefreshBinding(this, {.onAccountInvalidated =
-                                                     [self] {
-                                                         if (!self) return;
-                                                         self->m_books.forget();
-                                                     },
-                                                 .onAccountRefresh =
-                                                     [self] {
-                                                         if (self) self->load(1);
-                                                     },
-                                                 .onRebuild =
-                                                     [self] {
-                                                         if (self) self->apply();
-                                                     }});
+    addListAndPager(m_list, m_pager, [this](int page) { load(page); });
+    m_binding = bindLearningAccount(
+        this, [this] { m_books.forget(); }, [this] { load(1); }, [this] { apply(); });
     apply();
     load(1);
 }
@@ -89,9 +65,9 @@ void LearningBookListDialogContent::load(int page)
     if (!check()) return;
     m_books.loading = true;
     apply();
-    core::spawnDetached(LearningBookListDialogRuns::load(
-                            this, learning_requests::bookListBody(m_section.sectionCode.value_or(QString()), page, m_channelId),
-                            check),
+    core::spawnDetached(sendLearningRequestFor<LearningBookListDialogContent>(
+                            this, check, &LearningBookListDialogContent::finishLoad, API::getLearningBookList(),
+                            learning_requests::bookListBody(m_section.sectionCode.value_or(QString()), page, m_channelId)),
                         QStringLiteral("LearningBookListDialog.load"));
 }
 

@@ -51,7 +51,6 @@ public:
 private:
     void apply();
     void finishLoad(const ResponseEntity &reply);
-    friend struct LearningBookListDialogRuns;
 
     LearningSectionEntity m_section;
     std::optional<qint64> m_channelId;

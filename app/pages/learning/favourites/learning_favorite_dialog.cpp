@@ -22,17 +22,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-struct LearningFavoriteDialogRuns {
-    static QCoro::Task<> load(QPointer<LearningFavoriteDialogContent> self, core::Json body,
-                              AccountRequestGuard::Check check)
-    {
-        QCoro::Task<ResponseEntity> sending = sendLearningRequest(API::getLearningFavoriteList(), std::move(body));
-        const ResponseEntity reply = co_await std::move(sending);
-        if (!self || !check()) co_return;
-        self->finishLoad(reply);
-    }
-};
-
 namespace {
 
 QFont pillFont()
@@ -40,27 +29,10 @@ QFont pillFont()
     return ThemeUtil::uiFont(13, QFont::Medium);
 }
 
-// The bar under the title: the two pills and a line along the bottom.
-class LearningFavoriteTabBar : public QWidget {
-public:
-    explicit LearningFavoriteTabBar(QWidget *parent) : QWidget(parent) { setFixedHeight(48); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
-    }
-};
-
 } // namespace
 
 LearningPillTab::LearningPillTab(QString label, std::function<void()> onTap, QWidget *parent)
-    : MouseHover({.cursor = Qt::PointingHandCursor,
-                  .onTap = [onTap](MouseHover *, QPoint) {
-                      if (onTap) onTap();
-                  }},
-                 parent),
+    : MouseHover(learningTapParams(std::move(onTap)), parent),
       m_label(std::move(label))
 {
     setAccessibleName(m_label);
@@ -110,7 +82,8 @@ LearningFavoriteDialogContent::LearningFavoriteDialogContent(QWidget *parent)
                                                   .tag = QString::fromLatin1(LearningFavoriteDialog::kTag),
                                                   .icon = QStringLiteral("assets/svgs/learning_bookmark.svg")},
                                                  this));
-    auto *bar = new LearningFavoriteTabBar(this);
+    // The bar under the title: the two pills.
+    auto *bar = new LearningRuledBar(48, this);
     auto *tabs = new QHBoxLayout(bar);
     tabs->setContentsMargins(20, 0, 20, 0);
     tabs->setSpacing(8);
@@ -124,22 +97,9 @@ LearningFavoriteDialogContent::LearningFavoriteDialogContent(QWidget *parent)
     tabs->addWidget(m_bookTab);
     tabs->addStretch(1);
     column()->addWidget(bar);
-    addListAndPager(m_list, m_pager, [self](int page) {
-        if (self) self->load(page);
-    });
-    m_binding = new AccountRefreshBinding(this, {.onAccountInvalidated =
-                                                     [self] {
-                                                         if (!self) return;
-                                                         self->m_favorites.forget();
-                                                     },
-                                                 .onAccountRefresh =
-                                                     [self] {
-                                                         if (self) self->load(1);
-                                                     },
-                                                 .onRebuild =
-                                                     [self] {
-                                                         if (self) self->apply();
-                                                     }});
+    addListAndPager(m_list, m_pager, [this](int page) { load(page); });
+    m_binding = bindLearningAccount(
+        this, [this] { m_favorites.forget(); }, [this] { load(1); }, [this] { apply(); });
     apply();
     load(1);
 }
@@ -154,7 +114,9 @@ void LearningFavoriteDialogContent::load(int page)
     if (!Account::instance().isLogin()) return;
     m_favorites.loading = true;
     apply();
-    core::spawnDetached(LearningFavoriteDialogRuns::load(this, learning_requests::favoritesBody(m_targetType, page), check),
+    core::spawnDetached(sendLearningRequestFor<LearningFavoriteDialogContent>(
+                            this, check, &LearningFavoriteDialogContent::finishLoad, API::getLearningFavoriteList(),
+                            learning_requests::favoritesBody(m_targetType, page)),
                         QStringLiteral("LearningFavoriteDialog.load"));
 }
 

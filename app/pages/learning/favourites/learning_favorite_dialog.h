@@ -34,7 +34,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void hoverChanged() override { update(); }
 
 private:
     QString m_label;
@@ -71,7 +70,6 @@ public:
 
 private:
     void apply();
-    friend struct LearningFavoriteDialogRuns;
 
     QString m_targetType = QStringLiteral("article");
     LearningPagedList<LearningFavoriteEntity> m_favorites;

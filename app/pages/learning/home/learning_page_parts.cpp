@@ -18,13 +18,6 @@
 
 namespace {
 
-MouseHover::Params learningPageTap(std::function<void()> onTap)
-{
-    return MouseHover::Params{.cursor = Qt::PointingHandCursor, .onTap = [onTap = std::move(onTap)](MouseHover *, QPoint) {
-                                  if (onTap) onTap();
-                              }};
-}
-
 QColor withAlpha(QColor c, double alpha)
 {
     c.setAlphaF(alpha);
@@ -34,7 +27,7 @@ QColor withAlpha(QColor c, double alpha)
 } // namespace
 
 LearningSearchBox::LearningSearchBox(std::function<void()> onTap, QWidget *parent)
-    : MouseHover(learningPageTap(std::move(onTap)), parent)
+    : MouseHover(learningTapParams(std::move(onTap)), parent)
 {
     setAccessibleName(QStringLiteral("搜索文章、书籍"));
     setFixedHeight(36);
@@ -55,7 +48,7 @@ void LearningSearchBox::paintEvent(QPaintEvent *)
 }
 
 LearningToolbarButton::LearningToolbarButton(QString icon, QString label, std::function<void()> onTap, QWidget *parent)
-    : MouseHover(learningPageTap(std::move(onTap)), parent), m_icon(std::move(icon)), m_label(std::move(label))
+    : MouseHover(learningTapParams(std::move(onTap)), parent), m_icon(std::move(icon)), m_label(std::move(label))
 {
     setAccessibleName(m_label);
     setFixedSize(sizeHint());
@@ -142,7 +135,7 @@ void LearningPageTopBar::resizeEvent(QResizeEvent *)
 
 LearningRailItem::LearningRailItem(QString icon, QString label, QColor accent, bool selected, std::function<void()> onTap,
                                    QWidget *parent)
-    : MouseHover(learningPageTap(std::move(onTap)), parent), m_icon(std::move(icon)), m_label(std::move(label)),
+    : MouseHover(learningTapParams(std::move(onTap)), parent), m_icon(std::move(icon)), m_label(std::move(label)),
       m_accent(accent), m_selected(selected)
 {
     setAccessibleName(m_label);
@@ -211,7 +204,7 @@ void LearningPanel::paintEvent(QPaintEvent *)
 
 LearningSectionCard::LearningSectionCard(const LearningSectionEntity &section, QColor accent, std::function<void()> onTap,
                                          QWidget *parent)
-    : MouseHover(learningPageTap(std::move(onTap)), parent), m_name(section.sectionName.value_or(QString())),
+    : MouseHover(learningTapParams(std::move(onTap)), parent), m_name(section.sectionName.value_or(QString())),
       m_subtitle(learningSectionEntrySubtitle(section)), m_icon(learningSectionIconAsset(section)), m_accent(accent)
 {
     setAccessibleName(m_name);

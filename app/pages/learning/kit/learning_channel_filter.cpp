@@ -28,11 +28,7 @@ QFont chipFont(bool selected)
 } // namespace
 
 LearningChannelChip::LearningChannelChip(QString label, bool selected, std::function<void()> onTap, QWidget *parent)
-    : MouseHover({.cursor = Qt::PointingHandCursor,
-                  .onTap = [onTap](MouseHover *, QPoint) {
-                      if (onTap) onTap();
-                  }},
-                 parent),
+    : MouseHover(learningTapParams(std::move(onTap)), parent),
       m_label(std::move(label)), m_selected(selected)
 {
     setAccessibleName(m_label);

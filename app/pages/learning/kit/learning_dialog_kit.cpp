@@ -5,10 +5,12 @@
 #include "pages/learning/kit/learning_buttons.h"
 #include "pages/learning/kit/learning_pager.h"
 #include "utils/theme_util.h"
+#include "widget/account/account_refresh_binding.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/hud_util.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -21,6 +23,21 @@ DialogHandle showLearningDialog(const QString &tag, std::function<QWidget *()> b
                               .maskColor = QColor(0, 0, 0, 64),
                               .tag = tag,
                               .clickMaskDismiss = true});
+}
+
+AccountRefreshBinding *bindLearningAccount(QWidget *owner, std::function<void()> forget, std::function<void()> refresh,
+                                           std::function<void()> rebuild)
+{
+    const QPointer<QWidget> alive(owner);
+    const auto whileAlive = [alive](std::function<void()> call) -> std::function<void()> {
+        if (!call) return {};
+        return [alive, call = std::move(call)] {
+            if (alive) call();
+        };
+    };
+    return new AccountRefreshBinding(owner, {.onAccountInvalidated = whileAlive(std::move(forget)),
+                                             .onAccountRefresh = whileAlive(std::move(refresh)),
+                                             .onRebuild = whileAlive(std::move(rebuild))});
 }
 
 void showLearningToast(const QString &text)
@@ -67,8 +84,24 @@ void LearningDialogPanel::addListAndPager(LearningListArea *&list, LearningPager
 {
     list = new LearningListArea(this);
     m_column->addWidget(list, 1);
-    pager = new LearningPager({.onPageChanged = std::move(onPage)}, this);
+    const QPointer<LearningDialogPanel> alive(this);
+    pager = new LearningPager({.onPageChanged =
+                                   [alive, onPage = std::move(onPage)](int page) {
+                                       if (alive) onPage(page);
+                                   }},
+                              this);
     m_column->addWidget(pager);
+}
+
+LearningRuledBar::LearningRuledBar(int height, QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(height);
+}
+
+void LearningRuledBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
 }
 
 LearningSpinner::LearningSpinner(int diameter, QWidget *parent) : QWidget(parent), m_diameter(diameter)

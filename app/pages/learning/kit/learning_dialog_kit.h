@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+class AccountRefreshBinding;
 class EmptyDataPlaceholder;
 class LearningListArea;
 class LearningPager;
@@ -104,6 +105,12 @@ struct LearningPagedList {
 // Opens `build`'s card under `tag`, centred over black at 25 %; a click on the mask closes it.
 DialogHandle showLearningDialog(const QString &tag, std::function<QWidget *()> build);
 
+// The account binding of a learning dialog `owner`: a change of account drops what it holds
+// for the old one (`forget`), the new session loads it again (`refresh`) and an account event
+// applies the dialog again (`rebuild`). Each runs only while `owner` lives.
+AccountRefreshBinding *bindLearningAccount(QWidget *owner, std::function<void()> forget, std::function<void()> refresh,
+                                           std::function<void()> rebuild);
+
 // The card of a learning dialog: `width` wide but at most `widthShare` of the window,
 // `heightShare` of the window high (none: as high as its content).
 class LearningDialogPanel : public QWidget {
@@ -120,7 +127,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     // A list dialog's body: the list, taking the room left, and under it the pager, which
-    // asks `onPage` for a page.
+    // asks `onPage` for a page while the dialog lives.
     void addListAndPager(LearningListArea *&list, LearningPager *&pager, std::function<void(int page)> onPage);
 
 private:
@@ -128,6 +135,15 @@ private:
     double m_widthShare;
     std::optional<double> m_heightShare;
     QVBoxLayout *m_column = nullptr;
+};
+
+// A bar `height` high under a dialog's title, with a separator along its foot.
+class LearningRuledBar : public QWidget {
+public:
+    LearningRuledBar(int height, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
 };
 
 // A progress ring centred in its space.

@@ -46,7 +46,6 @@ public:
 
 private:
     void apply();
-    friend struct LearningSearchDialogRuns;
 
     LearningPagedList<LearningSearchResultEntity> m_results;
     bool m_searched = false;
