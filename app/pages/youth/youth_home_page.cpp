@@ -8,6 +8,7 @@
 #include "pages/youth/kit/youth_cards.h"
 #include "pages/youth/kit/youth_controls.h"
 #include "pages/youth/kit/youth_dialog_frame.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_pager.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "pages/youth/notifications/youth_notification_dialog.h"
@@ -160,9 +161,7 @@ YouthHomePage::YouthHomePage(QWidget *parent) : QWidget(parent), m_logic(YouthHo
 
     // The home view: the top bar above the body.
     m_homeView = new QWidget(this);
-    auto *homeColumn = new QVBoxLayout(m_homeView);
-    homeColumn->setContentsMargins(0, 0, 0, 0);
-    homeColumn->setSpacing(0);
+    auto *homeColumn = youthColumn(m_homeView);
     m_topBar = new YouthHomeTopBar(YouthHomeTopBar::Params{}, m_homeView);
     homeColumn->addWidget(m_topBar);
     auto *bodyHost = new QWidget(m_homeView);
@@ -173,9 +172,7 @@ YouthHomePage::YouthHomePage(QWidget *parent) : QWidget(parent), m_logic(YouthHo
 
     // The content: a centred column of at most 980 in a scroll area, the pager below it.
     m_contentView = new QWidget(bodyHost);
-    auto *contentColumn = new QVBoxLayout(m_contentView);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(0);
+    auto *contentColumn = youthColumn(m_contentView);
     m_scroll = youthScrollArea(m_contentView);
     auto *canvas = new QWidget;
     canvas->setAutoFillBackground(false);
@@ -184,9 +181,7 @@ YouthHomePage::YouthHomePage(QWidget *parent) : QWidget(parent), m_logic(YouthHo
     auto *columnWidget = new QWidget(canvas);
     columnWidget->setMaximumWidth(kMaxContentWidth);
     centre->addWidget(columnWidget, 1);
-    m_column = new QVBoxLayout(columnWidget);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(14);
+    m_column = youthColumn(columnWidget, {}, 14);
     m_scroll->setWidget(canvas);
     contentColumn->addWidget(m_scroll, 1);
     m_pager = new YouthPager(YouthPager::Params{}, m_contentView);
@@ -208,17 +203,13 @@ YouthHomePage::YouthHomePage(QWidget *parent) : QWidget(parent), m_logic(YouthHo
 
     // Content tabs.
     m_tabRow = new QWidget(columnWidget);
-    auto *tabs = new QHBoxLayout(m_tabRow);
-    tabs->setContentsMargins(0, 6, 0, 0);
-    tabs->setSpacing(22);
+    auto *tabs = youthRow(m_tabRow, {0, 6, 0, 0}, 22);
     tabs->addStretch(1);
     m_column->addWidget(m_tabRow);
 
     // Filters.
     m_filterRow = new QWidget(columnWidget);
-    auto *filters = new QHBoxLayout(m_filterRow);
-    filters->setContentsMargins(0, 0, 0, 0);
-    filters->setSpacing(10);
+    auto *filters = youthRow(m_filterRow, {}, 10);
     m_sortFilter = new YouthFilterAction(YouthFilterAction::Params{}, m_filterRow);
     m_districtFilter = new YouthFilterAction(YouthFilterAction::Params{}, m_filterRow);
     m_venueTypeFilter = new YouthFilterAction(YouthFilterAction::Params{}, m_filterRow);
@@ -236,9 +227,7 @@ YouthHomePage::YouthHomePage(QWidget *parent) : QWidget(parent), m_logic(YouthHo
     m_contentState->setFixedHeight(kStateHeight);
     m_column->addWidget(m_contentState);
     m_cardBox = new QWidget(columnWidget);
-    m_cardList = new QVBoxLayout(m_cardBox);
-    m_cardList->setContentsMargins(0, 0, 0, 0);
-    m_cardList->setSpacing(12);
+    m_cardList = youthColumn(m_cardBox, {}, 12);
     m_column->addWidget(m_cardBox);
     m_column->addStretch(1);
 

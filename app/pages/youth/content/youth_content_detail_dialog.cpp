@@ -10,6 +10,7 @@
 #include "pages/youth/kit/youth_dialog_frame.h"
 #include "pages/youth/kit/youth_format.h"
 #include "pages/youth/kit/youth_info_section.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_media_gallery.h"
 #include "pages/youth/kit/youth_rich_text.h"
 #include "pages/youth/kit/youth_tags.h"
@@ -260,18 +261,13 @@ struct YouthContentDetailRuns {
 
 DialogHandle YouthContentDetailDialog::show() const
 {
-    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
-    options.builder = [contentId = contentId, onOpenVenue = onOpenVenue, onOpenRights = onOpenRights](const DialogHandle &) {
-        auto *content = new YouthContentDetailContent(contentId, onOpenVenue, onOpenRights);
-        content->setFixedHeight(youthDialogBodyHeight(520, 720));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), YouthContentDetailContent::titleFor(std::nullopt), content, kWidth);
-        frame.footer = content->footer();
-        auto *built = new YouthDialogFrame(std::move(frame));
-        content->attachTitle(built->titleLabel());
-        return static_cast<QWidget *>(built);
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthContentDetailContent>(
+        youthDialogOptions(QString::fromLatin1(kTag)), YouthContentDetailContent::titleFor(std::nullopt), kWidth,
+        {520, 720},
+        [contentId = contentId, onOpenVenue = onOpenVenue, onOpenRights = onOpenRights] {
+            return new YouthContentDetailContent(contentId, onOpenVenue, onOpenRights);
+        },
+        [](YouthContentDetailContent *content, YouthDialogFrame::Params &frame) { frame.footer = content->footer(); });
 }
 
 // ---- Content --------------------------------------------------------------------------
@@ -281,14 +277,10 @@ YouthContentDetailContent::YouthContentDetailContent(qint64 contentId, std::func
     : QWidget(parent), m_contentId(contentId), m_onOpenVenue(std::move(onOpenVenue)),
       m_onOpenRights(std::move(onOpenRights))
 {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    m_column = youthColumn(this);
 
     m_footer = new QWidget;
-    auto *row = new QHBoxLayout(m_footer);
-    row->setContentsMargins(24, 8, 24, 18);
-    row->setSpacing(12);
+    auto *row = youthRow(m_footer, {24, 8, 24, 18}, 12);
     m_hint = PlainTextLabel::create(QString(), youth_paint::font(12.5), ThemeUtil::mutedTextColor(), m_footer);
     m_hint->setWordWrap(true);
     row->addWidget(m_hint, 1);
@@ -408,9 +400,7 @@ void YouthContentDetailContent::rebuild()
     const YouthContentDetailEntity &i = *m_item;
     m_scroll = youthScrollArea(this);
     auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 20, 24, 28);
-    column->setSpacing(14);
+    auto *column = youthColumn(page, {24, 20, 24, 28}, 14);
 
     QStringList album;
     for (const QString &key : i.albumResourceKeys)
@@ -482,9 +472,7 @@ void YouthContentDetailContent::rebuild()
     for (YouthInfoSection *section : std::as_const(m_sections)) column->addWidget(section);
     if (!i.detailHtml.trimmed().isEmpty()) {
         auto *box = new YouthPanelBox(page);
-        auto *boxColumn = new QVBoxLayout(box);
-        boxColumn->setContentsMargins(16, 14, 16, 16);
-        boxColumn->setSpacing(10);
+        auto *boxColumn = youthColumn(box, {16, 14, 16, 16}, 10);
         boxColumn->addWidget(new YouthSectionTitle(youthByType(i, "项目详情", "兑换券详情", "活动详情", "内容详情"), nullptr, box));
         m_richText = new YouthRichText(i.detailHtml, box);
         boxColumn->addWidget(m_richText);

@@ -1,6 +1,7 @@
 #include "pages/youth/kit/youth_cards.h"
 
 #include "pages/learning/learning_style.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "utils/theme_util.h"
 #include "widget/cached_image.h"
@@ -139,9 +140,7 @@ YouthContentCard::YouthContentCard(Params params, QWidget *parent)
 {
     const YouthContentSummaryEntity &content = m_params.content;
     const int coverSize = m_params.compact ? 78 : 92;
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(13);
+    auto *row = youthRow(this, {12, 12, 12, 12}, 13);
     m_cover = youthCover(content.coverResourceKey, coverSize, this);
     row->addWidget(m_cover, 0, Qt::AlignTop);
 
@@ -230,9 +229,7 @@ YouthVenueCard::YouthVenueCard(Params params, QWidget *parent)
       m_params(std::move(params))
 {
     const YouthVenueSummaryEntity &venue = m_params.venue;
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(13);
+    auto *row = youthRow(this, {12, 12, 12, 12}, 13);
     row->addWidget(youthCover(venue.coverResourceKey, 96, this), 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "pages/youth/data/youth_home_repository.h"
 #include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "utils/theme_util.h"
 #include "widget/plain_text_label.h"
 
@@ -114,9 +115,7 @@ YouthStateView::Params YouthStateView::loadingOrFailed(QString loadingText, bool
 
 YouthStateView::YouthStateView(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(0);
+    auto *column = youthColumn(this, {28, 28, 28, 28});
     column->addStretch(1);
     m_ring = new YouthRingWidget(22, 2, this);
     column->addWidget(m_ring, 0, Qt::AlignHCenter);

@@ -10,6 +10,7 @@
 #include "pages/youth/kit/youth_controls.h"
 #include "pages/youth/kit/youth_dialog_frame.h"
 #include "pages/youth/kit/youth_format.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_pager.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "pages/youth/notifications/youth_notification_route.h"
@@ -72,9 +73,7 @@ YouthNotificationRow::YouthNotificationRow(const YouthNotificationEntity &notifi
                                            QWidget *parent)
     : YouthDesktopAction(Params{accessibleLabelFor(notification), std::move(onTap)}, parent), m_notification(notification)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(15, 15, 15, 15);
-    column->setSpacing(8);
+    auto *column = youthColumn(this, {15, 15, 15, 15}, 8);
     auto *head = new QHBoxLayout;
     head->setSpacing(0);
     if (isUnread()) head->addSpacing(6 + 8);
@@ -290,15 +289,11 @@ struct YouthNotificationRuns {
 
 DialogHandle YouthNotificationDialog::show() const
 {
-    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
-    options.builder = [onUnreadChanged = onUnreadChanged, onOpenRights = onOpenRights](const DialogHandle &) {
-        auto *content = new YouthNotificationContent(onUnreadChanged, onOpenRights);
-        content->setFixedHeight(youthDialogBodyHeight(540, 740));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), QStringLiteral("消息通知"), content, kWidth);
-        return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthNotificationContent>(
+        youthDialogOptions(QString::fromLatin1(kTag)), QStringLiteral("消息通知"), kWidth, {540, 740},
+        [onUnreadChanged = onUnreadChanged, onOpenRights = onOpenRights] {
+            return new YouthNotificationContent(onUnreadChanged, onOpenRights);
+        });
 }
 
 // ---- Content -------------------------------------------------------------------------------
@@ -307,14 +302,10 @@ YouthNotificationContent::YouthNotificationContent(std::function<void()> onUnrea
                                                    std::function<void()> onOpenRights, QWidget *parent)
     : QWidget(parent), m_onUnreadChanged(std::move(onUnreadChanged)), m_onOpenRights(std::move(onOpenRights))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = youthColumn(this);
     auto *toolbar = new YouthBand(this);
     toolbar->setFixedHeight(48);
-    auto *row = new QHBoxLayout(toolbar);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(0);
+    auto *row = youthRow(toolbar, {16, 0, 16, 0});
     m_filter = new YouthTextAction(YouthTextAction::Params{QStringLiteral("仅看未读")}, toolbar);
     row->addWidget(m_filter);
     row->addStretch(1);

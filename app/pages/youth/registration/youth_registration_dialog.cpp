@@ -10,6 +10,7 @@
 #include "pages/youth/kit/youth_dialog_frame.h"
 #include "pages/youth/kit/youth_format.h"
 #include "pages/youth/kit/youth_info_section.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "pages/youth/registration/youth_activity_field_input.h"
 #include "pages/youth/registration/youth_registration_result_dialog.h"
@@ -257,21 +258,15 @@ DialogHandle YouthRegistrationDialog::show() const
     options.maskColor = ThemeUtil::nestedDialogMaskColor();
     options.clickMaskDismiss = false;
     options.backDismiss = false;
-    options.builder = [inputs = *this](const DialogHandle &) {
-        auto *content = new YouthRegistrationContent(inputs);
-        content->setFixedHeight(youthDialogBodyHeight(560, 760));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), QStringLiteral("活动报名"), content, kWidth);
-        frame.footer = content->footer();
-        QPointer<YouthRegistrationContent> guarded(content);
-        frame.onClose = [guarded] {
-            if (guarded) guarded->requestClose();
-        };
-        auto *built = new YouthDialogFrame(std::move(frame));
-        content->attachTitle(built->titleLabel());
-        return static_cast<QWidget *>(built);
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthRegistrationContent>(
+        std::move(options), QStringLiteral("活动报名"), kWidth, {560, 760},
+        [inputs = *this] { return new YouthRegistrationContent(inputs); },
+        [](YouthRegistrationContent *content, YouthDialogFrame::Params &frame) {
+            frame.footer = content->footer();
+            frame.onClose = [guarded = QPointer<YouthRegistrationContent>(content)] {
+                if (guarded) guarded->requestClose();
+            };
+        });
 }
 
 // ---- Content --------------------------------------------------------------------------
@@ -279,14 +274,10 @@ DialogHandle YouthRegistrationDialog::show() const
 YouthRegistrationContent::YouthRegistrationContent(YouthRegistrationDialog inputs, QWidget *parent)
     : QWidget(parent), m_inputs(std::move(inputs))
 {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    m_column = youthColumn(this);
 
     m_footer = new QWidget;
-    auto *row = new QHBoxLayout(m_footer);
-    row->setContentsMargins(24, 8, 24, 18);
-    row->setSpacing(12);
+    auto *row = youthRow(m_footer, {24, 8, 24, 18}, 12);
     m_footerHint = youthRegistrationLabel(QString(), 12.5, QFont::Normal, ThemeUtil::mutedTextColor(), m_footer);
     row->addWidget(m_footerHint, 1);
     m_button = new YouthPrimaryButton(YouthPrimaryButton::Params{}, m_footer);
@@ -423,14 +414,10 @@ void YouthRegistrationContent::buildForm()
     m_scroll = youthScrollArea(this);
     auto *page = new QWidget;
     page->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->setSpacing(14);
+    auto *column = youthColumn(page, {24, 20, 24, 24}, 14);
 
     auto *summary = new YouthPanelBox(page);
-    auto *summaryColumn = new QVBoxLayout(summary);
-    summaryColumn->setContentsMargins(16, 14, 16, 14);
-    summaryColumn->setSpacing(6);
+    auto *summaryColumn = youthColumn(summary, {16, 14, 16, 14}, 6);
     summaryColumn->addWidget(youthRegistrationLabel(a.title, 17, QFont::DemiBold, ThemeUtil::titleColor(), summary));
     summaryColumn->addWidget(youthRegistrationLabel(
         a.venueName + QStringLiteral(" · ") + youthDateRangeText(a.eventStartAt, a.eventEndAt), 12.5, QFont::Normal,
@@ -442,9 +429,7 @@ void YouthRegistrationContent::buildForm()
     column->addWidget(summary);
 
     auto *box = new YouthPanelBox(page);
-    auto *boxColumn = new QVBoxLayout(box);
-    boxColumn->setContentsMargins(16, 14, 16, 16);
-    boxColumn->setSpacing(18);
+    auto *boxColumn = youthColumn(box, {16, 14, 16, 16}, 18);
     boxColumn->addWidget(new YouthSectionTitle(QStringLiteral("报名信息"), nullptr, box));
     m_warning = youthRegistrationLabel(
         QStringLiteral("上次报名结果尚未确认，报名信息已锁定。继续确认时会复用原请求编号，不会重复扣分或占用名额。"),

@@ -9,6 +9,7 @@
 #include "pages/youth/kit/youth_dialog_frame.h"
 #include "pages/youth/kit/youth_format.h"
 #include "pages/youth/kit/youth_info_section.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "platform/window_state_source.h"
 #include "utils/theme_util.h"
@@ -74,16 +75,11 @@ struct YouthRegistrationResultRuns {
 
 DialogHandle YouthRegistrationResultDialog::show() const
 {
-    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
-    options.builder = [registrationId = registrationId, onOpenRight = onOpenRight,
-                       onOpenRights = onOpenRights](const DialogHandle &) {
-        auto *content = new YouthRegistrationResultContent(registrationId, onOpenRight, onOpenRights);
-        content->setFixedHeight(youthDialogBodyHeight(500, 700));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), QStringLiteral("报名进度"), content, kWidth);
-        return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthRegistrationResultContent>(
+        youthDialogOptions(QString::fromLatin1(kTag)), QStringLiteral("报名进度"), kWidth, {500, 700},
+        [registrationId = registrationId, onOpenRight = onOpenRight, onOpenRights = onOpenRights] {
+            return new YouthRegistrationResultContent(registrationId, onOpenRight, onOpenRights);
+        });
 }
 
 // ---- Content -----------------------------------------------------------------------------
@@ -94,9 +90,7 @@ YouthRegistrationResultContent::YouthRegistrationResultContent(qint64 registrati
     : QWidget(parent), m_registrationId(registrationId), m_onOpenRight(std::move(onOpenRight)),
       m_onOpenRights(std::move(onOpenRights))
 {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    m_column = youthColumn(this);
     m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
     connect(&WindowStateSource::app(), &WindowStateSource::changed, this, [this] { windowStateChanged(); });
     connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { rebuild(); });
@@ -213,13 +207,9 @@ void YouthRegistrationResultContent::rebuild()
 
     const YouthRegistrationResultEntity &r = *m_registration;
     auto *page = new QWidget(this);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->setSpacing(0);
+    auto *column = youthColumn(page, {24, 20, 24, 24});
     auto *card = new YouthPanelBox(page);
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(20, 20, 20, 12);
-    cardColumn->setSpacing(0);
+    auto *cardColumn = youthColumn(card, {20, 20, 20, 12});
     m_title = PlainTextLabel::create(statusTitle(r), youth_paint::font(21, QFont::DemiBold), ThemeUtil::titleColor(), card);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setAccessibleDescription(QStringLiteral("状态"));

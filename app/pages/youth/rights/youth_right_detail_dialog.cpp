@@ -9,6 +9,7 @@
 #include "pages/youth/kit/youth_dialog_frame.h"
 #include "pages/youth/kit/youth_format.h"
 #include "pages/youth/kit/youth_info_section.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "pages/youth/rights/youth_qr_code.h"
 #include "platform/window_state_source.h"
@@ -132,21 +133,17 @@ struct YouthRightDetailRuns {
 
 DialogHandle YouthRightDetailDialog::show() const
 {
-    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
-    options.builder = [rightId = rightId, onOpenContent = onOpenContent, onOpenVenue = onOpenVenue](const DialogHandle &) {
-        auto *content = new YouthRightDetailContent(rightId, onOpenContent, onOpenVenue);
-        content->setFixedHeight(youthDialogBodyHeight(560, 760));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), YouthRightDetailContent::titleFor(std::nullopt), content, kWidth);
-        QPointer<YouthRightDetailContent> guarded(content);
-        frame.onClose = [guarded] {
-            if (guarded) guarded->close();
-        };
-        auto *built = new YouthDialogFrame(std::move(frame));
-        content->attachTitle(built->titleLabel());
-        return static_cast<QWidget *>(built);
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthRightDetailContent>(
+        youthDialogOptions(QString::fromLatin1(kTag)), YouthRightDetailContent::titleFor(std::nullopt), kWidth,
+        {560, 760},
+        [rightId = rightId, onOpenContent = onOpenContent, onOpenVenue = onOpenVenue] {
+            return new YouthRightDetailContent(rightId, onOpenContent, onOpenVenue);
+        },
+        [](YouthRightDetailContent *content, YouthDialogFrame::Params &frame) {
+            frame.onClose = [guarded = QPointer<YouthRightDetailContent>(content)] {
+                if (guarded) guarded->close();
+            };
+        });
 }
 
 // ---- Content ------------------------------------------------------------------------
@@ -156,9 +153,7 @@ YouthRightDetailContent::YouthRightDetailContent(qint64 rightId, std::function<v
     : QWidget(parent), m_rightId(rightId), m_onOpenContent(std::move(onOpenContent)),
       m_onOpenVenue(std::move(onOpenVenue))
 {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    m_column = youthColumn(this);
     m_subscriptions.push_back(eventBus.on<LoginSuccessEvent>([this](const LoginSuccessEvent &) { load(); }));
     m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
     connect(&WindowStateSource::app(), &WindowStateSource::changed, this, [this] { windowStateChanged(); });
@@ -288,9 +283,7 @@ void YouthRightDetailContent::rebuild()
     m_scroll = youthScrollArea(this);
     auto *page = new QWidget;
     page->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 20, 24, 28);
-    column->setSpacing(14);
+    auto *column = youthColumn(page, {24, 20, 24, 28}, 14);
     column->addWidget(credentialPanel(page));
 
     m_info = new YouthInfoSection(QStringLiteral("权益信息"), page);
@@ -337,9 +330,7 @@ QWidget *YouthRightDetailContent::credentialPanel(QWidget *parent)
 {
     const YouthRightDetailEntity &d = *m_detail;
     auto *panel = new YouthPanelBox(parent);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(20, 20, 20, 18);
-    column->setSpacing(0);
+    auto *column = youthColumn(panel, {20, 20, 20, 18});
     QLabel *title = youthCentredText(d.contentTitle, 19, ThemeUtil::titleColor(), panel);
     title->setFont(youth_paint::font(19, QFont::DemiBold));
     column->addWidget(title);

@@ -8,6 +8,7 @@
 #include "pages/youth/kit/youth_cards.h"
 #include "pages/youth/kit/youth_dialog_frame.h"
 #include "pages/youth/kit/youth_format.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_pager.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "pages/youth/registration/youth_registration_result_dialog.h"
@@ -67,9 +68,7 @@ YouthRightCard::YouthRightCard(const YouthRightItemEntity &right, std::function<
                          parent),
       m_right(right)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(15, 15, 15, 15);
-    column->setSpacing(0);
+    auto *column = youthColumn(this, {15, 15, 15, 15});
     auto *head = new QHBoxLayout;
     head->setSpacing(12);
     auto *title = new YouthClampedText(right.contentTitle, youth_paint::font(15, QFont::DemiBold), 2, 1.35, this);
@@ -198,15 +197,11 @@ struct YouthRightsRuns {
 
 DialogHandle YouthRightsDialog::show() const
 {
-    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
-    options.builder = [onOpenContent = onOpenContent, onOpenVenue = onOpenVenue](const DialogHandle &) {
-        auto *content = new YouthRightsContent(onOpenContent, onOpenVenue);
-        content->setFixedHeight(youthDialogBodyHeight(540, 740));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), QStringLiteral("我的权益"), content, kWidth);
-        return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthRightsContent>(
+        youthDialogOptions(QString::fromLatin1(kTag)), QStringLiteral("我的权益"), kWidth, {540, 740},
+        [onOpenContent = onOpenContent, onOpenVenue = onOpenVenue] {
+            return new YouthRightsContent(onOpenContent, onOpenVenue);
+        });
 }
 
 // ---- Content --------------------------------------------------------------------------------
@@ -245,14 +240,10 @@ YouthRightsContent::YouthRightsContent(std::function<void(qint64)> onOpenContent
                                        QWidget *parent)
     : QWidget(parent), m_onOpenContent(std::move(onOpenContent)), m_onOpenVenue(std::move(onOpenVenue))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = youthColumn(this);
     auto *toolbar = new YouthBand(this);
     toolbar->setFixedHeight(52);
-    auto *row = new QHBoxLayout(toolbar);
-    row->setContentsMargins(20, 0, 16, 0);
-    row->setSpacing(14);
+    auto *row = youthRow(toolbar, {20, 0, 16, 0}, 14);
     for (const auto &[key, text] : tabs()) {
         auto *tab = new YouthRightsTab(text, toolbar);
         m_tabs.append(tab);

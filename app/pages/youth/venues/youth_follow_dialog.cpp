@@ -8,6 +8,7 @@
 #include "pages/youth/kit/youth_auth.h"
 #include "pages/youth/kit/youth_cards.h"
 #include "pages/youth/kit/youth_dialog_frame.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_pager.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "pages/youth/venues/youth_detail_openers.h"
@@ -91,23 +92,15 @@ struct YouthFollowRuns {
 
 DialogHandle YouthFollowDialog::show() const
 {
-    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
-    options.builder = [onOpenContent = onOpenContent](const DialogHandle &) {
-        auto *content = new YouthFollowContent(onOpenContent);
-        content->setFixedHeight(youthDialogBodyHeight(520, 720));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), QStringLiteral("关注的场所"), content, kWidth);
-        return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthFollowContent>(
+        youthDialogOptions(QString::fromLatin1(kTag)), QStringLiteral("关注的场所"), kWidth, {520, 720},
+        [onOpenContent = onOpenContent] { return new YouthFollowContent(onOpenContent); });
 }
 
 YouthFollowContent::YouthFollowContent(std::function<void(qint64)> onOpenContent, QWidget *parent)
     : QWidget(parent), m_onOpenContent(std::move(onOpenContent))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = youthColumn(this);
     m_body = YouthPagedList::addTo(column, this);
 
     YouthPagedList::begin(

@@ -10,6 +10,7 @@
 #include "pages/youth/kit/youth_dialog_frame.h"
 #include "pages/youth/kit/youth_format.h"
 #include "pages/youth/kit/youth_info_section.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_media_gallery.h"
 #include "pages/youth/kit/youth_rich_text.h"
 #include "pages/youth/kit/youth_tags.h"
@@ -109,17 +110,14 @@ struct YouthVenueDetailRuns {
 
 DialogHandle YouthVenueDetailDialog::show() const
 {
-    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
-    options.builder = [venueId = venueId, onOpenContent = onOpenContent,
-                       onFollowChanged = onFollowChanged](const DialogHandle &) {
-        auto *content = new YouthVenueDetailContent(venueId, onOpenContent, onFollowChanged);
-        content->setFixedHeight(youthDialogBodyHeight(520, 720));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), QStringLiteral("场所详情"), content, kWidth);
-        frame.actions = {content->followAction()};
-        return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthVenueDetailContent>(
+        youthDialogOptions(QString::fromLatin1(kTag)), QStringLiteral("场所详情"), kWidth, {520, 720},
+        [venueId = venueId, onOpenContent = onOpenContent, onFollowChanged = onFollowChanged] {
+            return new YouthVenueDetailContent(venueId, onOpenContent, onFollowChanged);
+        },
+        [](YouthVenueDetailContent *content, YouthDialogFrame::Params &frame) {
+            frame.actions = {content->followAction()};
+        });
 }
 
 YouthVenueDetailContent::YouthVenueDetailContent(qint64 venueId, std::function<void(qint64)> onOpenContent,
@@ -127,9 +125,7 @@ YouthVenueDetailContent::YouthVenueDetailContent(qint64 venueId, std::function<v
     : QWidget(parent), m_venueId(venueId), m_onOpenContent(std::move(onOpenContent)),
       m_onFollowChanged(std::move(onFollowChanged))
 {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    m_column = youthColumn(this);
     m_follow = new YouthTextAction(YouthTextAction::Params{QStringLiteral("关注场所")});
     m_follow->hide();
     m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
@@ -224,9 +220,7 @@ void YouthVenueDetailContent::rebuild()
     const YouthVenueDetailEntity &d = *m_detail;
     m_scroll = youthScrollArea(this);
     auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 20, 24, 28);
-    column->setSpacing(0);
+    auto *column = youthColumn(page, {24, 20, 24, 28});
 
     QStringList images{d.coverResourceKey};
     images.append(d.albumResourceKeys);
@@ -280,9 +274,7 @@ void YouthVenueDetailContent::rebuild()
         if (list->isEmpty()) continue;
         column->addSpacing(14);
         auto *box = new YouthPanelBox(page);
-        auto *boxColumn = new QVBoxLayout(box);
-        boxColumn->setContentsMargins(16, 16, 16, 16);
-        boxColumn->setSpacing(0);
+        auto *boxColumn = youthColumn(box, {16, 16, 16, 16});
         boxColumn->addWidget(new YouthSectionTitle(title, nullptr, box));
         boxColumn->addSpacing(10);
         for (const YouthContentSummaryEntity &item : *list) {
@@ -304,9 +296,7 @@ void YouthVenueDetailContent::rebuild()
     if (!d.detailHtml.trimmed().isEmpty()) {
         column->addSpacing(14);
         auto *box = new YouthPanelBox(page);
-        auto *boxColumn = new QVBoxLayout(box);
-        boxColumn->setContentsMargins(16, 16, 16, 16);
-        boxColumn->setSpacing(10);
+        auto *boxColumn = youthColumn(box, {16, 16, 16, 16}, 10);
         boxColumn->addWidget(new YouthSectionTitle(QStringLiteral("场所详情"), nullptr, box));
         m_richText = new YouthRichText(d.detailHtml, box);
         boxColumn->addWidget(m_richText);
