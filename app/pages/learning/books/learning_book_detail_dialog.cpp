@@ -44,7 +44,7 @@ DialogHandle LearningBookDetailDialog::show() const
 
 LearningBookDetailDialogContent::LearningBookDetailDialogContent(qint64 bookId, std::function<void()> onChanged,
                                                                  QWidget *parent)
-    : LearningDialogPanel(900, 0.88, 0.88, parent), m_bookId(bookId), m_onChanged(std::move(onChanged))
+    : LearningListDialogPanel(900, 0.88, 0.88, parent), m_bookId(bookId), m_onChanged(std::move(onChanged))
 {
     QPointer<LearningBookDetailDialogContent> self(this);
     m_body = new QWidget(this);
@@ -77,8 +77,6 @@ LearningBookDetailDialogContent::LearningBookDetailDialogContent(qint64 bookId, 
     loadArticles(1);
 }
 
-LearningBookDetailDialogContent::~LearningBookDetailDialogContent() = default;
-
 QString LearningBookDetailDialogContent::title() const
 {
     if (m_book && m_book->title) return *m_book->title;
@@ -92,25 +90,16 @@ bool LearningBookDetailDialogContent::showsBodySpinner() const
 
 void LearningBookDetailDialogContent::loadBook()
 {
-    const AccountRequestGuard::Check check = m_binding->accountRequest(QStringLiteral("_loadBook"));
-    if (!check()) return;
-    m_bookLoading = true;
-    apply();
-    core::spawnDetached(sendLearningRequestFor<LearningBookDetailDialogContent>(
-                            this, check, &LearningBookDetailDialogContent::finishBook, API::getLearningBook(m_bookId), nullptr),
-                        QStringLiteral("LearningBookDetailDialog.book"));
+    requestPage(QStringLiteral("_loadBook"), m_bookLoading, &LearningBookDetailDialogContent::apply,
+                &LearningBookDetailDialogContent::finishBook, API::getLearningBook(m_bookId), nullptr,
+                QStringLiteral("LearningBookDetailDialog.book"));
 }
 
 void LearningBookDetailDialogContent::loadArticles(int page)
 {
-    const AccountRequestGuard::Check check = m_binding->accountRequest(QStringLiteral("_loadArticles"));
-    if (!check()) return;
-    m_articles.loading = true;
-    apply();
-    core::spawnDetached(sendLearningRequestFor<LearningBookDetailDialogContent>(
-                            this, check, &LearningBookDetailDialogContent::finishArticles,
-                            API::getLearningBookArticles(m_bookId), learning_requests::bookArticlesBody(page)),
-                        QStringLiteral("LearningBookDetailDialog.articles"));
+    requestPage(QStringLiteral("_loadArticles"), m_articles.loading, &LearningBookDetailDialogContent::apply,
+                &LearningBookDetailDialogContent::finishArticles, API::getLearningBookArticles(m_bookId),
+                learning_requests::bookArticlesBody(page), QStringLiteral("LearningBookDetailDialog.articles"));
 }
 
 void LearningBookDetailDialogContent::refresh()

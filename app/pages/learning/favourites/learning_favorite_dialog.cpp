@@ -12,6 +12,7 @@
 #include "pages/learning/books/learning_book_views.h"
 #include "pages/learning/kit/learning_buttons.h"
 #include "pages/learning/kit/learning_dialog_top_bar.h"
+#include "pages/learning/kit/learning_display_util.h"
 #include "pages/learning/kit/learning_pager.h"
 #include "utils/theme_util.h"
 #include "widget/account/account_refresh_binding.h"
@@ -75,13 +76,10 @@ DialogHandle LearningFavoriteDialog::show() const
 }
 
 LearningFavoriteDialogContent::LearningFavoriteDialogContent(QWidget *parent)
-    : LearningDialogPanel(780, 0.86, 0.84, parent)
+    : LearningListDialogPanel(780, 0.86, 0.84, parent)
 {
     QPointer<LearningFavoriteDialogContent> self(this);
-    column()->addWidget(new LearningDialogTopBar({.title = QStringLiteral("我的收藏"),
-                                                  .tag = QString::fromLatin1(LearningFavoriteDialog::kTag),
-                                                  .icon = QStringLiteral("assets/svgs/learning_bookmark.svg")},
-                                                 this));
+    addTopBar(QStringLiteral("我的收藏"), LearningFavoriteDialog::kTag, QStringLiteral("assets/svgs/learning_bookmark.svg"));
     // The bar under the title: the two pills.
     auto *bar = new LearningRuledBar(48, this);
     auto *tabs = new QHBoxLayout(bar);
@@ -97,14 +95,8 @@ LearningFavoriteDialogContent::LearningFavoriteDialogContent(QWidget *parent)
     tabs->addWidget(m_bookTab);
     tabs->addStretch(1);
     column()->addWidget(bar);
-    addListAndPager(m_list, m_pager, [this](int page) { load(page); });
-    m_binding = bindLearningAccount(
-        this, [this] { m_favorites.forget(); }, [this] { load(1); }, [this] { apply(); });
-    apply();
-    load(1);
+    startPagedList([this](int page) { load(page); }, [this] { m_favorites.forget(); }, [this] { apply(); });
 }
-
-LearningFavoriteDialogContent::~LearningFavoriteDialogContent() = default;
 
 void LearningFavoriteDialogContent::load(int page)
 {
@@ -155,12 +147,7 @@ LearningArticleSummaryEntity LearningFavoriteDialogContent::articleOf(const Lear
 {
     LearningArticleSummaryEntity article;
     article.id = favorite.targetId;
-    article.title = favorite.title;
-    article.summary = favorite.summary;
-    article.sectionId = favorite.sectionId;
-    article.sectionName = favorite.sectionName;
-    article.channelId = favorite.channelId;
-    article.channelName = favorite.channelName;
+    learningCopyFiling(article, favorite);
     article.favorited = true;
     // The meta line reads channel · when it was favourited.
     article.publishedAt = favorite.createdAt;

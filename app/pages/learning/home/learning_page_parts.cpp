@@ -36,10 +36,7 @@ LearningSearchBox::LearningSearchBox(std::function<void()> onTap, QWidget *paren
 void LearningSearchBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(LearningStyle::borderColor(), 1));
-    p.setBrush(hovering() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    learning_paint::outlinedBox(p, rect(), 18, hovering() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     SvgAssetWidget::paint(p, QRectF(12, 0, 18, height()), QStringLiteral("assets/svgs/learning_search.svg"), 16,
                           ThemeUtil::placeholderColor());
     p.setFont(ThemeUtil::uiFont(13));
@@ -71,10 +68,7 @@ QSize LearningToolbarButton::sizeHint() const
 void LearningToolbarButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(LearningStyle::borderColor(), 1));
-    p.setBrush(hovering() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    learning_paint::outlinedBox(p, rect(), 8, hovering() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
     if (m_compact) {
         SvgAssetWidget::paint(p, QRectF(rect()), m_icon, 18, ThemeUtil::titleColor());
         return;

@@ -84,12 +84,7 @@ Summary learningSummaryOfSearchHit(const LearningSearchResultEntity &hit)
 {
     Summary s;
     s.id = hit.targetId ? hit.targetId : hit.id;
-    s.sectionId = hit.sectionId;
-    s.sectionName = hit.sectionName;
-    s.channelId = hit.channelId;
-    s.channelName = hit.channelName;
-    s.title = hit.title;
-    s.summary = hit.summary;
+    learningCopyFiling(s, hit);
     s.favorited = hit.favorited;
     s.viewCount = hit.viewCount;
     s.favoriteCount = hit.favoriteCount;

@@ -26,13 +26,10 @@ DialogHandle LearningSearchDialog::show() const
     return showLearningDialog(QString::fromLatin1(kTag), []() -> QWidget * { return new LearningSearchDialogContent; });
 }
 
-LearningSearchDialogContent::LearningSearchDialogContent(QWidget *parent) : LearningDialogPanel(860, 0.88, 0.86, parent)
+LearningSearchDialogContent::LearningSearchDialogContent(QWidget *parent) : LearningListDialogPanel(860, 0.88, 0.86, parent)
 {
     QPointer<LearningSearchDialogContent> self(this);
-    column()->addWidget(new LearningDialogTopBar({.title = QStringLiteral("搜索学习资料"),
-                                                  .tag = QString::fromLatin1(LearningSearchDialog::kTag),
-                                                  .icon = QStringLiteral("assets/svgs/learning_search.svg")},
-                                                 this));
+    addTopBar(QStringLiteral("搜索学习资料"), LearningSearchDialog::kTag, QStringLiteral("assets/svgs/learning_search.svg"));
     auto *bar = new LearningRuledBar(58, this);
     m_barLayout = new QHBoxLayout(bar);
     m_barLayout->setContentsMargins(20, 10, 20, 10);
@@ -60,7 +57,7 @@ LearningSearchDialogContent::LearningSearchDialogContent(QWidget *parent) : Lear
                                          bar);
     m_barLayout->addWidget(m_button);
     column()->addWidget(bar);
-    addListAndPager(m_list, m_pager, [this](int page) { search(page); });
+    addListAndPager([this](int page) { search(page); });
     m_binding = bindLearningAccount(
         this, [this] { m_results.forget(); },
         [this] {
@@ -71,8 +68,6 @@ LearningSearchDialogContent::LearningSearchDialogContent(QWidget *parent) : Lear
     apply();
     m_field->lineEdit()->setFocus();
 }
-
-LearningSearchDialogContent::~LearningSearchDialogContent() = default;
 
 void LearningSearchDialogContent::search(int page)
 {
