@@ -75,22 +75,15 @@ struct YouthContentDetailRuns {
             self->m_pending = item->isActivity() ? std::nullopt : claim;
             self->m_item = std::move(item);
             ++self->m_loadVersion;
-        } else {
-            self->m_error = YouthApiException::describe(failure);
         }
-        self->m_loading = false;
-        self->rebuild();
+        self->endLoad(failure);
     }
 
     // A load awaited to its end.
     static QCoro::Task<> reload(Self self)
     {
         if (gone(self)) co_return;
-        const int generation = ++self->m_generation;
-        self->m_loading = true;
-        self->m_error.reset();
-        self->rebuild();
-        QCoro::Task<> loading = load(self, generation);
+        QCoro::Task<> loading = load(self, self->startLoad());
         co_await std::move(loading);
     }
 
@@ -274,10 +267,9 @@ DialogHandle YouthContentDetailDialog::show() const
 
 YouthContentDetailContent::YouthContentDetailContent(qint64 contentId, std::function<void(qint64)> onOpenVenue,
                                                      std::function<void()> onOpenRights, QWidget *parent)
-    : QWidget(parent), m_contentId(contentId), m_onOpenVenue(std::move(onOpenVenue)),
+    : YouthDetailBody(parent), m_contentId(contentId), m_onOpenVenue(std::move(onOpenVenue)),
       m_onOpenRights(std::move(onOpenRights))
 {
-    m_column = youthColumn(this);
 
     m_footer = new QWidget;
     auto *row = youthRow(m_footer, {24, 8, 24, 18}, 12);
@@ -315,11 +307,7 @@ void YouthContentDetailContent::attachTitle(QLabel *title)
 void YouthContentDetailContent::load()
 {
     if (m_closing) return;
-    const int generation = ++m_generation;
-    m_loading = true;
-    m_error.reset();
-    rebuild();
-    core::spawnDetached(YouthContentDetailRuns::load(QPointer<YouthContentDetailContent>(this), generation),
+    core::spawnDetached(YouthContentDetailRuns::load(QPointer<YouthContentDetailContent>(this), startLoad()),
                         QStringLiteral("YouthContentDetailDialog.load"));
 }
 

@@ -300,7 +300,7 @@ DialogHandle YouthNotificationDialog::show() const
 
 YouthNotificationContent::YouthNotificationContent(std::function<void()> onUnreadChanged,
                                                    std::function<void()> onOpenRights, QWidget *parent)
-    : QWidget(parent), m_onUnreadChanged(std::move(onUnreadChanged)), m_onOpenRights(std::move(onOpenRights))
+    : YouthListBody(parent), m_onUnreadChanged(std::move(onUnreadChanged)), m_onOpenRights(std::move(onOpenRights))
 {
     auto *column = youthColumn(this);
     auto *toolbar = new YouthBand(this);
@@ -316,19 +316,7 @@ YouthNotificationContent::YouthNotificationContent(std::function<void()> onUnrea
     row->addWidget(m_refresh);
     column->addWidget(toolbar);
 
-    m_body = YouthPagedList::addTo(column, this);
-
-    YouthPagedList::begin(
-        this, m_subscriptions, m_list.rowsStale, [this] { handleLogout(); }, [this] { rebuild(); },
-        [this] {
-            if (!m_closing) load(1);
-        });
-}
-
-YouthNotificationContent::~YouthNotificationContent()
-{
-    m_closing = true;
-    ++m_generation;
+    addList(column, [this](int page) { load(page); });
 }
 
 YouthNotificationEntity YouthNotificationContent::withReadAt(const YouthNotificationEntity &notification,

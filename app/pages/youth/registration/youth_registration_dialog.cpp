@@ -148,11 +148,8 @@ struct YouthRegistrationRuns {
             self->m_dirty = resume.dirty;
             self->m_loadedUserId = userId;
             ++self->m_formRevision;
-        } else {
-            self->m_error = YouthApiException::describe(failure);
         }
-        self->m_loading = false;
-        self->rebuild();
+        self->endLoad(failure);
     }
 
     static QCoro::Task<> submit(Self self)
@@ -272,10 +269,8 @@ DialogHandle YouthRegistrationDialog::show() const
 // ---- Content --------------------------------------------------------------------------
 
 YouthRegistrationContent::YouthRegistrationContent(YouthRegistrationDialog inputs, QWidget *parent)
-    : QWidget(parent), m_inputs(std::move(inputs))
+    : YouthDetailBody(parent), m_inputs(std::move(inputs))
 {
-    m_column = youthColumn(this);
-
     m_footer = new QWidget;
     auto *row = youthRow(m_footer, {24, 8, 24, 18}, 12);
     m_footerHint = youthRegistrationLabel(QString(), 12.5, QFont::Normal, ThemeUtil::mutedTextColor(), m_footer);

@@ -42,30 +42,25 @@ struct YouthRegistrationResultRuns {
             self->m_error.reset();
             self->rebuild();
         }
-        std::optional<YouthRegistrationResultEntity> reply;
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<YouthRegistrationResultEntity> fetching =
-                YouthHomeRepository::instance().getRegistration(self->m_registrationId);
-            reply = co_await std::move(fetching);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QCoro::Task<YouthFetched<YouthRegistrationResultEntity>> fetching =
+            youthFetch(YouthHomeRepository::instance().getRegistration(self->m_registrationId));
+        YouthFetched<YouthRegistrationResultEntity> fetched = co_await std::move(fetching);
+        const bool answered = fetched.value.has_value();
         if (!self || self->m_closing) co_return;
         if (self->m_guard.isCurrent(token)) {
-            if (reply) {
-                self->m_registration = std::move(reply);
+            if (fetched.value) {
+                self->m_registration = std::move(fetched.value);
                 if (self->m_registration->pointsBalance)
                     core::spawnDetached(refreshYouthUserInfo(), QStringLiteral("YouthRegistrationResult.userInfo"));
             } else if (!silent) {
-                if (!self->m_registration) self->m_error = YouthApiException::describe(failure);
+                if (!self->m_registration) self->m_error = YouthApiException::describe(fetched.failure);
             }
         }
         if (self->m_guard.complete(token)) {
             self->m_loading = false;
             // The next refresh is armed only once this load has ended (a reply, or a
             // failed background refresh that tries again).
-            if (reply || silent) self->scheduleRefresh();
+            if (answered || silent) self->scheduleRefresh();
             self->rebuild();
         }
     }
@@ -87,10 +82,9 @@ DialogHandle YouthRegistrationResultDialog::show() const
 YouthRegistrationResultContent::YouthRegistrationResultContent(qint64 registrationId,
                                                                std::function<void(qint64)> onOpenRight,
                                                                std::function<void()> onOpenRights, QWidget *parent)
-    : QWidget(parent), m_registrationId(registrationId), m_onOpenRight(std::move(onOpenRight)),
+    : YouthDetailBody(parent), m_registrationId(registrationId), m_onOpenRight(std::move(onOpenRight)),
       m_onOpenRights(std::move(onOpenRights))
 {
-    m_column = youthColumn(this);
     m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
     connect(&WindowStateSource::app(), &WindowStateSource::changed, this, [this] { windowStateChanged(); });
     connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { rebuild(); });

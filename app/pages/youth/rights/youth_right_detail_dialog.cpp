@@ -68,23 +68,18 @@ struct YouthRightDetailRuns {
             self->m_error.reset();
             self->rebuild();
         }
-        std::optional<YouthRightDetailEntity> detail;
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<YouthRightDetailEntity> fetching = YouthHomeRepository::instance().getRight(self->m_rightId);
-            detail = co_await std::move(fetching);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QCoro::Task<YouthFetched<YouthRightDetailEntity>> fetching =
+            youthFetch(YouthHomeRepository::instance().getRight(self->m_rightId));
+        YouthFetched<YouthRightDetailEntity> fetched = co_await std::move(fetching);
         if (!self || self->m_closing || self->m_generation != generation) co_return;
-        if (detail) {
-            self->m_detail = std::move(detail);
+        if (fetched.value) {
+            self->m_detail = std::move(fetched.value);
             if (!self->m_detail->credentialAvailable) self->clearCredential(false);
         } else if (!Account::instance().isLogin()) {
             self->handleLogout();
             co_return;
         } else if (!silent) {
-            const QString message = YouthApiException::describe(failure);
+            const QString message = YouthApiException::describe(fetched.failure);
             if (self->m_detail)
                 core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthRightDetail.load"));
             else
@@ -106,23 +101,18 @@ struct YouthRightDetailRuns {
         self->m_credentialLoading = true;
         self->m_credentialError.reset();
         self->rebuild();
-        std::optional<YouthCredentialEntity> credential;
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<YouthCredentialEntity> fetching = YouthHomeRepository::instance().getCredential(rightId);
-            credential = co_await std::move(fetching);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QCoro::Task<YouthFetched<YouthCredentialEntity>> fetching =
+            youthFetch(YouthHomeRepository::instance().getCredential(rightId));
+        YouthFetched<YouthCredentialEntity> fetched = co_await std::move(fetching);
         if (!self || self->m_closing || self->m_credentialGeneration != generation) {
             // Dropped unseen: overwrite what arrived.
-            youthWipeCredential(credential);
+            youthWipeCredential(fetched.value);
             co_return;
         }
-        if (credential) {
-            self->m_credential = std::move(credential);
+        if (fetched.value) {
+            self->m_credential = std::move(fetched.value);
         } else {
-            self->m_credentialError = YouthApiException::describe(failure);
+            self->m_credentialError = YouthApiException::describe(fetched.failure);
         }
         self->m_credentialLoading = false;
         self->rebuild();
@@ -150,10 +140,9 @@ DialogHandle YouthRightDetailDialog::show() const
 
 YouthRightDetailContent::YouthRightDetailContent(qint64 rightId, std::function<void(qint64)> onOpenContent,
                                                  std::function<void(qint64)> onOpenVenue, QWidget *parent)
-    : QWidget(parent), m_rightId(rightId), m_onOpenContent(std::move(onOpenContent)),
+    : YouthDetailBody(parent), m_rightId(rightId), m_onOpenContent(std::move(onOpenContent)),
       m_onOpenVenue(std::move(onOpenVenue))
 {
-    m_column = youthColumn(this);
     m_subscriptions.push_back(eventBus.on<LoginSuccessEvent>([this](const LoginSuccessEvent &) { load(); }));
     m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
     connect(&WindowStateSource::app(), &WindowStateSource::changed, this, [this] { windowStateChanged(); });

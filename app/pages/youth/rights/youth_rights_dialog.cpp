@@ -238,7 +238,7 @@ QList<std::optional<QString>> YouthRightsContent::statusChoices(const QString &c
 
 YouthRightsContent::YouthRightsContent(std::function<void(qint64)> onOpenContent, std::function<void(qint64)> onOpenVenue,
                                        QWidget *parent)
-    : QWidget(parent), m_onOpenContent(std::move(onOpenContent)), m_onOpenVenue(std::move(onOpenVenue))
+    : YouthListBody(parent), m_onOpenContent(std::move(onOpenContent)), m_onOpenVenue(std::move(onOpenVenue))
 {
     auto *column = youthColumn(this);
     auto *toolbar = new YouthBand(this);
@@ -256,19 +256,7 @@ YouthRightsContent::YouthRightsContent(std::function<void(qint64)> onOpenContent
     row->addWidget(m_refresh);
     column->addWidget(toolbar);
 
-    m_body = YouthPagedList::addTo(column, this);
-
-    YouthPagedList::begin(
-        this, m_subscriptions, m_list.rowsStale, [this] { handleLogout(); }, [this] { rebuild(); },
-        [this] {
-            if (!m_closing) load(1);
-        });
-}
-
-YouthRightsContent::~YouthRightsContent()
-{
-    m_closing = true;
-    ++m_generation;
+    addList(column, [this](int page) { load(page); });
 }
 
 void YouthRightsContent::load(int page, bool restoreFiltersOnError)

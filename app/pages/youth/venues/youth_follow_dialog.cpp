@@ -98,22 +98,10 @@ DialogHandle YouthFollowDialog::show() const
 }
 
 YouthFollowContent::YouthFollowContent(std::function<void(qint64)> onOpenContent, QWidget *parent)
-    : QWidget(parent), m_onOpenContent(std::move(onOpenContent))
+    : YouthListBody(parent), m_onOpenContent(std::move(onOpenContent))
 {
     auto *column = youthColumn(this);
-    m_body = YouthPagedList::addTo(column, this);
-
-    YouthPagedList::begin(
-        this, m_subscriptions, m_list.rowsStale, [this] { handleLogout(); }, [this] { rebuild(); },
-        [this] {
-            if (!m_closing) load(1);
-        });
-}
-
-YouthFollowContent::~YouthFollowContent()
-{
-    m_closing = true;
-    ++m_generation;
+    addList(column, [this](int page) { load(page); });
 }
 
 void YouthFollowContent::load(int page)

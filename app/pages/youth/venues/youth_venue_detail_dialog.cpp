@@ -32,35 +32,23 @@ struct YouthVenueDetailRuns {
 
     static QCoro::Task<> load(Self self, int generation)
     {
-        std::optional<YouthVenueDetailEntity> detail;
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<YouthVenueDetailEntity> fetching = YouthHomeRepository::instance().getVenue(self->m_venueId);
-            detail = co_await std::move(fetching);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QCoro::Task<YouthFetched<YouthVenueDetailEntity>> fetching =
+            youthFetch(YouthHomeRepository::instance().getVenue(self->m_venueId));
+        YouthFetched<YouthVenueDetailEntity> fetched = co_await std::move(fetching);
         if (gone(self) || self->m_generation != generation) co_return;
-        if (detail) {
-            self->m_followed = detail->followed;
-            self->m_detail = std::move(detail);
+        if (fetched.value) {
+            self->m_followed = fetched.value->followed;
+            self->m_detail = std::move(fetched.value);
             self->m_error.reset();
             ++self->m_revision;
-        } else {
-            self->m_error = YouthApiException::describe(failure);
         }
-        self->m_loading = false;
-        self->rebuild();
+        self->endLoad(fetched.failure);
     }
 
     static QCoro::Task<> reload(Self self)
     {
         if (gone(self)) co_return;
-        const int generation = ++self->m_generation;
-        self->m_loading = true;
-        self->m_error.reset();
-        self->rebuild();
-        QCoro::Task<> loading = load(self, generation);
+        QCoro::Task<> loading = load(self, self->startLoad());
         co_await std::move(loading);
     }
 
@@ -122,10 +110,9 @@ DialogHandle YouthVenueDetailDialog::show() const
 
 YouthVenueDetailContent::YouthVenueDetailContent(qint64 venueId, std::function<void(qint64)> onOpenContent,
                                                  std::function<void(bool)> onFollowChanged, QWidget *parent)
-    : QWidget(parent), m_venueId(venueId), m_onOpenContent(std::move(onOpenContent)),
+    : YouthDetailBody(parent), m_venueId(venueId), m_onOpenContent(std::move(onOpenContent)),
       m_onFollowChanged(std::move(onFollowChanged))
 {
-    m_column = youthColumn(this);
     m_follow = new YouthTextAction(YouthTextAction::Params{QStringLiteral("关注场所")});
     m_follow->hide();
     m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));

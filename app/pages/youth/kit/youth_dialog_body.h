@@ -1,0 +1,131 @@
+#pragma once
+
+// The bodies of the youth dialogs. Every body is as high as the dialog holds it, not as
+// its content asks (the frame sizes to it); it knows when it is closing (no reply is shown
+// then, and closing moves the generation on, so a reply to an older load is dropped too)
+// and holds its event subscriptions.
+//
+// A detail's body shows one view in its column: a state view while it loads, failed or
+// waits for a login, else the detail in a scroll area. A paged list's body shows its rows
+// or a state view over the pager.
+
+#include "event/event_bus.h"
+#include "pages/youth/data/youth_page.h"
+#include "pages/youth/kit/youth_layout.h"
+#include "pages/youth/kit/youth_pager.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QScrollArea;
+class YouthStateView;
+
+// What one request for a record came to: the record, or why there is none.
+template<typename T>
+struct YouthFetched {
+    std::optional<T> value;
+    std::exception_ptr failure;
+};
+
+// Awaits `request`, keeping its failure instead of throwing it.
+template<typename T>
+QCoro::Task<YouthFetched<T>> youthFetch(QCoro::Task<T> request)
+{
+    YouthFetched<T> fetched;
+    try {
+        fetched.value = co_await std::move(request);
+    } catch (...) {
+        fetched.failure = std::current_exception();
+    }
+    co_return fetched;
+}
+
+class YouthDialogBody : public QWidget {
+public:
+    explicit YouthDialogBody(QWidget *parent = nullptr) : QWidget(parent) {}
+    ~YouthDialogBody() override
+    {
+        m_closing = true;
+        ++m_generation;
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize content = QWidget::sizeHint();
+        return {content.width(), maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : content.height()};
+    }
+
+protected:
+    // Builds the view for the state the body is in.
+    virtual void rebuild() = 0;
+
+    int m_generation = 0;
+    bool m_closing = false;
+    std::vector<EventSubscription> m_subscriptions;
+};
+
+class YouthDetailBody : public YouthDialogBody {
+public:
+    explicit YouthDetailBody(QWidget *parent = nullptr) : YouthDialogBody(parent), m_column(youthColumn(this)) {}
+
+    bool loading() const { return m_loading; }
+    const std::optional<QString> &error() const { return m_error; }
+    // Null while the detail shows.
+    YouthStateView *stateView() const { return m_state; }
+
+protected:
+    // A load starts: it is the newest, loading with no error shown. Returns its generation.
+    int startLoad();
+    // A load has ended; when it failed (`failure`), why is the error shown.
+    void endLoad(const std::exception_ptr &failure);
+
+    bool m_loading = true;
+    std::optional<QString> m_error;
+
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_shown = nullptr;
+    YouthStateView *m_state = nullptr;
+    QScrollArea *m_scroll = nullptr;
+};
+
+template<typename T>
+class YouthListBody : public YouthDialogBody {
+public:
+    using YouthDialogBody::YouthDialogBody;
+
+    const QList<T> &items() const { return m_list.items; }
+    int page() const { return m_list.page; }
+    int totalPages() const { return m_list.totalPages; }
+    int total() const { return m_list.total; }
+    bool loading() const { return m_list.loading; }
+    bool loginRequired() const { return m_list.loginRequired; }
+    const std::optional<QString> &error() const { return m_list.error; }
+    YouthStateView *stateView() const { return m_body.state; }
+    YouthPager *pager() const { return m_body.pager; }
+
+protected:
+    // A logout: nothing of the account stays.
+    virtual void handleLogout() = 0;
+
+    // Adds the list's body at the end of `column`; a logout and a theme change then reach
+    // the body, which is drawn at once and asks `load` for the first page once the dialog
+    // is on the layer.
+    void addList(QVBoxLayout *column, std::function<void(int page)> load)
+    {
+        m_body = YouthPagedList::addTo(column, this);
+        YouthPagedList::begin(
+            this, m_subscriptions, m_list.rowsStale, [this] { handleLogout(); }, [this] { rebuild(); },
+            [this, load = std::move(load)] {
+                if (!m_closing) load(1);
+            });
+    }
+
+    YouthListState<T> m_list;
+    YouthPagedList m_body;
+};
