@@ -280,16 +280,9 @@ YouthContentDetailContent::YouthContentDetailContent(qint64 contentId, std::func
     row->addWidget(m_button);
     m_footer->hide();
 
-    m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
-    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { rebuild(); });
+    followLogoutAndTheme();
     rebuild();
     load();
-}
-
-YouthContentDetailContent::~YouthContentDetailContent()
-{
-    ++m_generation;
-    m_closing = true;
 }
 
 QString YouthContentDetailContent::titleFor(const std::optional<YouthContentDetailEntity> &item)
@@ -370,24 +363,16 @@ void YouthContentDetailContent::rebuild()
 {
     if (m_closing) return;
     if (m_title) m_title->setText(titleFor(m_item));
-    m_state = nullptr;
-    m_scroll = nullptr;
     m_gallery = nullptr;
     m_tags = nullptr;
     m_sections.clear();
     m_richText = nullptr;
-    youthDropShown(m_column, m_shown);
+    dropShown();
     applyFooter();
-    if (m_loading || m_error || !m_item) {
-        m_state = youthShowState(m_column, m_shown,
-                                 YouthStateView::loadingOrFailed(QStringLiteral("正在加载内容详情"), m_loading, m_error,
-                                                                 [this] { load(); }));
-        return;
-    }
+    if (showLoadState(QStringLiteral("正在加载内容详情"), m_item.has_value(), [this] { load(); })) return;
 
     const YouthContentDetailEntity &i = *m_item;
-    m_scroll = youthScrollArea(this);
-    auto *page = new QWidget;
+    QWidget *page = newPage();
     auto *column = youthColumn(page, {24, 20, 24, 28}, 14);
 
     QStringList album;
@@ -467,9 +452,7 @@ void YouthContentDetailContent::rebuild()
         column->addWidget(box);
     }
     column->addStretch(1);
-    m_scroll->setWidget(page);
-    m_shown = m_scroll;
-    m_column->addWidget(m_scroll);
+    showPage(page);
 }
 
 void YouthContentDetailContent::handleLogout()

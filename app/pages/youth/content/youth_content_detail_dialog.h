@@ -45,7 +45,6 @@ class YouthContentDetailContent : public YouthDetailBody {
 public:
     YouthContentDetailContent(qint64 contentId, std::function<void(qint64)> onOpenVenue, std::function<void()> onOpenRights,
                               QWidget *parent = nullptr);
-    ~YouthContentDetailContent() override;
 
     void attachTitle(QLabel *title);
     QWidget *footer() const { return m_footer; }
@@ -74,7 +73,7 @@ private:
     friend struct YouthContentDetailRuns;
     void rebuild() override;
     void applyFooter();
-    void handleLogout();
+    void handleLogout() override;
     void openRight(qint64 rightId);
     void notifyContentChanged();
     qint64 balance() const;

@@ -46,6 +46,11 @@ QCoro::Task<YouthFetched<T>> youthFetch(QCoro::Task<T> request)
     co_return fetched;
 }
 
+// Why a request failed, as the user is told.
+QString youthFailureText(const std::exception_ptr &failure);
+// Shows `text` as a toast without waiting (`taskName` names the wait in the log).
+void youthToastAs(const QString &text, const QString &taskName);
+
 class YouthDialogBody : public QWidget {
 public:
     explicit YouthDialogBody(QWidget *parent = nullptr) : QWidget(parent) {}
@@ -64,6 +69,10 @@ public:
 protected:
     // Builds the view for the state the body is in.
     virtual void rebuild() = 0;
+    // A logout: nothing of the account stays.
+    virtual void handleLogout() = 0;
+    // From now on a logout reaches handleLogout and a theme change rebuilds the body.
+    void followLogoutAndTheme();
 
     int m_generation = 0;
     bool m_closing = false;
@@ -75,6 +84,7 @@ public:
     explicit YouthDetailBody(QWidget *parent = nullptr) : YouthDialogBody(parent), m_column(youthColumn(this)) {}
 
     bool loading() const { return m_loading; }
+    bool loginRequired() const { return m_loginRequired; }
     const std::optional<QString> &error() const { return m_error; }
     // Null while the detail shows.
     YouthStateView *stateView() const { return m_state; }
@@ -85,7 +95,22 @@ protected:
     // A load has ended; when it failed (`failure`), why is the error shown.
     void endLoad(const std::exception_ptr &failure);
 
+    // Takes the view shown out of the column (the state view and scroll area go with it).
+    void dropShown();
+    // While loading, after a failure or without a detail (`hasDetail`), shows the state view
+    // saying so (its retry runs `retry`); true when it did.
+    bool showLoadState(const QString &loadingText, bool hasDetail, std::function<void()> retry);
+    // The same for a detail that needs a login: the state view while loading, while a login
+    // is asked for, after a failure or without a detail; its login and retry run `retry`.
+    bool showGate(const QString &loadingText, const QString &loginText, const QString &emptyText, bool hasDetail,
+                  const std::function<void()> &retry);
+    // The page a detail is built on, in a new scroll area; `showPage` puts it up, the
+    // scroll area's fill kept off the page when `seeThrough`.
+    QWidget *newPage();
+    void showPage(QWidget *page, bool seeThrough = false);
+
     bool m_loading = true;
+    bool m_loginRequired = false;
     std::optional<QString> m_error;
 
     QVBoxLayout *m_column = nullptr;
@@ -110,9 +135,6 @@ public:
     YouthPager *pager() const { return m_body.pager; }
 
 protected:
-    // A logout: nothing of the account stays.
-    virtual void handleLogout() = 0;
-
     // Adds the list's body at the end of `column`; a logout and a theme change then reach
     // the body, which is drawn at once and asks `load` for the first page once the dialog
     // is on the layer.
@@ -124,6 +146,29 @@ protected:
             [this, load = std::move(load)] {
                 if (!m_closing) load(1);
             });
+    }
+
+    // Whether a reply to load `generation` comes too late: the body is closing or a newer load began.
+    bool stale(int generation) const { return m_closing || m_generation != generation; }
+    // Takes a page request's outcome in: the page, else its `failure`, said as a toast
+    // (`taskName`) over the rows that stay or shown instead of them. True when the page came.
+    bool takePage(const std::optional<YouthPage<T>> &page, const std::exception_ptr &failure, const QString &taskName)
+    {
+        if (page) {
+            m_list.take(*page);
+            return true;
+        }
+        const QString message = youthFailureText(failure);
+        if (m_list.failOverRows(message)) youthToastAs(message, taskName);
+        return false;
+    }
+    // The page request has ended: the body is drawn again and, after a new page (`answered`),
+    // scrolled to its top.
+    void endPage(bool answered)
+    {
+        m_list.loading = false;
+        rebuild();
+        if (answered) m_body.scrollToTop();
     }
 
     YouthListState<T> m_list;

@@ -136,18 +136,12 @@ struct YouthNotificationRuns {
         if (gone(self) || self->m_generation != generation) co_return;
         self->m_list.start();
         self->rebuild();
-        std::optional<YouthPage<YouthNotificationEntity>> reply;
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<YouthPage<YouthNotificationEntity>> fetching =
-                YouthHomeRepository::instance().getNotifications(page, YouthNotificationDialog::kPageSize, unreadOnly);
-            reply = co_await std::move(fetching);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (gone(self) || self->m_generation != generation) co_return;
+        QCoro::Task<YouthFetched<YouthPage<YouthNotificationEntity>>> fetching = youthFetch(
+            YouthHomeRepository::instance().getNotifications(page, YouthNotificationDialog::kPageSize, unreadOnly));
+        const YouthFetched<YouthPage<YouthNotificationEntity>> fetched = co_await std::move(fetching);
+        const std::optional<YouthPage<YouthNotificationEntity>> &reply = fetched.value;
+        if (gone(self) || self->stale(generation)) co_return;
         if (reply) {
-            self->m_list.take(*reply);
             if (reply->unreadCount) {
                 self->m_unreadCount = *reply->unreadCount;
             } else if (!unreadOnly) {
@@ -159,17 +153,11 @@ struct YouthNotificationRuns {
                 self->m_unreadCount = reply->totalCount;
             }
             self->m_appliedUnreadOnly = unreadOnly;
-        } else {
-            if (restoreFilterOnError) self->m_unreadOnly = self->m_appliedUnreadOnly;
-            const QString message = YouthApiException::describe(failure);
-            if (self->m_list.failOverRows(message)) youthToast(message);
+        } else if (restoreFilterOnError) {
+            self->m_unreadOnly = self->m_appliedUnreadOnly;
         }
-        self->m_list.loading = false;
-        self->rebuild();
-        if (reply) {
-            self->m_body.scrollToTop();
-            self->unreadChanged();
-        }
+        self->endPage(self->takePage(reply, fetched.failure, QStringLiteral("YouthHome.toast")));
+        if (reply) self->unreadChanged();
     }
 
     static QCoro::Task<> open(QPointer<YouthNotificationContent> self, YouthNotificationEntity notification, int index)

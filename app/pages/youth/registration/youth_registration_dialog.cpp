@@ -387,13 +387,11 @@ void YouthRegistrationContent::rebuild()
         applyFormState();
         return;
     }
-    m_state = nullptr;
-    m_scroll = nullptr;
     m_warning = nullptr;
     m_emptyNote = nullptr;
     m_fieldInputs.clear();
     m_builtRevision = -1;
-    youthDropShown(m_column, m_shown);
+    dropShown();
     if (useState) {
         m_state = youthShowState(m_column, m_shown, std::move(state));
         applyFooter();
@@ -406,8 +404,7 @@ void YouthRegistrationContent::rebuild()
 void YouthRegistrationContent::buildForm()
 {
     const YouthContentDetailEntity &a = *m_activity;
-    m_scroll = youthScrollArea(this);
-    auto *page = new QWidget;
+    QWidget *page = newPage();
     page->setAutoFillBackground(false);
     auto *column = youthColumn(page, {24, 20, 24, 24}, 14);
 
@@ -457,10 +454,7 @@ void YouthRegistrationContent::buildForm()
     note->setAlignment(Qt::AlignCenter);
     column->addWidget(note);
     column->addStretch(1);
-    m_scroll->setWidget(page);
-    page->setAutoFillBackground(false);
-    m_shown = m_scroll;
-    m_column->addWidget(m_scroll);
+    showPage(page, true);
     m_builtRevision = m_formRevision;
 }
 

@@ -66,7 +66,6 @@ public:
     const core::Json &answers() const { return m_answers; }
     const std::optional<YouthPendingOperation> &pending() const { return m_pending; }
     bool submitting() const { return m_submitting; }
-    bool loginRequired() const { return m_loginRequired; }
     bool dirty() const { return m_dirty; }
     // The footer's label for the current state.
     QString actionLabel() const;
@@ -81,7 +80,7 @@ public:
 
 private:
     friend struct YouthRegistrationRuns;
-    void handleLogout();
+    void handleLogout() override;
     void rebuild() override;
     void buildForm();
     void applyFormState();
@@ -96,7 +95,6 @@ private:
     core::Json m_answers = core::Json::object();
     std::optional<YouthPendingOperation> m_pending;
     bool m_submitting = false;
-    bool m_loginRequired = false;
     bool m_dirty = false;
     std::optional<qint64> m_loadedUserId;
     int m_formRevision = 0;

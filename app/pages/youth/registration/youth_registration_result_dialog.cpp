@@ -85,9 +85,8 @@ YouthRegistrationResultContent::YouthRegistrationResultContent(qint64 registrati
     : YouthDetailBody(parent), m_registrationId(registrationId), m_onOpenRight(std::move(onOpenRight)),
       m_onOpenRights(std::move(onOpenRights))
 {
-    m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
+    followLogoutAndTheme();
     connect(&WindowStateSource::app(), &WindowStateSource::changed, this, [this] { windowStateChanged(); });
-    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { rebuild(); });
     rebuild();
     load();
 }
@@ -177,27 +176,14 @@ void YouthRegistrationResultContent::handleLogout()
 
 void YouthRegistrationResultContent::rebuild()
 {
-    m_state = nullptr;
     m_title = nullptr;
     m_message = nullptr;
     m_rows = nullptr;
     m_button = nullptr;
-    youthDropShown(m_column, m_shown);
-
-    std::optional<YouthStateView::Params> state = YouthGate{.loadingText = QStringLiteral("正在加载报名进度"),
-                                                            .loginText = QStringLiteral("登录后可查看报名进度"),
-                                                            .emptyText = QStringLiteral("未找到报名信息"),
-                                                            .hasContent = m_registration.has_value(),
-                                                            .loading = m_loading,
-                                                            .loginRequired = m_loginRequired,
-                                                            .error = m_error,
-                                                            .onLogin = [this] { load(); },
-                                                            .onRetry = [this] { load(); }}
-                                                      .state();
-    if (state) {
-        m_state = youthShowState(m_column, m_shown, std::move(*state));
+    dropShown();
+    if (showGate(QStringLiteral("正在加载报名进度"), QStringLiteral("登录后可查看报名进度"),
+                 QStringLiteral("未找到报名信息"), m_registration.has_value(), [this] { load(); }))
         return;
-    }
 
     const YouthRegistrationResultEntity &r = *m_registration;
     auto *page = new QWidget(this);

@@ -47,7 +47,6 @@ public:
     void setActive(bool active);
 
     const std::optional<YouthRegistrationResultEntity> &registration() const { return m_registration; }
-    bool loginRequired() const { return m_loginRequired; }
     bool isActive() const { return m_active; }
     bool refreshArmed() const { return m_refresh.isActive(); }
 
@@ -59,7 +58,7 @@ public:
 private:
     friend struct YouthRegistrationResultRuns;
     void scheduleRefresh();
-    void handleLogout();
+    void handleLogout() override;
     void windowStateChanged();
     void rebuild() override;
 
@@ -70,7 +69,6 @@ private:
     YouthRequestGuard m_guard;
     core::TimerHandle m_refresh;
     bool m_active = true;
-    bool m_loginRequired = false;
 
     QLabel *m_title = nullptr;
     QLabel *m_message = nullptr;

@@ -144,9 +144,8 @@ YouthRightDetailContent::YouthRightDetailContent(qint64 rightId, std::function<v
       m_onOpenVenue(std::move(onOpenVenue))
 {
     m_subscriptions.push_back(eventBus.on<LoginSuccessEvent>([this](const LoginSuccessEvent &) { load(); }));
-    m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
+    followLogoutAndTheme();
     connect(&WindowStateSource::app(), &WindowStateSource::changed, this, [this] { windowStateChanged(); });
-    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { rebuild(); });
     rebuild();
     load();
 }
@@ -249,28 +248,13 @@ void YouthRightDetailContent::rebuild()
     m_info = nullptr;
     m_description = nullptr;
     m_openContent = nullptr;
-    m_state = nullptr;
-    m_scroll = nullptr;
-    youthDropShown(m_column, m_shown);
-
-    std::optional<YouthStateView::Params> state = YouthGate{.loadingText = QStringLiteral("正在加载权益详情"),
-                                                            .loginText = QStringLiteral("登录后可查看权益与核销凭证"),
-                                                            .emptyText = QStringLiteral("未找到相关权益"),
-                                                            .hasContent = m_detail.has_value(),
-                                                            .loading = m_loading,
-                                                            .loginRequired = m_loginRequired,
-                                                            .error = m_error,
-                                                            .onLogin = [this] { load(); },
-                                                            .onRetry = [this] { load(); }}
-                                                      .state();
-    if (state) {
-        m_state = youthShowState(m_column, m_shown, std::move(*state));
+    dropShown();
+    if (showGate(QStringLiteral("正在加载权益详情"), QStringLiteral("登录后可查看权益与核销凭证"),
+                 QStringLiteral("未找到相关权益"), m_detail.has_value(), [this] { load(); }))
         return;
-    }
 
     const YouthRightDetailEntity &d = *m_detail;
-    m_scroll = youthScrollArea(this);
-    auto *page = new QWidget;
+    QWidget *page = newPage();
     page->setAutoFillBackground(false);
     auto *column = youthColumn(page, {24, 20, 24, 28}, 14);
     column->addWidget(credentialPanel(page));
@@ -309,10 +293,7 @@ void YouthRightDetailContent::rebuild()
                                         page);
     column->addWidget(m_openContent, 0, Qt::AlignRight);
     column->addStretch(1);
-    m_scroll->setWidget(page);
-    page->setAutoFillBackground(false);
-    m_shown = m_scroll;
-    m_column->addWidget(m_shown);
+    showPage(page, true);
 }
 
 QWidget *YouthRightDetailContent::credentialPanel(QWidget *parent)

@@ -58,7 +58,6 @@ public:
     const std::optional<YouthRightDetailEntity> &detail() const { return m_detail; }
     bool hasCredential() const { return m_credential.has_value(); }
     bool credentialLoading() const { return m_credentialLoading; }
-    bool loginRequired() const { return m_loginRequired; }
     const std::optional<QString> &credentialError() const { return m_credentialError; }
 
     // ---- Views (null when not shown) ----
@@ -73,7 +72,7 @@ public:
 
 private:
     friend struct YouthRightDetailRuns;
-    void handleLogout();
+    void handleLogout() override;
     void windowStateChanged();
     void rebuild() override;
     QWidget *credentialPanel(QWidget *parent);
@@ -84,7 +83,6 @@ private:
     std::optional<YouthRightDetailEntity> m_detail;
     std::optional<YouthCredentialEntity> m_credential;
     bool m_credentialLoading = false;
-    bool m_loginRequired = false;
     std::optional<QString> m_credentialError;
     int m_credentialGeneration = 0;
     bool m_resumed = true;

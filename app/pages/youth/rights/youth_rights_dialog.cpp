@@ -140,29 +140,17 @@ struct YouthRightsRuns {
         if (!self || self->m_closing || self->m_generation != generation) co_return;
         self->m_list.start();
         self->rebuild();
-        std::optional<YouthPage<YouthRightItemEntity>> reply;
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<YouthPage<YouthRightItemEntity>> fetching =
-                YouthHomeRepository::instance().getRights(contentType, page, status);
-            reply = co_await std::move(fetching);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self || self->m_closing || self->m_generation != generation) co_return;
-        if (reply) {
-            self->m_list.take(*reply);
+        QCoro::Task<YouthFetched<YouthPage<YouthRightItemEntity>>> fetching =
+            youthFetch(YouthHomeRepository::instance().getRights(contentType, page, status));
+        const YouthFetched<YouthPage<YouthRightItemEntity>> fetched = co_await std::move(fetching);
+        if (!self || self->stale(generation)) co_return;
+        if (fetched.value) {
             self->m_appliedContentType = contentType;
             self->m_appliedStatus = status;
-        } else {
-            if (restoreFiltersOnError) self->restoreFilters();
-            const QString message = YouthApiException::describe(failure);
-            if (self->m_list.failOverRows(message))
-                core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthRights.load"));
+        } else if (restoreFiltersOnError) {
+            self->restoreFilters();
         }
-        self->m_list.loading = false;
-        self->rebuild();
-        if (reply) self->m_body.scrollToTop();
+        self->endPage(self->takePage(fetched.value, fetched.failure, QStringLiteral("YouthRights.load")));
     }
 
     static QCoro::Task<> openItem(QPointer<YouthRightsContent> self, YouthRightItemEntity item)

@@ -27,7 +27,7 @@ namespace {
 struct YouthFollowRuns {
     static bool stale(const QPointer<YouthFollowContent> &self, int generation)
     {
-        return !self || self->m_closing || self->m_generation != generation;
+        return !self || self->stale(generation);
     }
 
     static QCoro::Task<> load(QPointer<YouthFollowContent> self, int generation, int page)
@@ -62,16 +62,7 @@ struct YouthFollowRuns {
             failure = std::current_exception();
         }
         if (stale(self, generation)) co_return;
-        if (reply) {
-            self->m_list.take(*reply);
-        } else {
-            const QString message = YouthApiException::describe(failure);
-            if (self->m_list.failOverRows(message))
-                core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthFollows.load"));
-        }
-        self->m_list.loading = false;
-        self->rebuild();
-        if (reply) self->m_body.scrollToTop();
+        self->endPage(self->takePage(reply, failure, QStringLiteral("YouthFollows.load")));
     }
 
     static QCoro::Task<> openVenue(QPointer<YouthFollowContent> self, YouthVenueSummaryEntity venue)

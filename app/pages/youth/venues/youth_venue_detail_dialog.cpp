@@ -115,9 +115,8 @@ YouthVenueDetailContent::YouthVenueDetailContent(qint64 venueId, std::function<v
 {
     m_follow = new YouthTextAction(YouthTextAction::Params{QStringLiteral("关注场所")});
     m_follow->hide();
-    m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
+    followLogoutAndTheme();
     m_subscriptions.push_back(eventBus.on<YouthContentChangedEvent>([this](const YouthContentChangedEvent &) { load(); }));
-    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { rebuild(); });
     rebuild();
     load();
 }
@@ -186,8 +185,6 @@ void YouthVenueDetailContent::rebuild()
 {
     if (m_closing) return;
     applyFollow();
-    m_state = nullptr;
-    m_scroll = nullptr;
     m_gallery = nullptr;
     m_tags = nullptr;
     m_info = nullptr;
@@ -196,17 +193,11 @@ void YouthVenueDetailContent::rebuild()
     m_richText = nullptr;
     m_map = nullptr;
     m_call = nullptr;
-    youthDropShown(m_column, m_shown);
-    if (m_loading || m_error || !m_detail) {
-        m_state = youthShowState(m_column, m_shown,
-                                 YouthStateView::loadingOrFailed(QStringLiteral("正在加载场所详情"), m_loading, m_error,
-                                                                 [this] { load(); }));
-        return;
-    }
+    dropShown();
+    if (showLoadState(QStringLiteral("正在加载场所详情"), m_detail.has_value(), [this] { load(); })) return;
 
     const YouthVenueDetailEntity &d = *m_detail;
-    m_scroll = youthScrollArea(this);
-    auto *page = new QWidget;
+    QWidget *page = newPage();
     auto *column = youthColumn(page, {24, 20, 24, 28});
 
     QStringList images{d.coverResourceKey};
@@ -290,7 +281,5 @@ void YouthVenueDetailContent::rebuild()
         column->addWidget(box);
     }
     column->addStretch(1);
-    m_scroll->setWidget(page);
-    m_shown = m_scroll;
-    m_column->addWidget(m_scroll);
+    showPage(page);
 }

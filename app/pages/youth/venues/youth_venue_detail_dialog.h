@@ -78,7 +78,7 @@ private:
     friend struct YouthVenueDetailRuns;
     void rebuild() override;
     void applyFollow();
-    void handleLogout();
+    void handleLogout() override;
 
     qint64 m_venueId;
     std::function<void(qint64)> m_onOpenContent;
