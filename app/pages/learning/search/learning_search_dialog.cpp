@@ -81,10 +81,9 @@ void LearningSearchDialogContent::search(int page)
     m_results.loading = true;
     m_searched = true;
     apply();
-    core::spawnDetached(sendLearningRequestFor<LearningSearchDialogContent>(this, check,
-                                                                            &LearningSearchDialogContent::finishSearch,
-                                                                            API::searchLearning(),
-                                                                            learning_requests::searchBody(keyword, page)),
+    core::spawnDetached(sendLearningRequestFor<LearningSearchDialogContent>(
+                            this, check, &LearningSearchDialogContent::finishSearch, API::searchLearning(),
+                            learning_requests::searchBody(keyword, page)),
                         QStringLiteral("LearningSearchDialog.search"));
 }
 

@@ -74,7 +74,7 @@ struct YouthContentDetailRuns {
         if (item && !failure) {
             self->m_pending = item->isActivity() ? std::nullopt : claim;
             self->m_item = std::move(item);
-            ++self->m_loadVersion;
+            ++self->m_revision;
         }
         self->endLoad(failure);
     }
@@ -91,13 +91,10 @@ struct YouthContentDetailRuns {
     {
         if (gone(self) || !self->m_item || self->m_claiming) co_return;
         if (!Account::instance().isLogin()) {
-            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kContent));
-            const bool loggedIn = co_await std::move(asking);
-            if (!loggedIn || gone(self)) co_return;
-            const int version = self->m_loadVersion;
-            QCoro::Task<> reloading = reload(self);
-            co_await std::move(reloading);
-            if (gone(self) || self->m_loadVersion == version) co_return;
+            QCoro::Task<bool> reloading = YouthContentDetailContent::loginAndReload(
+                self.data(), QString::fromLatin1(youth_login_tags::kContent), [self] { return reload(self); });
+            const bool reloaded = co_await std::move(reloading);
+            if (!reloaded) co_return;
         }
         const YouthContentDetailEntity item = *self->m_item;
         if (!item.isActivity() && !self->m_pending) {
@@ -177,13 +174,10 @@ struct YouthContentDetailRuns {
     {
         if (gone(self) || self->m_claiming) co_return;
         if (!Account::instance().isLogin()) {
-            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kClaim));
-            const bool loggedIn = co_await std::move(asking);
-            if (!loggedIn || gone(self)) co_return;
-            const int version = self->m_loadVersion;
-            QCoro::Task<> reloading = reload(self);
-            co_await std::move(reloading);
-            if (!gone(self) && self->m_loadVersion != version) self->handleAction();
+            QCoro::Task<bool> reloading = YouthContentDetailContent::loginAndReload(
+                self.data(), QString::fromLatin1(youth_login_tags::kClaim), [self] { return reload(self); });
+            const bool reloaded = co_await std::move(reloading);
+            if (reloaded) self->handleAction();
             co_return;
         }
         self->m_claiming = true;

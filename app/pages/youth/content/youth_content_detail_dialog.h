@@ -84,7 +84,6 @@ private:
     std::optional<YouthContentDetailEntity> m_item;
     std::optional<YouthPendingOperation> m_pending;
     bool m_claiming = false;
-    int m_loadVersion = 0;
 
     QPointer<QLabel> m_title;
     YouthMediaGallery *m_gallery = nullptr;

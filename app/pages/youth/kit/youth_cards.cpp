@@ -134,8 +134,25 @@ QString YouthContentCard::metaLine(const YouthContentSummaryEntity &content)
     return youthJoinedNonBlank({content.venueName, content.districtName}, QStringLiteral(" · "));
 }
 
+QList<YouthTag *> YouthCard::tags() const
+{
+    return m_tags->tags();
+}
+
+void YouthCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintYouthCardFrame(p, rect(), hovered());
+}
+
+void YouthCard::followTheme()
+{
+    recolour();
+    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { recolour(); });
+}
+
 YouthContentCard::YouthContentCard(Params params, QWidget *parent)
-    : YouthDesktopAction(YouthDesktopAction::Params{accessibleLabelFor(params.content), params.onTap}, parent),
+    : YouthCard(YouthDesktopAction::Params{accessibleLabelFor(params.content), params.onTap}, parent),
       m_params(std::move(params))
 {
     const YouthContentSummaryEntity &content = m_params.content;
@@ -176,13 +193,7 @@ YouthContentCard::YouthContentCard(Params params, QWidget *parent)
     else m_tags->hide();
     column->addStretch(1);
     row->addLayout(column, 1);
-    recolour();
-    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { recolour(); });
-}
-
-QList<YouthTag *> YouthContentCard::tags() const
-{
-    return m_tags->tags();
+    followTheme();
 }
 
 void YouthContentCard::recolour()
@@ -190,12 +201,6 @@ void YouthContentCard::recolour()
     youthSetTextColour(m_title, ThemeUtil::titleColor());
     youthSetTextColour(m_meta, ThemeUtil::mutedTextColor());
     update();
-}
-
-void YouthContentCard::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    paintYouthCardFrame(p, rect(), hovered());
 }
 
 // ---- YouthVenueCard ---------------------------------------------------------
@@ -225,7 +230,7 @@ QString YouthVenueCard::accessibleLabelFor(const YouthVenueSummaryEntity &venue)
 }
 
 YouthVenueCard::YouthVenueCard(Params params, QWidget *parent)
-    : YouthDesktopAction(YouthDesktopAction::Params{accessibleLabelFor(params.venue), params.onTap}, parent),
+    : YouthCard(YouthDesktopAction::Params{accessibleLabelFor(params.venue), params.onTap}, parent),
       m_params(std::move(params))
 {
     const YouthVenueSummaryEntity &venue = m_params.venue;
@@ -265,13 +270,7 @@ YouthVenueCard::YouthVenueCard(Params params, QWidget *parent)
     column->addWidget(m_count);
     column->addStretch(1);
     row->addLayout(column, 1);
-    recolour();
-    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { recolour(); });
-}
-
-QList<YouthTag *> YouthVenueCard::tags() const
-{
-    return m_tags->tags();
+    followTheme();
 }
 
 void YouthVenueCard::recolour()
@@ -281,10 +280,4 @@ void YouthVenueCard::recolour()
     youthSetTextColour(m_location, ThemeUtil::mutedTextColor());
     youthSetTextColour(m_count, ThemeUtil::mutedTextColor());
     update();
-}
-
-void YouthVenueCard::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    paintYouthCardFrame(p, rect(), hovered());
 }

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "event/app_events.h"
 #include "pages/youth/data/youth_home_repository.h"
+#include "pages/youth/kit/youth_auth.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "utils/theme_util.h"
 #include "widget/hud_util.h"
@@ -86,4 +87,16 @@ void YouthDetailBody::showPage(QWidget *page, bool seeThrough)
     if (seeThrough) page->setAutoFillBackground(false);
     m_shown = m_scroll;
     m_column->addWidget(m_scroll);
+}
+
+QCoro::Task<bool> YouthDetailBody::loginAndReload(QPointer<YouthDetailBody> body, QString loginTag,
+                                                  std::function<QCoro::Task<>()> reload)
+{
+    QCoro::Task<bool> asking = requireYouthLogin(loginTag);
+    const bool loggedIn = co_await std::move(asking);
+    if (!loggedIn || !body || body->m_closing) co_return false;
+    const int revision = body->m_revision;
+    QCoro::Task<> reloading = reload();
+    co_await std::move(reloading);
+    co_return body && !body->m_closing && body->m_revision != revision;
 }

@@ -15,6 +15,7 @@
 #include "pages/youth/kit/youth_pager.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -25,26 +26,6 @@
 
 class QScrollArea;
 class YouthStateView;
-
-// What one request for a record came to: the record, or why there is none.
-template<typename T>
-struct YouthFetched {
-    std::optional<T> value;
-    std::exception_ptr failure;
-};
-
-// Awaits `request`, keeping its failure instead of throwing it.
-template<typename T>
-QCoro::Task<YouthFetched<T>> youthFetch(QCoro::Task<T> request)
-{
-    YouthFetched<T> fetched;
-    try {
-        fetched.value = co_await std::move(request);
-    } catch (...) {
-        fetched.failure = std::current_exception();
-    }
-    co_return fetched;
-}
 
 // Why a request failed, as the user is told.
 QString youthFailureText(const std::exception_ptr &failure);
@@ -108,10 +89,16 @@ protected:
     // scroll area's fill kept off the page when `seeThrough`.
     QWidget *newPage();
     void showPage(QWidget *page, bool seeThrough = false);
+    // Asks a guest to log in (under `loginTag`), then has `reload` read the detail again;
+    // true when the body is still open and the reading took in a new detail.
+    static QCoro::Task<bool> loginAndReload(QPointer<YouthDetailBody> body, QString loginTag,
+                                            std::function<QCoro::Task<>()> reload);
 
     bool m_loading = true;
     bool m_loginRequired = false;
     std::optional<QString> m_error;
+    // Moves on with every detail taken in.
+    int m_revision = 0;
 
     QVBoxLayout *m_column = nullptr;
     QWidget *m_shown = nullptr;

@@ -57,13 +57,10 @@ struct YouthVenueDetailRuns {
         if (gone(self) || self->m_followRunning || !self->m_detail) co_return;
         bool target = !self->m_followed;
         if (!Account::instance().isLogin()) {
-            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kVenueFollow));
-            const bool loggedIn = co_await std::move(asking);
-            if (!loggedIn || gone(self)) co_return;
-            const int revision = self->m_revision;
-            QCoro::Task<> reloading = reload(self);
-            co_await std::move(reloading);
-            if (gone(self) || self->m_revision == revision) co_return;
+            QCoro::Task<bool> reloading = YouthVenueDetailContent::loginAndReload(
+                self.data(), QString::fromLatin1(youth_login_tags::kVenueFollow), [self] { return reload(self); });
+            const bool reloaded = co_await std::move(reloading);
+            if (!reloaded) co_return;
             if (self->m_followed == target) {
                 youthToast(target ? QStringLiteral("已关注该场所") : QStringLiteral("已取消关注"));
                 co_return;

@@ -87,7 +87,6 @@ private:
     bool m_followed = false;
     bool m_followRunning = false;
     int m_followGeneration = 0;
-    int m_revision = 0;
 
     QPointer<YouthTextAction> m_follow;
     YouthMediaGallery *m_gallery = nullptr;
