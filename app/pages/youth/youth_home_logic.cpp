@@ -3,7 +3,6 @@
 #include "core/async.h"
 #include "data/account/account.h"
 #include "pages/youth/data/youth_home_repository.h"
-#include "pages/youth/data/youth_page.h"
 #include "pages/youth/region/youth_home_session.h"
 #include "widget/hud_util.h"
 
