@@ -231,7 +231,7 @@ QScrollArea *youthScrollArea(QWidget *parent)
 
 // ---- YouthTagWrap -----------------------------------------------------------
 
-YouthTagWrap::YouthTagWrap(QWidget *parent) : QWidget(parent)
+YouthFlow::YouthFlow(QWidget *parent) : QWidget(parent)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -256,21 +256,11 @@ int YouthTagWrap::place(int width, bool apply) const
     return youthPlaceInRows(m_tags, width, 6, 5, sizeOf, apply);
 }
 
-int YouthTagWrap::heightForWidth(int width) const
-{
-    return place(width, false);
-}
-
 QSize YouthTagWrap::sizeHint() const
 {
     int w = 0;
     for (YouthTag *tag : m_tags) w += tag->sizeHint().width() + 6;
     return {std::max(0, w - 6), heightForWidth(std::max(0, w - 6))};
-}
-
-void YouthTagWrap::resizeEvent(QResizeEvent *)
-{
-    place(width(), true);
 }
 
 // ---- YouthClampedText -------------------------------------------------------

@@ -265,14 +265,19 @@ void YouthSearchContent::search(const QString &text)
     if (m_searching && keyword == m_keyword) return;
     const int generation = ++m_generation;
     m_field->lineEdit()->clearFocus();
-    m_searching = true;
-    m_loadingMore = false;
+    startOver(keyword, true);
+    core::spawnDetached(YouthSearchRuns::search(this, generation, keyword), QStringLiteral("YouthSearch.search"));
+}
+
+void YouthSearchContent::startOver(const QString &keyword, bool searching)
+{
     m_result.reset();
     m_resultStale = true;
     m_keyword = keyword;
+    m_searching = searching;
+    m_loadingMore = false;
     m_error.reset();
     rebuild();
-    core::spawnDetached(YouthSearchRuns::search(this, generation, keyword), QStringLiteral("YouthSearch.search"));
 }
 
 void YouthSearchContent::loadMore()
@@ -303,13 +308,7 @@ void YouthSearchContent::clear()
     if (m_closing) return;
     ++m_generation;
     m_field->lineEdit()->clear();
-    m_result.reset();
-    m_resultStale = true;
-    m_keyword.clear();
-    m_searching = false;
-    m_loadingMore = false;
-    m_error.reset();
-    rebuild();
+    startOver(QString(), false);
     m_field->lineEdit()->setFocus();
 }
 

@@ -75,6 +75,8 @@ public:
 
 private:
     friend struct YouthSearchRuns;
+    // Drops the result shown: `keyword` is the one searched for now (`searching`, or none).
+    void startOver(const QString &keyword, bool searching);
     void rebuild();
     void rebuildResult();
     void rebuildRecent();
