@@ -70,7 +70,7 @@ struct YouthContentDetailRuns {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (gone(self) || self->m_generation != generation) co_return;
+        if (!self || self->stale(generation)) co_return;
         if (item && !failure) {
             self->m_pending = item->isActivity() ? std::nullopt : claim;
             self->m_item = std::move(item);

@@ -42,6 +42,22 @@ void YouthDetailBody::endLoad(const std::exception_ptr &failure)
     rebuild();
 }
 
+void YouthDetailBody::showLoading()
+{
+    m_loading = true;
+    m_loginRequired = false;
+    m_error.reset();
+    rebuild();
+}
+
+void YouthDetailBody::askForLogin()
+{
+    m_loading = false;
+    m_loginRequired = true;
+    m_error.reset();
+    rebuild();
+}
+
 void YouthDetailBody::dropShown()
 {
     m_state = nullptr;

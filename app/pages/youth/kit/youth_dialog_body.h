@@ -54,6 +54,8 @@ protected:
     virtual void handleLogout() = 0;
     // From now on a logout reaches handleLogout and a theme change rebuilds the body.
     void followLogoutAndTheme();
+    // Whether a reply to load `generation` comes too late: the body is closing or a newer load began.
+    bool stale(int generation) const { return m_closing || m_generation != generation; }
 
     int m_generation = 0;
     bool m_closing = false;
@@ -75,6 +77,10 @@ protected:
     int startLoad();
     // A load has ended; when it failed (`failure`), why is the error shown.
     void endLoad(const std::exception_ptr &failure);
+    // A load for the user now logged in goes out: loading, with no login asked for and no error.
+    void showLoading();
+    // No one is logged in: a login is asked for instead of the detail.
+    void askForLogin();
 
     // Takes the view shown out of the column (the state view and scroll area go with it).
     void dropShown();
@@ -135,8 +141,6 @@ protected:
             });
     }
 
-    // Whether a reply to load `generation` comes too late: the body is closing or a newer load began.
-    bool stale(int generation) const { return m_closing || m_generation != generation; }
     // Takes a page request's outcome in: the page, else its `failure`, said as a toast
     // (`taskName`) over the rows that stay or shown instead of them. True when the page came.
     bool takePage(const std::optional<YouthPage<T>> &page, const std::exception_ptr &failure, const QString &taskName)

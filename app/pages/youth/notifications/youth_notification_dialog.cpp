@@ -125,7 +125,7 @@ struct YouthNotificationRuns {
         if (!Account::instance().isLogin()) {
             QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kNotification));
             const bool loggedIn = co_await std::move(asking);
-            if (gone(self) || self->m_generation != generation) co_return;
+            if (!self || self->stale(generation)) co_return;
             if (!loggedIn) {
                 if (restoreFilterOnError) self->m_unreadOnly = self->m_appliedUnreadOnly;
                 self->m_list.loginDeclined();
@@ -133,14 +133,14 @@ struct YouthNotificationRuns {
                 co_return;
             }
         }
-        if (gone(self) || self->m_generation != generation) co_return;
+        if (!self || self->stale(generation)) co_return;
         self->m_list.start();
         self->rebuild();
         QCoro::Task<YouthFetched<YouthPage<YouthNotificationEntity>>> fetching = youthFetch(
             YouthHomeRepository::instance().getNotifications(page, YouthNotificationDialog::kPageSize, unreadOnly));
         const YouthFetched<YouthPage<YouthNotificationEntity>> fetched = co_await std::move(fetching);
         const std::optional<YouthPage<YouthNotificationEntity>> &reply = fetched.value;
-        if (gone(self) || self->stale(generation)) co_return;
+        if (!self || self->stale(generation)) co_return;
         if (reply) {
             if (reply->unreadCount) {
                 self->m_unreadCount = *reply->unreadCount;
@@ -248,7 +248,7 @@ struct YouthNotificationRuns {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (gone(self) || self->m_generation != generation) co_return;
+        if (!self || self->stale(generation)) co_return;
         self->m_markingAll = false;
         if (done) {
             const QDateTime now = core::Clock::instance().now();

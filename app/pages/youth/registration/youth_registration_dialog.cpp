@@ -71,15 +71,7 @@ struct YouthRegistrationRuns {
 
     static bool gone(const Self &self, int generation)
     {
-        return !self || self->m_closing || self->m_generation != generation;
-    }
-
-    static void showLoginPrompt(YouthRegistrationContent *self)
-    {
-        self->m_loading = false;
-        self->m_loginRequired = true;
-        self->m_error.reset();
-        self->rebuild();
+        return !self || self->stale(generation);
     }
 
     static QCoro::Task<> load(Self self, int generation)
@@ -89,14 +81,14 @@ struct YouthRegistrationRuns {
             const bool loggedIn = co_await std::move(asking);
             if (gone(self, generation)) co_return;
             if (!loggedIn) {
-                showLoginPrompt(self);
+                self->askForLogin();
                 co_return;
             }
         }
         if (gone(self, generation)) co_return;
         const std::optional<qint64> userId = Account::instance().userId();
         if (!userId) {
-            showLoginPrompt(self);
+            self->askForLogin();
             co_return;
         }
         const core::Json keptAnswers = self->m_answers;
@@ -110,10 +102,7 @@ struct YouthRegistrationRuns {
             self->m_dirty = false;
             ++self->m_formRevision;
         }
-        self->m_loading = true;
-        self->m_loginRequired = false;
-        self->m_error.reset();
-        self->rebuild();
+        self->showLoading();
 
         const qint64 id = self->m_inputs.contentId;
         std::exception_ptr failure;

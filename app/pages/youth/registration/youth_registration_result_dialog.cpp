@@ -36,12 +36,7 @@ struct YouthRegistrationResultRuns {
             }
         }
         if (!self || self->m_closing || !self->m_guard.isCurrent(token)) co_return;
-        if (!silent) {
-            self->m_loading = true;
-            self->m_loginRequired = false;
-            self->m_error.reset();
-            self->rebuild();
-        }
+        if (!silent) self->showLoading();
         QCoro::Task<YouthFetched<YouthRegistrationResultEntity>> fetching =
             youthFetch(YouthHomeRepository::instance().getRegistration(self->m_registrationId));
         YouthFetched<YouthRegistrationResultEntity> fetched = co_await std::move(fetching);
@@ -168,10 +163,7 @@ void YouthRegistrationResultContent::handleLogout()
     m_refresh.cancel();
     if (m_closing) return;
     m_registration.reset();
-    m_loading = false;
-    m_error.reset();
-    m_loginRequired = true;
-    rebuild();
+    askForLogin();
 }
 
 void YouthRegistrationResultContent::rebuild()

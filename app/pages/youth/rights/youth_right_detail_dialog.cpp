@@ -52,26 +52,18 @@ struct YouthRightDetailRuns {
         if (!Account::instance().isLogin()) {
             QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kRight));
             const bool loggedIn = co_await std::move(asking);
-            if (!self || self->m_closing || self->m_generation != generation) co_return;
+            if (!self || self->stale(generation)) co_return;
             if (!loggedIn) {
-                self->m_loading = false;
-                self->m_loginRequired = true;
-                self->m_error.reset();
-                self->rebuild();
+                self->askForLogin();
                 co_return;
             }
         }
-        if (!self || self->m_closing || self->m_generation != generation) co_return;
-        if (!silent) {
-            self->m_loading = true;
-            self->m_loginRequired = false;
-            self->m_error.reset();
-            self->rebuild();
-        }
+        if (!self || self->stale(generation)) co_return;
+        if (!silent) self->showLoading();
         QCoro::Task<YouthFetched<YouthRightDetailEntity>> fetching =
             youthFetch(YouthHomeRepository::instance().getRight(self->m_rightId));
         YouthFetched<YouthRightDetailEntity> fetched = co_await std::move(fetching);
-        if (!self || self->m_closing || self->m_generation != generation) co_return;
+        if (!self || self->stale(generation)) co_return;
         if (fetched.value) {
             self->m_detail = std::move(fetched.value);
             if (!self->m_detail->credentialAvailable) self->clearCredential(false);
@@ -212,10 +204,7 @@ void YouthRightDetailContent::handleLogout()
     clearCredential(false);
     if (m_closing) return;
     m_detail.reset();
-    m_error.reset();
-    m_loading = false;
-    m_loginRequired = true;
-    rebuild();
+    askForLogin();
 }
 
 void YouthRightDetailContent::windowStateChanged()

@@ -129,7 +129,7 @@ struct YouthRightsRuns {
         if (!Account::instance().isLogin()) {
             QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kRights));
             const bool loggedIn = co_await std::move(asking);
-            if (!self || self->m_closing || self->m_generation != generation) co_return;
+            if (!self || self->stale(generation)) co_return;
             if (!loggedIn) {
                 if (restoreFiltersOnError) self->restoreFilters();
                 self->m_list.loginDeclined();
@@ -137,7 +137,7 @@ struct YouthRightsRuns {
                 co_return;
             }
         }
-        if (!self || self->m_closing || self->m_generation != generation) co_return;
+        if (!self || self->stale(generation)) co_return;
         self->m_list.start();
         self->rebuild();
         QCoro::Task<YouthFetched<YouthPage<YouthRightItemEntity>>> fetching =

@@ -35,7 +35,7 @@ struct YouthVenueDetailRuns {
         QCoro::Task<YouthFetched<YouthVenueDetailEntity>> fetching =
             youthFetch(YouthHomeRepository::instance().getVenue(self->m_venueId));
         YouthFetched<YouthVenueDetailEntity> fetched = co_await std::move(fetching);
-        if (gone(self) || self->m_generation != generation) co_return;
+        if (!self || self->stale(generation)) co_return;
         if (fetched.value) {
             self->m_followed = fetched.value->followed;
             self->m_detail = std::move(fetched.value);
