@@ -54,19 +54,6 @@ QString youthHomeSortLabel(const QString &sort)
     return QStringLiteral("综合排序");
 }
 
-// A 2-px accent line shown while the shown list reloads.
-class YouthHomeProgressLine : public QWidget {
-public:
-    explicit YouthHomeProgressLine(QWidget *parent) : QWidget(parent) { setFixedHeight(2); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), youth_paint::accent());
-    }
-};
-
 } // namespace
 
 // ---- Flows that wait -----------------------------------------------------------------------------
@@ -221,7 +208,9 @@ YouthHomePage::YouthHomePage(QWidget *parent) : QWidget(parent), m_logic(YouthHo
     filters->addStretch(1);
     m_column->addWidget(m_filterRow);
 
-    m_progress = new YouthHomeProgressLine(columnWidget);
+    // A 2-px accent line shown while the shown list reloads.
+    m_progress = new YouthFill(&youth_paint::accent, columnWidget);
+    m_progress->setFixedHeight(2);
     m_column->addWidget(m_progress);
     m_contentState = new YouthStateView(YouthStateView::Params{}, columnWidget);
     m_contentState->setFixedHeight(kStateHeight);

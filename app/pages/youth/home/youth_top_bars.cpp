@@ -77,18 +77,6 @@ protected:
     }
 };
 
-class YouthVerticalRule : public QWidget {
-public:
-    explicit YouthVerticalRule(QWidget *parent) : QWidget(parent) { setFixedSize(1, 18); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ThemeUtil::containerSeparatorColor());
-    }
-};
-
 } // namespace
 
 // ---- YouthRegionControl -----------------------------------------------------
@@ -326,7 +314,9 @@ YouthVenueTopBar::YouthVenueTopBar(Params params, QWidget *parent) : QWidget(par
     m_back = new YouthBackControl(params.onBack, bar);
     row->addWidget(m_back);
     row->addSpacing(12);
-    row->addWidget(new YouthVerticalRule(bar));
+    auto *rule = new YouthFill(&ThemeUtil::containerSeparatorColor, bar);
+    rule->setFixedSize(1, 18);
+    row->addWidget(rule);
     row->addSpacing(14);
     m_title = PlainTextLabel::create(params.title, youth_paint::font(18, QFont::DemiBold), ThemeUtil::titleColor(), bar);
     m_title->setAccessibleDescription(QStringLiteral("标题"));

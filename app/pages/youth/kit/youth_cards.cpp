@@ -145,8 +145,19 @@ void YouthCard::paintEvent(QPaintEvent *)
     paintYouthCardFrame(p, rect(), hovered());
 }
 
-void YouthCard::followTheme()
+void YouthCard::startTags()
 {
+    m_tags = new YouthTagWrap(this);
+    m_tags->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void YouthCard::finishColumn(QHBoxLayout *row, QVBoxLayout *column, QWidget *afterTags)
+{
+    if (!m_tags->tags().isEmpty()) column->addWidget(m_tags);
+    else m_tags->hide();
+    if (afterTags) column->addWidget(afterTags);
+    column->addStretch(1);
+    row->addLayout(column, 1);
     recolour();
     connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { recolour(); });
 }
@@ -181,19 +192,14 @@ YouthContentCard::YouthContentCard(Params params, QWidget *parent)
         m_meta->setFont(youth_paint::font(12.5));
         column->addWidget(m_meta);
     }
-    m_tags = new YouthTagWrap(this);
-    m_tags->setAttribute(Qt::WA_TransparentForMouseEvents);
+    startTags();
     if (const auto availability = availabilityTag(content))
         m_tags->addTag(new YouthTag(availability->first, availability->second));
     if (content.recommended) m_tags->addTag(new YouthTag(QStringLiteral("推荐"), YouthTagTone::featured));
     if (content.official) m_tags->addTag(new YouthTag(QStringLiteral("官方发布"), YouthTagTone::brand));
     if (!m_params.compact && !content.venueTypeName.isEmpty())
         m_tags->addTag(new YouthTag(content.venueTypeName, YouthTagTone::neutral));
-    if (!m_tags->tags().isEmpty()) column->addWidget(m_tags);
-    else m_tags->hide();
-    column->addStretch(1);
-    row->addLayout(column, 1);
-    followTheme();
+    finishColumn(row, column);
 }
 
 void YouthContentCard::recolour()
@@ -258,19 +264,13 @@ YouthVenueCard::YouthVenueCard(Params params, QWidget *parent)
         m_location->setFont(youth_paint::font(12.5));
         column->addWidget(m_location);
     }
-    m_tags = new YouthTagWrap(this);
-    m_tags->setAttribute(Qt::WA_TransparentForMouseEvents);
+    startTags();
     if (!venue.venueTypeName.isEmpty()) m_tags->addTag(new YouthTag(venue.venueTypeName, YouthTagTone::neutral));
     if (venue.official) m_tags->addTag(new YouthTag(QStringLiteral("官方认证"), YouthTagTone::brand));
     const QString facilities = facilityText(venue);
     if (!facilities.isEmpty()) m_tags->addTag(new YouthTag(facilities, YouthTagTone::neutral));
-    if (!m_tags->tags().isEmpty()) column->addWidget(m_tags);
-    else m_tags->hide();
     m_count = youthCardLabel(countLine(venue), 11.5, QFont::Normal, this);
-    column->addWidget(m_count);
-    column->addStretch(1);
-    row->addLayout(column, 1);
-    followTheme();
+    finishColumn(row, column, m_count);
 }
 
 void YouthVenueCard::recolour()

@@ -11,7 +11,9 @@
 #include <optional>
 
 class CachedImage;
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class YouthClampedText;
 class YouthTag;
 class YouthTagWrap;
@@ -26,8 +28,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    // Puts the texts in the theme's colours, now and on every theme change.
-    void followTheme();
+    // The card's tags, none yet; clicks on them reach the card.
+    void startTags();
+    // Ends the card's text column: the tags (when there are any), then the room left; the
+    // texts take the theme's colours, now and on every theme change.
+    void finishColumn(QHBoxLayout *row, QVBoxLayout *column, QWidget *afterTags = nullptr);
     virtual void recolour() = 0;
 
     YouthTagWrap *m_tags = nullptr;

@@ -184,6 +184,16 @@ void YouthDivider::paintEvent(QPaintEvent *)
     p.fillRect(rect(), ThemeUtil::containerSeparatorColor());
 }
 
+// ---- YouthFill --------------------------------------------------------------
+
+YouthFill::YouthFill(QColor (*colour)(), QWidget *parent) : QWidget(parent), m_colour(colour) {}
+
+void YouthFill::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_colour());
+}
+
 // ---- YouthGate --------------------------------------------------------------
 
 std::optional<YouthStateView::Params> YouthGate::state() const

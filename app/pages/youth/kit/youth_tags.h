@@ -195,6 +195,18 @@ protected:
     void paintEvent(QPaintEvent *) override;
 };
 
+// An area filled in one colour, read at paint time: a rule, a progress line.
+class YouthFill : public QWidget {
+public:
+    YouthFill(QColor (*colour)(), QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QColor (*m_colour)();
+};
+
 // A toolbar's strip: the container colour with a separator along its foot. Its colours
 // are read at paint time.
 class YouthBand : public QWidget {

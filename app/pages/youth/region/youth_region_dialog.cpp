@@ -139,18 +139,6 @@ public:
     }
 };
 
-class YouthRegionRule : public QWidget {
-public:
-    explicit YouthRegionRule(QWidget *parent) : QWidget(parent) { setFixedWidth(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ThemeUtil::containerSeparatorColor());
-    }
-};
-
 class YouthRegionStrip : public QWidget {
 public:
     using QWidget::QWidget;
@@ -242,7 +230,9 @@ YouthRegionContent::YouthRegionContent(YouthRegionCatalogEntity catalogue, std::
     m_provinces->setFixedWidth(kProvinceColumnWidth);
     m_provinces->setObjectName(QStringLiteral("youthRegionProvinces"));
     columns->addWidget(m_provinces);
-    columns->addWidget(new YouthRegionRule(m_wide));
+    auto *rule = new YouthFill(&ThemeUtil::containerSeparatorColor, m_wide);
+    rule->setFixedWidth(1);
+    columns->addWidget(rule);
     auto *cityColumn = new QWidget(m_wide);
     auto *cityLayout = youthColumn(cityColumn);
     m_cityHeader = PlainTextLabel::create({}, youth_paint::font(12.5), ThemeUtil::mutedTextColor(), cityColumn);
