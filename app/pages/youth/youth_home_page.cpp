@@ -305,13 +305,24 @@ void YouthHomePage::openContent(qint64 contentId, bool fromVenue)
 
 void YouthHomePage::openVenue(qint64 venueId)
 {
-    QPointer<YouthHomePage> self(this);
     YouthVenueDetailRequest request;
     request.venueId = venueId;
-    request.onOpenContent = [self](qint64 contentId) {
-        if (self) self->openContent(contentId, true);
-    };
+    request.onOpenContent = contentOpener(true);
     youth_details::openVenue(std::move(request));
+}
+
+std::function<void(qint64)> YouthHomePage::contentOpener(bool fromVenue)
+{
+    return [self = QPointer<YouthHomePage>(this), fromVenue](qint64 contentId) {
+        if (self) self->openContent(contentId, fromVenue);
+    };
+}
+
+std::function<void(qint64)> YouthHomePage::venueOpener()
+{
+    return [self = QPointer<YouthHomePage>(this)](qint64 venueId) {
+        if (self) self->openVenue(venueId);
+    };
 }
 
 void YouthHomePage::openBanner(const YouthHomeBannerEntity &banner) { openContent(banner.contentId); }
@@ -345,9 +356,7 @@ void YouthHomePage::showSearch()
 {
     QPointer<YouthHomePage> self(this);
     YouthSearchDialog dialog;
-    dialog.onOpenVenue = [self](qint64 venueId) {
-        if (self) self->openVenue(venueId);
-    };
+    dialog.onOpenVenue = venueOpener();
     dialog.onOpenContent = [self](qint64 contentId, bool fromVenue) {
         if (self) self->openContent(contentId, fromVenue);
     };
@@ -356,25 +365,12 @@ void YouthHomePage::showSearch()
 
 void YouthHomePage::showFollows()
 {
-    QPointer<YouthHomePage> self(this);
-    YouthFollowDialog dialog;
-    dialog.onOpenContent = [self](qint64 contentId) {
-        if (self) self->openContent(contentId, true);
-    };
-    dialog.show();
+    YouthFollowDialog{contentOpener(true)}.show();
 }
 
 void YouthHomePage::showRights()
 {
-    QPointer<YouthHomePage> self(this);
-    YouthRightsDialog dialog;
-    dialog.onOpenContent = [self](qint64 contentId) {
-        if (self) self->openContent(contentId, false);
-    };
-    dialog.onOpenVenue = [self](qint64 venueId) {
-        if (self) self->openVenue(venueId);
-    };
-    dialog.show();
+    YouthRightsDialog{contentOpener(false), venueOpener()}.show();
 }
 
 void YouthHomePage::showNotifications()

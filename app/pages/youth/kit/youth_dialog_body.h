@@ -128,6 +128,28 @@ public:
     YouthPager *pager() const { return m_body.pager; }
 
 protected:
+    // A logout: the old account's list goes and a login is asked for (replies still on
+    // their way are dropped).
+    void handleLogout() override
+    {
+        ++m_generation;
+        if (m_closing) return;
+        m_list.signOut();
+        rebuild();
+    }
+    // A page request goes out, the login holding.
+    void startPage()
+    {
+        m_list.start();
+        rebuild();
+    }
+    // The login was refused: nothing is held and the login is asked for.
+    void declineLogin()
+    {
+        m_list.loginDeclined();
+        rebuild();
+    }
+
     // Adds the list's body at the end of `column`; a logout and a theme change then reach
     // the body, which is drawn at once and asks `load` for the first page once the dialog
     // is on the layer.

@@ -128,14 +128,12 @@ struct YouthNotificationRuns {
             if (!self || self->stale(generation)) co_return;
             if (!loggedIn) {
                 if (restoreFilterOnError) self->m_unreadOnly = self->m_appliedUnreadOnly;
-                self->m_list.loginDeclined();
-                self->rebuild();
+                self->declineLogin();
                 co_return;
             }
         }
         if (!self || self->stale(generation)) co_return;
-        self->m_list.start();
-        self->rebuild();
+        self->startPage();
         QCoro::Task<YouthFetched<YouthPage<YouthNotificationEntity>>> fetching = youthFetch(
             YouthHomeRepository::instance().getNotifications(page, YouthNotificationDialog::kPageSize, unreadOnly));
         const YouthFetched<YouthPage<YouthNotificationEntity>> fetched = co_await std::move(fetching);

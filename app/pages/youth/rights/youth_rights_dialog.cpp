@@ -132,14 +132,12 @@ struct YouthRightsRuns {
             if (!self || self->stale(generation)) co_return;
             if (!loggedIn) {
                 if (restoreFiltersOnError) self->restoreFilters();
-                self->m_list.loginDeclined();
-                self->rebuild();
+                self->declineLogin();
                 co_return;
             }
         }
         if (!self || self->stale(generation)) co_return;
-        self->m_list.start();
-        self->rebuild();
+        self->startPage();
         QCoro::Task<YouthFetched<YouthPage<YouthRightItemEntity>>> fetching =
             youthFetch(YouthHomeRepository::instance().getRights(contentType, page, status));
         const YouthFetched<YouthPage<YouthRightItemEntity>> fetched = co_await std::move(fetching);
@@ -295,14 +293,6 @@ void YouthRightsContent::openItem(const YouthRightItemEntity &item)
 {
     if (!item.rightId && !item.registrationId) return;
     core::spawnDetached(YouthRightsRuns::openItem(this, item), QStringLiteral("YouthRights.openItem"));
-}
-
-void YouthRightsContent::handleLogout()
-{
-    ++m_generation;
-    if (m_closing) return;
-    m_list.signOut();
-    rebuild();
 }
 
 void YouthRightsContent::rebuild()

@@ -76,7 +76,6 @@ public:
 private:
     friend struct YouthRightsRuns;
     void restoreFilters();
-    void handleLogout() override;
     void rebuild() override;
 
     std::function<void(qint64)> m_onOpenContent;

@@ -37,14 +37,12 @@ struct YouthFollowRuns {
             const bool loggedIn = co_await std::move(asking);
             if (stale(self, generation)) co_return;
             if (!loggedIn) {
-                self->m_list.loginDeclined();
-                self->rebuild();
+                self->declineLogin();
                 co_return;
             }
         }
         if (stale(self, generation)) co_return;
-        self->m_list.start();
-        self->rebuild();
+        self->startPage();
         std::optional<YouthPage<YouthVenueSummaryEntity>> reply;
         std::exception_ptr failure;
         try {
@@ -106,14 +104,6 @@ void YouthFollowContent::openVenue(const YouthVenueSummaryEntity &venue)
 {
     if (m_closing) return;
     core::spawnDetached(YouthFollowRuns::openVenue(this, venue), QStringLiteral("YouthFollows.openVenue"));
-}
-
-void YouthFollowContent::handleLogout()
-{
-    ++m_generation;
-    if (m_closing) return;
-    m_list.signOut();
-    rebuild();
 }
 
 void YouthFollowContent::rebuild()

@@ -40,7 +40,6 @@ public:
 
 private:
     friend struct YouthFollowRuns;
-    void handleLogout() override;
     void rebuild() override;
 
     std::function<void(qint64)> m_onOpenContent;
