@@ -104,12 +104,9 @@ void LearningFavoriteDialogContent::load(int page)
     if (!check()) return;
     // A guest has no favourites: nothing is asked and nothing said.
     if (!Account::instance().isLogin()) return;
-    m_favorites.loading = true;
-    apply();
-    core::spawnDetached(sendLearningRequestFor<LearningFavoriteDialogContent>(
-                            this, check, &LearningFavoriteDialogContent::finishLoad, API::getLearningFavoriteList(),
-                            learning_requests::favoritesBody(m_targetType, page)),
-                        QStringLiteral("LearningFavoriteDialog.load"));
+    sendPage(check, m_favorites.loading, &LearningFavoriteDialogContent::apply,
+             &LearningFavoriteDialogContent::finishLoad, API::getLearningFavoriteList(),
+             learning_requests::favoritesBody(m_targetType, page), QStringLiteral("LearningFavoriteDialog.load"));
 }
 
 void LearningFavoriteDialogContent::finishLoad(const ResponseEntity &reply)

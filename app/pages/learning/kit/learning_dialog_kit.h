@@ -166,12 +166,20 @@ protected:
     void requestPage(const QString &key, bool &loading, void (Self::*apply)(),
                      void (Self::*take)(const ResponseEntity &), API api, core::Json body, const QString &taskName)
     {
-        Self *self = static_cast<Self *>(this);
         const AccountRequestGuard::Check check = m_binding->accountRequest(key);
         if (!check()) return;
+        sendPage(check, loading, apply, take, std::move(api), std::move(body), taskName);
+    }
+    // The same under an account request `check` already taken.
+    template<typename Self>
+    void sendPage(AccountRequestGuard::Check check, bool &loading, void (Self::*apply)(),
+                  void (Self::*take)(const ResponseEntity &), API api, core::Json body, const QString &taskName)
+    {
+        Self *self = static_cast<Self *>(this);
         loading = true;
         (self->*apply)();
-        core::spawnDetached(sendLearningRequestFor<Self>(self, check, take, std::move(api), std::move(body)), taskName);
+        core::spawnDetached(sendLearningRequestFor<Self>(self, std::move(check), take, std::move(api), std::move(body)),
+                            taskName);
     }
 
     AccountRefreshBinding *m_binding = nullptr;

@@ -78,13 +78,10 @@ void LearningSearchDialogContent::search(int page)
         showLearningToast(QStringLiteral("请输入搜索关键词"));
         return;
     }
-    m_results.loading = true;
     m_searched = true;
-    apply();
-    core::spawnDetached(sendLearningRequestFor<LearningSearchDialogContent>(
-                            this, check, &LearningSearchDialogContent::finishSearch, API::searchLearning(),
-                            learning_requests::searchBody(keyword, page)),
-                        QStringLiteral("LearningSearchDialog.search"));
+    sendPage(check, m_results.loading, &LearningSearchDialogContent::apply, &LearningSearchDialogContent::finishSearch,
+             API::searchLearning(), learning_requests::searchBody(keyword, page),
+             QStringLiteral("LearningSearchDialog.search"));
 }
 
 void LearningSearchDialogContent::finishSearch(const ResponseEntity &reply)
