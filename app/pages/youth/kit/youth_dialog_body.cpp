@@ -1,6 +1,7 @@
 #include "pages/youth/kit/youth_dialog_body.h"
 
 #include "core/async.h"
+#include "data/account/account.h"
 #include "event/app_events.h"
 #include "pages/youth/data/youth_home_repository.h"
 #include "pages/youth/kit/youth_auth.h"
@@ -24,6 +25,21 @@ void YouthDialogBody::followLogoutAndTheme()
 {
     m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
     connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { rebuild(); });
+}
+
+QCoro::Task<bool> YouthDialogBody::loginBeforeLoad(QPointer<YouthDialogBody> body, int generation, QString loginTag,
+                                                  std::function<void()> refused)
+{
+    if (!Account::instance().isLogin()) {
+        QCoro::Task<bool> asking = requireYouthLogin(loginTag);
+        const bool loggedIn = co_await std::move(asking);
+        if (!body || body->stale(generation)) co_return false;
+        if (!loggedIn) {
+            refused();
+            co_return false;
+        }
+    }
+    co_return body && !body->stale(generation);
 }
 
 int YouthDetailBody::startLoad()

@@ -56,6 +56,11 @@ protected:
     void followLogoutAndTheme();
     // Whether a reply to load `generation` comes too late: the body is closing or a newer load began.
     bool stale(int generation) const { return m_closing || m_generation != generation; }
+    // Before load `generation` of `body` goes on, a guest is asked to log in (under `loginTag`).
+    // True when someone is logged in and the load is still the one wanted; when the login is
+    // refused, `refused` runs (the body still open) and the answer is false.
+    static QCoro::Task<bool> loginBeforeLoad(QPointer<YouthDialogBody> body, int generation, QString loginTag,
+                                             std::function<void()> refused);
 
     int m_generation = 0;
     bool m_closing = false;

@@ -122,17 +122,13 @@ struct YouthNotificationRuns {
     static QCoro::Task<> load(QPointer<YouthNotificationContent> self, int generation, int page, bool unreadOnly,
                               bool restoreFilterOnError)
     {
-        if (!Account::instance().isLogin()) {
-            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kNotification));
-            const bool loggedIn = co_await std::move(asking);
-            if (!self || self->stale(generation)) co_return;
-            if (!loggedIn) {
+        QCoro::Task<bool> admitting = YouthNotificationContent::loginBeforeLoad(
+            self.data(), generation, QString::fromLatin1(youth_login_tags::kNotification), [self, restoreFilterOnError] {
                 if (restoreFilterOnError) self->m_unreadOnly = self->m_appliedUnreadOnly;
                 self->declineLogin();
-                co_return;
-            }
-        }
-        if (!self || self->stale(generation)) co_return;
+            });
+        const bool admitted = co_await std::move(admitting);
+        if (!admitted) co_return;
         self->startPage();
         QCoro::Task<YouthFetched<YouthPage<YouthNotificationEntity>>> fetching = youthFetch(
             YouthHomeRepository::instance().getNotifications(page, YouthNotificationDialog::kPageSize, unreadOnly));

@@ -76,16 +76,10 @@ struct YouthRegistrationRuns {
 
     static QCoro::Task<> load(Self self, int generation)
     {
-        if (!Account::instance().isLogin()) {
-            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kRegistration));
-            const bool loggedIn = co_await std::move(asking);
-            if (gone(self, generation)) co_return;
-            if (!loggedIn) {
-                self->askForLogin();
-                co_return;
-            }
-        }
-        if (gone(self, generation)) co_return;
+        QCoro::Task<bool> admitting = YouthRegistrationContent::loginBeforeLoad(
+            self.data(), generation, QString::fromLatin1(youth_login_tags::kRegistration), [self] { self->askForLogin(); });
+        const bool admitted = co_await std::move(admitting);
+        if (!admitted) co_return;
         const std::optional<qint64> userId = Account::instance().userId();
         if (!userId) {
             self->askForLogin();

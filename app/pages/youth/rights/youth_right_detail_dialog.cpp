@@ -49,16 +49,10 @@ QLabel *youthCentredText(const QString &text, double px, const QColor &colour, Q
 struct YouthRightDetailRuns {
     static QCoro::Task<> load(QPointer<YouthRightDetailContent> self, int generation, bool silent)
     {
-        if (!Account::instance().isLogin()) {
-            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kRight));
-            const bool loggedIn = co_await std::move(asking);
-            if (!self || self->stale(generation)) co_return;
-            if (!loggedIn) {
-                self->askForLogin();
-                co_return;
-            }
-        }
-        if (!self || self->stale(generation)) co_return;
+        QCoro::Task<bool> admitting = YouthRightDetailContent::loginBeforeLoad(
+            self.data(), generation, QString::fromLatin1(youth_login_tags::kRight), [self] { self->askForLogin(); });
+        const bool admitted = co_await std::move(admitting);
+        if (!admitted) co_return;
         if (!silent) self->showLoading();
         QCoro::Task<YouthFetched<YouthRightDetailEntity>> fetching =
             youthFetch(YouthHomeRepository::instance().getRight(self->m_rightId));

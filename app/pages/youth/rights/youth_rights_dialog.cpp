@@ -126,17 +126,13 @@ struct YouthRightsRuns {
     static QCoro::Task<> load(QPointer<YouthRightsContent> self, int generation, int page, QString contentType,
                               std::optional<QString> status, bool restoreFiltersOnError)
     {
-        if (!Account::instance().isLogin()) {
-            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kRights));
-            const bool loggedIn = co_await std::move(asking);
-            if (!self || self->stale(generation)) co_return;
-            if (!loggedIn) {
+        QCoro::Task<bool> admitting = YouthRightsContent::loginBeforeLoad(
+            self.data(), generation, QString::fromLatin1(youth_login_tags::kRights), [self, restoreFiltersOnError] {
                 if (restoreFiltersOnError) self->restoreFilters();
                 self->declineLogin();
-                co_return;
-            }
-        }
-        if (!self || self->stale(generation)) co_return;
+            });
+        const bool admitted = co_await std::move(admitting);
+        if (!admitted) co_return;
         self->startPage();
         QCoro::Task<YouthFetched<YouthPage<YouthRightItemEntity>>> fetching =
             youthFetch(YouthHomeRepository::instance().getRights(contentType, page, status));

@@ -32,16 +32,10 @@ struct YouthFollowRuns {
 
     static QCoro::Task<> load(QPointer<YouthFollowContent> self, int generation, int page)
     {
-        if (!Account::instance().isLogin()) {
-            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kFollow));
-            const bool loggedIn = co_await std::move(asking);
-            if (stale(self, generation)) co_return;
-            if (!loggedIn) {
-                self->declineLogin();
-                co_return;
-            }
-        }
-        if (stale(self, generation)) co_return;
+        QCoro::Task<bool> admitting = YouthFollowContent::loginBeforeLoad(
+            self.data(), generation, QString::fromLatin1(youth_login_tags::kFollow), [self] { self->declineLogin(); });
+        const bool admitted = co_await std::move(admitting);
+        if (!admitted) co_return;
         self->startPage();
         std::optional<YouthPage<YouthVenueSummaryEntity>> reply;
         std::exception_ptr failure;
