@@ -126,9 +126,27 @@ void YouthHomeLogic::replaceContents(const YouthPage<YouthContentSummaryEntity> 
     m_total = reply.totalCount;
 }
 
-void YouthHomeLogic::release(bool &flag, int &owner, int request)
+void YouthHomeLogic::commitContents(const Query &query, const YouthPage<YouthContentSummaryEntity> &reply)
 {
-    if (m_active && flag && owner == request) flag = false;
+    replaceContents(reply);
+    m_committedQuery = query;
+    m_contentError.reset();
+}
+
+int YouthHomeLogic::startBusy(bool &flag, int &owner)
+{
+    const int request = ++m_requestId;
+    flag = true;
+    owner = request;
+    emitChanged();
+    return request;
+}
+
+bool YouthHomeLogic::release(bool &flag, int &owner, int request)
+{
+    const bool owned = flag && owner == request;
+    if (m_active && owned) flag = false;
+    return owned;
 }
 
 bool YouthHomeLogic::keepHome(int number, const YouthHomeEntity &home)
@@ -144,21 +162,14 @@ bool YouthHomeLogic::keepHome(int number, const YouthHomeEntity &home)
 
 QCoro::Task<bool> YouthHomeLogic::loadContentsPage(bool showErrorInline, int request, int page, Query query)
 {
-    std::optional<YouthPage<YouthContentSummaryEntity>> reply;
-    QString error;
-    try {
-        QCoro::Task<YouthPage<YouthContentSummaryEntity>> loading = fetchYouthContents(query, page);
-        reply = co_await std::move(loading);
-    } catch (...) {
-        error = YouthApiException::describe(std::current_exception());
-    }
+    QCoro::Task<YouthFetched<YouthPage<YouthContentSummaryEntity>>> fetching = youthFetch(fetchYouthContents(query, page));
+    const YouthFetched<YouthPage<YouthContentSummaryEntity>> fetched = co_await std::move(fetching);
     if (!isCurrent(request)) co_return false;
-    if (reply) {
-        replaceContents(*reply);
-        m_committedQuery = query;
-        m_contentError.reset();
+    if (fetched.value) {
+        commitContents(query, *fetched.value);
         co_return true;
     }
+    const QString error = YouthApiException::describe(fetched.failure);
     if (showErrorInline) m_contentError = error;
     else toast(error);
     co_return false;
@@ -168,11 +179,8 @@ QCoro::Task<> YouthHomeLogic::initialize()
 {
     if (m_initializing || !m_active) co_return;
     auto self = shared_from_this();
-    const int request = ++m_requestId;
-    m_initializing = true;
-    m_initializingOwner = request;
     m_homeError.reset();
-    emitChanged();
+    const int request = startBusy(m_initializing, m_initializingOwner);
 
     const int homeNumber = ++m_homeRequestId;
     std::optional<YouthHomeEntity> home;
@@ -198,8 +206,7 @@ QCoro::Task<> YouthHomeLogic::initialize()
     }
     if (!home && m_active && !m_home) m_homeError = homeError;
     const bool current = isCurrent(request);
-    const bool owned = m_initializing && m_initializingOwner == request;
-    release(m_initializing, m_initializingOwner, request);
+    const bool owned = release(m_initializing, m_initializingOwner, request);
     if (m_active && (current || owned || kept || !home)) emitChanged();
 }
 
@@ -207,37 +214,29 @@ QCoro::Task<> YouthHomeLogic::loadPage(int page)
 {
     if (!m_active || m_changingRegion || page < 1 || page > m_totalPages) co_return;
     auto self = shared_from_this();
-    const int request = ++m_requestId;
     const Query query = captureQuery();
-    m_loadingContents = true;
-    m_loadingOwner = request;
     m_contentError.reset();
-    emitChanged();
+    const int request = startBusy(m_loadingContents, m_loadingOwner);
 
     QCoro::Task<bool> loading = loadContentsPage(m_contents.isEmpty(), request, page, query);
     co_await std::move(loading);
     const bool current = isCurrent(request);
-    const bool owned = m_loadingContents && m_loadingOwner == request;
-    release(m_loadingContents, m_loadingOwner, request);
+    const bool owned = release(m_loadingContents, m_loadingOwner, request);
     if (current || owned) emitChanged();
 }
 
 QCoro::Task<bool> YouthHomeLogic::reloadAfterQueryChange()
 {
     auto self = shared_from_this();
-    const int request = ++m_requestId;
     const Query query = captureQuery();
-    m_loadingContents = true;
-    m_loadingOwner = request;
     m_contentError.reset();
-    emitChanged();
+    const int request = startBusy(m_loadingContents, m_loadingOwner);
 
     QCoro::Task<bool> loading = loadContentsPage(m_contents.isEmpty(), request, 1, query);
     const bool loaded = co_await std::move(loading);
     const bool current = isCurrent(request);
     if (current && !loaded) restoreCommittedQuery();
-    const bool owned = m_loadingContents && m_loadingOwner == request;
-    release(m_loadingContents, m_loadingOwner, request);
+    const bool owned = release(m_loadingContents, m_loadingOwner, request);
     if (current || owned) emitChanged();
     co_return loaded && current;
 }
@@ -287,11 +286,8 @@ QCoro::Task<> YouthHomeLogic::refresh()
 {
     if (!m_active || m_changingRegion) co_return;
     auto self = shared_from_this();
-    const int request = ++m_requestId;
-    m_loadingContents = true;
-    m_loadingOwner = request;
     m_contentError.reset();
-    emitChanged();
+    const int request = startBusy(m_loadingContents, m_loadingOwner);
 
     const int homeNumber = ++m_homeRequestId;
     std::optional<YouthHomeEntity> home;
@@ -319,16 +315,13 @@ QCoro::Task<> YouthHomeLogic::refresh()
         if (home && reply) {
             keepHome(homeNumber, *home);
             applyQuery(query);
-            replaceContents(*reply);
-            m_committedQuery = query;
-            m_contentError.reset();
+            commitContents(query, *reply);
             core::spawnDetached(loadUnreadState(), QStringLiteral("YouthHomeLogic.unread"));
         } else {
             toast(error);
         }
     }
-    const bool owned = m_loadingContents && m_loadingOwner == request;
-    release(m_loadingContents, m_loadingOwner, request);
+    const bool owned = release(m_loadingContents, m_loadingOwner, request);
     if (m_active && (current || owned || kept)) emitChanged();
 }
 
@@ -340,34 +333,23 @@ QCoro::Task<bool> YouthHomeLogic::changeRegion(std::optional<YouthCityEntity> ci
     YouthHomeSession &session = YouthHomeSession::instance();
     if (youthCityCodeOf(city) == youthCityCodeOf(session.city()) && !session.district()) co_return true;
     auto self = shared_from_this();
-    const int request = ++m_requestId;
     const Query query{m_contentType, m_sort, std::nullopt, std::nullopt, session.regionCodeFor(city)};
-    m_changingRegion = true;
-    m_changingOwner = request;
-    emitChanged();
+    const int request = startBusy(m_changingRegion, m_changingOwner);
 
-    std::optional<YouthPage<YouthContentSummaryEntity>> reply;
-    QString error;
-    try {
-        QCoro::Task<YouthPage<YouthContentSummaryEntity>> loading = fetchYouthContents(query, 1);
-        reply = co_await std::move(loading);
-    } catch (...) {
-        error = YouthApiException::describe(std::current_exception());
-    }
+    QCoro::Task<YouthFetched<YouthPage<YouthContentSummaryEntity>>> fetching = youthFetch(fetchYouthContents(query, 1));
+    const YouthFetched<YouthPage<YouthContentSummaryEntity>> fetched = co_await std::move(fetching);
+    const std::optional<YouthPage<YouthContentSummaryEntity>> &reply = fetched.value;
     const bool current = isCurrent(request);
     if (current) {
         if (reply) {
             YouthHomeSession::instance().selectCity(city);
             applyQuery(query);
-            replaceContents(*reply);
-            m_committedQuery = query;
-            m_contentError.reset();
+            commitContents(query, *reply);
         } else {
-            toast(QStringLiteral("地区切换失败：") + error);
+            toast(QStringLiteral("地区切换失败：") + YouthApiException::describe(fetched.failure));
         }
     }
-    const bool owned = m_changingRegion && m_changingOwner == request;
-    release(m_changingRegion, m_changingOwner, request);
+    const bool owned = release(m_changingRegion, m_changingOwner, request);
     if (current || owned) emitChanged();
     co_return current && reply.has_value();
 }

@@ -119,8 +119,13 @@ private:
     void restoreCommittedQuery();
     bool isCurrent(int request) const { return m_active && m_requestId == request; }
     void replaceContents(const YouthPage<YouthContentSummaryEntity> &reply);
-    // Clears the flag `owner` points at when `request` still owns it.
-    void release(bool &flag, int &owner, int request);
+    // Shows `reply`, the answer to `query`, which becomes the query committed to.
+    void commitContents(const Query &query, const YouthPage<YouthContentSummaryEntity> &reply);
+    // A request starts that shows `flag` busy: it is the newest and owns the flag; the
+    // change is announced. Returns the request.
+    int startBusy(bool &flag, int &owner);
+    // Clears the flag `owner` points at when `request` still owns it; true when it did own it.
+    bool release(bool &flag, int &owner, int request);
     // Keeps the home reply of home request `number` unless a newer one is held; true
     // when it was taken.
     bool keepHome(int number, const YouthHomeEntity &home);

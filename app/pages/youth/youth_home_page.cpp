@@ -8,6 +8,7 @@
 #include "pages/youth/kit/youth_cards.h"
 #include "pages/youth/kit/youth_controls.h"
 #include "pages/youth/kit/youth_dialog_frame.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_pager.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "pages/youth/notifications/youth_notification_dialog.h"
@@ -52,19 +53,6 @@ QString youthHomeSortLabel(const QString &sort)
     if (sort == QLatin1String("hot")) return QStringLiteral("热度最高");
     return QStringLiteral("综合排序");
 }
-
-// A 2-px accent line shown while the shown list reloads.
-class YouthHomeProgressLine : public QWidget {
-public:
-    explicit YouthHomeProgressLine(QWidget *parent) : QWidget(parent) { setFixedHeight(2); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), youth_paint::accent());
-    }
-};
 
 } // namespace
 
@@ -160,9 +148,7 @@ YouthHomePage::YouthHomePage(QWidget *parent) : QWidget(parent), m_logic(YouthHo
 
     // The home view: the top bar above the body.
     m_homeView = new QWidget(this);
-    auto *homeColumn = new QVBoxLayout(m_homeView);
-    homeColumn->setContentsMargins(0, 0, 0, 0);
-    homeColumn->setSpacing(0);
+    auto *homeColumn = youthColumn(m_homeView);
     m_topBar = new YouthHomeTopBar(YouthHomeTopBar::Params{}, m_homeView);
     homeColumn->addWidget(m_topBar);
     auto *bodyHost = new QWidget(m_homeView);
@@ -173,9 +159,7 @@ YouthHomePage::YouthHomePage(QWidget *parent) : QWidget(parent), m_logic(YouthHo
 
     // The content: a centred column of at most 980 in a scroll area, the pager below it.
     m_contentView = new QWidget(bodyHost);
-    auto *contentColumn = new QVBoxLayout(m_contentView);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(0);
+    auto *contentColumn = youthColumn(m_contentView);
     m_scroll = youthScrollArea(m_contentView);
     auto *canvas = new QWidget;
     canvas->setAutoFillBackground(false);
@@ -184,9 +168,7 @@ YouthHomePage::YouthHomePage(QWidget *parent) : QWidget(parent), m_logic(YouthHo
     auto *columnWidget = new QWidget(canvas);
     columnWidget->setMaximumWidth(kMaxContentWidth);
     centre->addWidget(columnWidget, 1);
-    m_column = new QVBoxLayout(columnWidget);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(14);
+    m_column = youthColumn(columnWidget, {}, 14);
     m_scroll->setWidget(canvas);
     contentColumn->addWidget(m_scroll, 1);
     m_pager = new YouthPager(YouthPager::Params{}, m_contentView);
@@ -208,17 +190,13 @@ YouthHomePage::YouthHomePage(QWidget *parent) : QWidget(parent), m_logic(YouthHo
 
     // Content tabs.
     m_tabRow = new QWidget(columnWidget);
-    auto *tabs = new QHBoxLayout(m_tabRow);
-    tabs->setContentsMargins(0, 6, 0, 0);
-    tabs->setSpacing(22);
+    auto *tabs = youthRow(m_tabRow, {0, 6, 0, 0}, 22);
     tabs->addStretch(1);
     m_column->addWidget(m_tabRow);
 
     // Filters.
     m_filterRow = new QWidget(columnWidget);
-    auto *filters = new QHBoxLayout(m_filterRow);
-    filters->setContentsMargins(0, 0, 0, 0);
-    filters->setSpacing(10);
+    auto *filters = youthRow(m_filterRow, {}, 10);
     m_sortFilter = new YouthFilterAction(YouthFilterAction::Params{}, m_filterRow);
     m_districtFilter = new YouthFilterAction(YouthFilterAction::Params{}, m_filterRow);
     m_venueTypeFilter = new YouthFilterAction(YouthFilterAction::Params{}, m_filterRow);
@@ -230,15 +208,15 @@ YouthHomePage::YouthHomePage(QWidget *parent) : QWidget(parent), m_logic(YouthHo
     filters->addStretch(1);
     m_column->addWidget(m_filterRow);
 
-    m_progress = new YouthHomeProgressLine(columnWidget);
+    // A 2-px accent line shown while the shown list reloads.
+    m_progress = new YouthFill(&youth_paint::accent, columnWidget);
+    m_progress->setFixedHeight(2);
     m_column->addWidget(m_progress);
     m_contentState = new YouthStateView(YouthStateView::Params{}, columnWidget);
     m_contentState->setFixedHeight(kStateHeight);
     m_column->addWidget(m_contentState);
     m_cardBox = new QWidget(columnWidget);
-    m_cardList = new QVBoxLayout(m_cardBox);
-    m_cardList->setContentsMargins(0, 0, 0, 0);
-    m_cardList->setSpacing(12);
+    m_cardList = youthColumn(m_cardBox, {}, 12);
     m_column->addWidget(m_cardBox);
     m_column->addStretch(1);
 
@@ -327,13 +305,24 @@ void YouthHomePage::openContent(qint64 contentId, bool fromVenue)
 
 void YouthHomePage::openVenue(qint64 venueId)
 {
-    QPointer<YouthHomePage> self(this);
     YouthVenueDetailRequest request;
     request.venueId = venueId;
-    request.onOpenContent = [self](qint64 contentId) {
-        if (self) self->openContent(contentId, true);
-    };
+    request.onOpenContent = contentOpener(true);
     youth_details::openVenue(std::move(request));
+}
+
+std::function<void(qint64)> YouthHomePage::contentOpener(bool fromVenue)
+{
+    return [self = QPointer<YouthHomePage>(this), fromVenue](qint64 contentId) {
+        if (self) self->openContent(contentId, fromVenue);
+    };
+}
+
+std::function<void(qint64)> YouthHomePage::venueOpener()
+{
+    return [self = QPointer<YouthHomePage>(this)](qint64 venueId) {
+        if (self) self->openVenue(venueId);
+    };
 }
 
 void YouthHomePage::openBanner(const YouthHomeBannerEntity &banner) { openContent(banner.contentId); }
@@ -367,9 +356,7 @@ void YouthHomePage::showSearch()
 {
     QPointer<YouthHomePage> self(this);
     YouthSearchDialog dialog;
-    dialog.onOpenVenue = [self](qint64 venueId) {
-        if (self) self->openVenue(venueId);
-    };
+    dialog.onOpenVenue = venueOpener();
     dialog.onOpenContent = [self](qint64 contentId, bool fromVenue) {
         if (self) self->openContent(contentId, fromVenue);
     };
@@ -378,25 +365,12 @@ void YouthHomePage::showSearch()
 
 void YouthHomePage::showFollows()
 {
-    QPointer<YouthHomePage> self(this);
-    YouthFollowDialog dialog;
-    dialog.onOpenContent = [self](qint64 contentId) {
-        if (self) self->openContent(contentId, true);
-    };
-    dialog.show();
+    YouthFollowDialog{contentOpener(true)}.show();
 }
 
 void YouthHomePage::showRights()
 {
-    QPointer<YouthHomePage> self(this);
-    YouthRightsDialog dialog;
-    dialog.onOpenContent = [self](qint64 contentId) {
-        if (self) self->openContent(contentId, false);
-    };
-    dialog.onOpenVenue = [self](qint64 venueId) {
-        if (self) self->openVenue(venueId);
-    };
-    dialog.show();
+    YouthRightsDialog{contentOpener(false), venueOpener()}.show();
 }
 
 void YouthHomePage::showNotifications()

@@ -108,6 +108,10 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    // Callbacks for the dialogs opened from the home that open a content's detail (as one
+    // reached from a venue when `fromVenue`) or a venue's, while the page lives.
+    std::function<void(qint64)> contentOpener(bool fromVenue);
+    std::function<void(qint64)> venueOpener();
     friend struct YouthHomePageRuns;
     void apply();
     void applyTopBar();

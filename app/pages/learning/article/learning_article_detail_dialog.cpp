@@ -6,6 +6,7 @@
 #include "pages/learning/kit/learning_request_util.h"
 #include "pages/learning/article/learning_article_detail_view.h"
 #include "pages/learning/kit/learning_buttons.h"
+#include "pages/learning/kit/learning_dialog_kit.h"
 #include "pages/learning/kit/learning_dialog_top_bar.h"
 #include "widget/account/account_refresh_binding.h"
 #include "widget/empty_data_placeholder.h"
@@ -69,23 +70,15 @@ LearningArticleDetailDialogContent::LearningArticleDetailDialogContent(const Lea
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    QPointer<LearningArticleDetailDialogContent> self(this);
-    m_binding = new AccountRefreshBinding(this, {.onAccountInvalidated =
-                                                     [self] {
-                                                         if (!self) return;
-                                                         self->m_article.reset();
-                                                         self->m_message.reset();
-                                                         self->m_favoriteBusy = false;
-                                                         self->m_favoriteUnclear = false;
-                                                     },
-                                                 .onAccountRefresh =
-                                                     [self] {
-                                                         if (self) self->loadAccountArticle();
-                                                     },
-                                                 .onRebuild =
-                                                     [self] {
-                                                         if (self) self->rebuild();
-                                                     }});
+    m_binding = bindLearningAccount(
+        this,
+        [this] {
+            m_article.reset();
+            m_message.reset();
+            m_favoriteBusy = false;
+            m_favoriteUnclear = false;
+        },
+        [this] { loadAccountArticle(); }, [this] { rebuild(); });
     rebuild();
 }
 

@@ -83,7 +83,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void hoverChanged() override { update(); }
 
 private:
     LearningArticleEmbedKind m_kind;

@@ -29,11 +29,7 @@ QFont learningMetaFont(QFont::Weight weight = QFont::Normal)
 } // namespace
 
 LearningBookLink::LearningBookLink(const QString &bookTitle, std::function<void()> onTap, QWidget *parent)
-    : MouseHover(MouseHover::Params{Qt::PointingHandCursor, {},
-                                    [onTap = std::move(onTap)](MouseHover *, QPoint) {
-                                        if (onTap) onTap();
-                                    }},
-                 parent),
+    : MouseHover(learningTapParams(std::move(onTap)), parent),
       m_text(QStringLiteral("《") + bookTitle + QStringLiteral("》"))
 {
     setFont(learningMetaFont(QFont::Medium));
@@ -108,11 +104,7 @@ QSize LearningArticleMetaRow::sizeHint() const
 
 LearningArticleListItem::LearningArticleListItem(const LearningArticleSummaryEntity &article, std::function<void()> onTap,
                                                  std::function<void()> onBookTap, QWidget *parent)
-    : MouseHover(MouseHover::Params{Qt::PointingHandCursor, {},
-                                    [onTap = std::move(onTap)](MouseHover *, QPoint) {
-                                        if (onTap) onTap();
-                                    }},
-                 parent)
+    : MouseHover(learningTapParams(std::move(onTap)), parent)
 {
     setFixedHeight(kHeight);
     auto *column = new QVBoxLayout(this);
@@ -130,8 +122,5 @@ LearningArticleListItem::LearningArticleListItem(const LearningArticleSummaryEnt
 void LearningArticleListItem::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), hovering() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
-    p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
-    SvgAssetWidget::paint(p, QRectF(width() - 36, 0, 20, height()), QStringLiteral("assets/svgs/chevron_right.svg"), 20,
-                          ThemeUtil::placeholderColor());
+    learning_paint::listRow(p, size(), hovering());
 }

@@ -19,23 +19,6 @@
 struct LearningBookDetailDialogRuns {
     using Self = QPointer<LearningBookDetailDialogContent>;
 
-    static QCoro::Task<> book(Self self, qint64 id, AccountRequestGuard::Check check)
-    {
-        QCoro::Task<ResponseEntity> sending = sendLearningRequest(API::getLearningBook(id), nullptr);
-        const ResponseEntity reply = co_await std::move(sending);
-        if (!self || !check()) co_return;
-        self->finishBook(reply);
-    }
-
-    static QCoro::Task<> articles(Self self, qint64 id, int page, AccountRequestGuard::Check check)
-    {
-        QCoro::Task<ResponseEntity> sending =
-            sendLearningRequest(API::getLearningBookArticles(id), learning_requests::bookArticlesBody(page));
-        const ResponseEntity reply = co_await std::move(sending);
-        if (!self || !check()) co_return;
-        self->finishArticles(reply);
-    }
-
     static QCoro::Task<> favorite(Self self, qint64 id, AccountRequestGuard::Check check)
     {
         QCoro::Task<ResponseEntity> sending =
@@ -61,7 +44,7 @@ DialogHandle LearningBookDetailDialog::show() const
 
 LearningBookDetailDialogContent::LearningBookDetailDialogContent(qint64 bookId, std::function<void()> onChanged,
                                                                  QWidget *parent)
-    : LearningDialogPanel(900, 0.88, 0.88, parent), m_bookId(bookId), m_onChanged(std::move(onChanged))
+    : LearningListDialogPanel(900, 0.88, 0.88, parent), m_bookId(bookId), m_onChanged(std::move(onChanged))
 {
     QPointer<LearningBookDetailDialogContent> self(this);
     m_body = new QWidget(this);
@@ -78,30 +61,21 @@ LearningBookDetailDialogContent::LearningBookDetailDialogContent(qint64 bookId, 
                                 }},
                                 this);
     column()->addWidget(m_pager);
-    m_binding = new AccountRefreshBinding(this, {.onAccountInvalidated =
-                                                     [self] {
-                                                         if (!self) return;
-                                                         self->m_book.reset();
-                                                         ++self->m_bookRevision;
-                                                         self->m_articles.forget();
-                                                         self->m_bookLoading = false;
-                                                         self->m_favoriteBusy = false;
-                                                         self->m_favoriteUnclear = false;
-                                                     },
-                                                 .onAccountRefresh =
-                                                     [self] {
-                                                         if (self) self->refresh();
-                                                     },
-                                                 .onRebuild =
-                                                     [self] {
-                                                         if (self) self->apply();
-                                                     }});
+    m_binding = bindLearningAccount(
+        this,
+        [this] {
+            m_book.reset();
+            ++m_bookRevision;
+            m_articles.forget();
+            m_bookLoading = false;
+            m_favoriteBusy = false;
+            m_favoriteUnclear = false;
+        },
+        [this] { refresh(); }, [this] { apply(); });
     apply();
     loadBook();
     loadArticles(1);
 }
-
-LearningBookDetailDialogContent::~LearningBookDetailDialogContent() = default;
 
 QString LearningBookDetailDialogContent::title() const
 {
@@ -116,22 +90,16 @@ bool LearningBookDetailDialogContent::showsBodySpinner() const
 
 void LearningBookDetailDialogContent::loadBook()
 {
-    const AccountRequestGuard::Check check = m_binding->accountRequest(QStringLiteral("_loadBook"));
-    if (!check()) return;
-    m_bookLoading = true;
-    apply();
-    core::spawnDetached(LearningBookDetailDialogRuns::book(this, m_bookId, check),
-                        QStringLiteral("LearningBookDetailDialog.book"));
+    requestPage(QStringLiteral("_loadBook"), m_bookLoading, &LearningBookDetailDialogContent::apply,
+                &LearningBookDetailDialogContent::finishBook, API::getLearningBook(m_bookId), nullptr,
+                QStringLiteral("LearningBookDetailDialog.book"));
 }
 
 void LearningBookDetailDialogContent::loadArticles(int page)
 {
-    const AccountRequestGuard::Check check = m_binding->accountRequest(QStringLiteral("_loadArticles"));
-    if (!check()) return;
-    m_articles.loading = true;
-    apply();
-    core::spawnDetached(LearningBookDetailDialogRuns::articles(this, m_bookId, page, check),
-                        QStringLiteral("LearningBookDetailDialog.articles"));
+    requestPage(QStringLiteral("_loadArticles"), m_articles.loading, &LearningBookDetailDialogContent::apply,
+                &LearningBookDetailDialogContent::finishArticles, API::getLearningBookArticles(m_bookId),
+                learning_requests::bookArticlesBody(page), QStringLiteral("LearningBookDetailDialog.articles"));
 }
 
 void LearningBookDetailDialogContent::refresh()

@@ -13,11 +13,8 @@
 #include <functional>
 #include <optional>
 
-class AccountRefreshBinding;
 class LearningBookHeader;
 class LearningDialogTopBar;
-class LearningPager;
-struct ResponseEntity;
 
 struct LearningBookDetailDialog {
     static constexpr const char *kTag = "learning_book_detail_dialog";
@@ -28,11 +25,10 @@ struct LearningBookDetailDialog {
     DialogHandle show() const;
 };
 
-class LearningBookDetailDialogContent : public LearningDialogPanel {
+class LearningBookDetailDialogContent : public LearningListDialogPanel {
     Q_OBJECT
 public:
     LearningBookDetailDialogContent(qint64 bookId, std::function<void()> onChanged, QWidget *parent = nullptr);
-    ~LearningBookDetailDialogContent() override;
 
     void loadBook();
     void loadArticles(int page);
@@ -53,9 +49,6 @@ public:
     QString title() const;
     LearningDialogTopBar *topBar() const { return m_topBar; }
     LearningBookHeader *header() const { return m_header; }
-    LearningListArea *listArea() const { return m_list; }
-    LearningPager *pager() const { return m_pager; }
-    AccountRefreshBinding *binding() const { return m_binding; }
 
 private:
     void apply();
@@ -76,11 +69,8 @@ private:
     int m_shownBookRevision = -1;
     QString m_shownTitle;
 
-    AccountRefreshBinding *m_binding = nullptr;
     LearningDialogTopBar *m_topBar = nullptr;
     QWidget *m_body = nullptr;
     LearningSpinner *m_bodySpinner = nullptr;
     LearningBookHeader *m_header = nullptr;
-    LearningListArea *m_list = nullptr;
-    LearningPager *m_pager = nullptr;
 };

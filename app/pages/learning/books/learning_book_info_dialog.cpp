@@ -71,10 +71,7 @@ QList<LearningBookInfoDialogContent::Metric> LearningBookInfoDialogContent::metr
 LearningBookInfoDialogContent::LearningBookInfoDialogContent(const LearningBookSummaryEntity &book, QWidget *parent)
     : LearningDialogPanel(520, 0.78, std::nullopt, parent)
 {
-    column()->addWidget(new LearningDialogTopBar({.title = QStringLiteral("书籍信息"),
-                                                  .tag = QString::fromLatin1(LearningBookInfoDialog::kTag),
-                                                  .icon = QStringLiteral("assets/svgs/learning_info.svg")},
-                                                 this));
+    addTopBar(QStringLiteral("书籍信息"), LearningBookInfoDialog::kTag, QStringLiteral("assets/svgs/learning_info.svg"));
     auto *body = new QVBoxLayout;
     body->setContentsMargins(20, 18, 20, 20);
     body->setSpacing(16);

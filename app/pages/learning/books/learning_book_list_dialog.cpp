@@ -13,17 +13,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-struct LearningBookListDialogRuns {
-    static QCoro::Task<> load(QPointer<LearningBookListDialogContent> self, core::Json body,
-                              AccountRequestGuard::Check check)
-    {
-        QCoro::Task<ResponseEntity> sending = sendLearningRequest(API::getLearningBookList(), std::move(body));
-        const ResponseEntity reply = co_await std::move(sending);
-        if (!self || !check()) co_return;
-        self->finishLoad(reply);
-    }
-};
-
 DialogHandle LearningBookListDialog::show() const
 {
     const LearningSectionEntity shown = section;
@@ -37,15 +26,12 @@ DialogHandle LearningBookListDialog::show() const
 LearningBookListDialogContent::LearningBookListDialogContent(LearningSectionEntity section,
                                                              std::optional<qint64> channelId,
                                                              std::function<void()> onChanged, QWidget *parent)
-    : LearningDialogPanel(860, 0.86, 0.84, parent), m_section(std::move(section)), m_channelId(channelId),
+    : LearningListDialogPanel(860, 0.86, 0.84, parent), m_section(std::move(section)), m_channelId(channelId),
       m_onChanged(std::move(onChanged))
 {
     QPointer<LearningBookListDialogContent> self(this);
-    m_topBar = new LearningDialogTopBar({.title = m_section.sectionName.value_or(QString()) + QStringLiteral(" · 书籍"),
-                                         .tag = QString::fromLatin1(LearningBookListDialog::kTag),
-                                         .icon = QStringLiteral("assets/svgs/learning_book.svg")},
-                                        this);
-    column()->addWidget(m_topBar);
+    m_topBar = addTopBar(m_section.sectionName.value_or(QString()) + QStringLiteral(" · 书籍"),
+                         LearningBookListDialog::kTag, QStringLiteral("assets/svgs/learning_book.svg"));
     const QList<LearningChannelEntity> channels = m_section.channels.value_or(QList<LearningChannelEntity>());
     if (!channels.isEmpty()) {
         auto *strip = new QWidget(this);
@@ -61,38 +47,15 @@ LearningBookListDialogContent::LearningBookListDialogContent(LearningSectionEnti
         stripLayout->addWidget(m_filter);
         column()->addWidget(strip);
     }
-    addListAndPager(m_list, m_pager, [self](int page) {
-        if (self) self->load(page);
-    });
-    m_binding = new AccountRefreshBinding(this, {.onAccountInvalidated =
-                                                     [self] {
-                                                         if (!self) return;
-                                                         self->m_books.forget();
-                                                     },
-                                                 .onAccountRefresh =
-                                                     [self] {
-                                                         if (self) self->load(1);
-                                                     },
-                                                 .onRebuild =
-                                                     [self] {
-                                                         if (self) self->apply();
-                                                     }});
-    apply();
-    load(1);
+    startPagedList([this](int page) { load(page); }, [this] { m_books.forget(); }, [this] { apply(); });
 }
-
-LearningBookListDialogContent::~LearningBookListDialogContent() = default;
 
 void LearningBookListDialogContent::load(int page)
 {
-    const AccountRequestGuard::Check check = m_binding->accountRequest(QStringLiteral("_load"));
-    if (!check()) return;
-    m_books.loading = true;
-    apply();
-    core::spawnDetached(LearningBookListDialogRuns::load(
-                            this, learning_requests::bookListBody(m_section.sectionCode.value_or(QString()), page, m_channelId),
-                            check),
-                        QStringLiteral("LearningBookListDialog.load"));
+    requestPage(QStringLiteral("_load"), m_books.loading, &LearningBookListDialogContent::apply,
+                &LearningBookListDialogContent::finishLoad, API::getLearningBookList(),
+                learning_requests::bookListBody(m_section.sectionCode.value_or(QString()), page, m_channelId),
+                QStringLiteral("LearningBookListDialog.load"));
 }
 
 void LearningBookListDialogContent::finishLoad(const ResponseEntity &reply)

@@ -11,11 +11,8 @@
 #include <functional>
 #include <optional>
 
-class AccountRefreshBinding;
 class LearningChannelFilter;
 class LearningDialogTopBar;
-class LearningPager;
-struct ResponseEntity;
 
 struct LearningBookListDialog {
     static constexpr const char *kTag = "learning_book_list_dialog";
@@ -27,12 +24,11 @@ struct LearningBookListDialog {
     DialogHandle show() const;
 };
 
-class LearningBookListDialogContent : public LearningDialogPanel {
+class LearningBookListDialogContent : public LearningListDialogPanel {
     Q_OBJECT
 public:
     LearningBookListDialogContent(LearningSectionEntity section, std::optional<qint64> channelId,
                                   std::function<void()> onChanged, QWidget *parent = nullptr);
-    ~LearningBookListDialogContent() override;
 
     void load(int page);
     void changeChannel(std::optional<qint64> channelId);
@@ -44,23 +40,16 @@ public:
     bool loading() const { return m_books.loading; }
     LearningDialogTopBar *topBar() const { return m_topBar; }
     LearningChannelFilter *filter() const { return m_filter; }
-    LearningListArea *listArea() const { return m_list; }
-    LearningPager *pager() const { return m_pager; }
-    AccountRefreshBinding *binding() const { return m_binding; }
 
 private:
     void apply();
     void finishLoad(const ResponseEntity &reply);
-    friend struct LearningBookListDialogRuns;
 
     LearningSectionEntity m_section;
     std::optional<qint64> m_channelId;
     std::function<void()> m_onChanged;
     LearningPagedList<LearningBookSummaryEntity> m_books;
 
-    AccountRefreshBinding *m_binding = nullptr;
     LearningDialogTopBar *m_topBar = nullptr;
     LearningChannelFilter *m_filter = nullptr;
-    LearningListArea *m_list = nullptr;
-    LearningPager *m_pager = nullptr;
 };

@@ -28,13 +28,6 @@ QString trimmedBookText(const std::optional<QString> &text)
     return text ? text->trimmed() : QString();
 }
 
-MouseHover::Params learningBookTap(std::function<void()> onTap)
-{
-    return MouseHover::Params{Qt::PointingHandCursor, {}, [onTap = std::move(onTap)](MouseHover *, QPoint) {
-                                  if (onTap) onTap();
-                              }};
-}
-
 // A cover from the cache, rounded by a mask; `width` wide at width ÷ height 0.75.
 CachedImage *learningCoverImage(const std::optional<QString> &url, QWidget *parent)
 {
@@ -113,7 +106,7 @@ private:
 // ---- card --------------------------------------------------------------------------------------
 
 LearningBookCard::LearningBookCard(const LearningBookSummaryEntity &book, std::function<void()> onTap, QWidget *parent)
-    : MouseHover(learningBookTap(std::move(onTap)), parent), m_title(book.title.value_or(QString()))
+    : MouseHover(learningTapParams(std::move(onTap)), parent), m_title(book.title.value_or(QString()))
 {
     setFont(learning_paint::font(13.5, QFont::Medium));
     m_cover = learningCoverImage(book.coverUrl, this);
@@ -145,12 +138,7 @@ void LearningBookCard::resizeEvent(QResizeEvent *)
 void LearningBookCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    p.fillPath(path, hovering() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
-    p.setPen(QPen(LearningStyle::borderColor(), 1));
-    p.drawPath(path);
+    learning_paint::outlinedBox(p, rect(), 8, hovering() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
     const QRect inner = rect().adjusted(kLearningCardPadding, kLearningCardPadding, -kLearningCardPadding, -kLearningCardPadding);
     const int titleWidth = qRound(inner.width() * 0.76);
     const QRect titleBox(inner.left() + (inner.width() - titleWidth) / 2, inner.bottom() - kLearningCardTitleHeight + 1,
@@ -246,7 +234,7 @@ QString LearningBookListItem::sectionText(const std::optional<QString> &section,
 
 LearningBookListItem::LearningBookListItem(const LearningBookSummaryEntity &book, std::function<void()> onTap,
                                            QWidget *parent)
-    : MouseHover(learningBookTap(std::move(onTap)), parent)
+    : MouseHover(learningTapParams(std::move(onTap)), parent)
 {
     const int coverHeight = qRound(kCoverWidth / 0.75);
     auto *row = new QHBoxLayout(this);
@@ -282,17 +270,14 @@ LearningBookListItem::LearningBookListItem(const LearningBookSummaryEntity &book
 void LearningBookListItem::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), hovering() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
-    p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
-    SvgAssetWidget::paint(p, QRectF(width() - 36, 0, 20, height()), QStringLiteral("assets/svgs/chevron_right.svg"), 20,
-                          ThemeUtil::placeholderColor());
+    learning_paint::listRow(p, size(), hovering());
 }
 
 // ---- header ------------------------------------------------------------------------------------
 
 LearningSmallAction::LearningSmallAction(const QString &icon, const QString &label, std::function<void()> onTap,
                                          QWidget *parent)
-    : MouseHover(learningBookTap(std::move(onTap)), parent), m_icon(icon), m_label(label)
+    : MouseHover(learningTapParams(std::move(onTap)), parent), m_icon(icon), m_label(label)
 {
     setFont(learning_paint::font(12.5));
     setFixedSize(sizeHint());
@@ -308,12 +293,7 @@ QSize LearningSmallAction::sizeHint() const
 void LearningSmallAction::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    p.fillPath(path, hovering() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-    p.setPen(QPen(LearningStyle::borderColor(), 1));
-    p.drawPath(path);
+    learning_paint::outlinedBox(p, rect(), 6, hovering() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     SvgAssetWidget::paint(p, QRectF(10, 0, 16, height()), m_icon, 16, ThemeUtil::titleColor());
     p.setFont(font());
     p.setPen(ThemeUtil::titleColor());

@@ -28,7 +28,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
-    void hoverChanged() override { update(); }
 
 private:
     CachedImage *m_cover = nullptr;
@@ -83,7 +82,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void hoverChanged() override { update(); }
 
 private:
     CachedImage *m_cover = nullptr;
@@ -104,7 +102,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void hoverChanged() override { update(); }
 
 private:
     QString m_icon;

@@ -12,6 +12,7 @@
 #include "pages/learning/books/learning_book_views.h"
 #include "pages/learning/kit/learning_buttons.h"
 #include "pages/learning/kit/learning_dialog_top_bar.h"
+#include "pages/learning/kit/learning_display_util.h"
 #include "pages/learning/kit/learning_pager.h"
 #include "utils/theme_util.h"
 #include "widget/account/account_refresh_binding.h"
@@ -22,17 +23,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-struct LearningFavoriteDialogRuns {
-    static QCoro::Task<> load(QPointer<LearningFavoriteDialogContent> self, core::Json body,
-                              AccountRequestGuard::Check check)
-    {
-        QCoro::Task<ResponseEntity> sending = sendLearningRequest(API::getLearningFavoriteList(), std::move(body));
-        const ResponseEntity reply = co_await std::move(sending);
-        if (!self || !check()) co_return;
-        self->finishLoad(reply);
-    }
-};
-
 namespace {
 
 QFont pillFont()
@@ -40,27 +30,10 @@ QFont pillFont()
     return ThemeUtil::uiFont(13, QFont::Medium);
 }
 
-// The bar under the title: the two pills and a line along the bottom.
-class LearningFavoriteTabBar : public QWidget {
-public:
-    explicit LearningFavoriteTabBar(QWidget *parent) : QWidget(parent) { setFixedHeight(48); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
-    }
-};
-
 } // namespace
 
 LearningPillTab::LearningPillTab(QString label, std::function<void()> onTap, QWidget *parent)
-    : MouseHover({.cursor = Qt::PointingHandCursor,
-                  .onTap = [onTap](MouseHover *, QPoint) {
-                      if (onTap) onTap();
-                  }},
-                 parent),
+    : MouseHover(learningTapParams(std::move(onTap)), parent),
       m_label(std::move(label))
 {
     setAccessibleName(m_label);
@@ -103,14 +76,12 @@ DialogHandle LearningFavoriteDialog::show() const
 }
 
 LearningFavoriteDialogContent::LearningFavoriteDialogContent(QWidget *parent)
-    : LearningDialogPanel(780, 0.86, 0.84, parent)
+    : LearningListDialogPanel(780, 0.86, 0.84, parent)
 {
     QPointer<LearningFavoriteDialogContent> self(this);
-    column()->addWidget(new LearningDialogTopBar({.title = QStringLiteral("我的收藏"),
-                                                  .tag = QString::fromLatin1(LearningFavoriteDialog::kTag),
-                                                  .icon = QStringLiteral("assets/svgs/learning_bookmark.svg")},
-                                                 this));
-    auto *bar = new LearningFavoriteTabBar(this);
+    addTopBar(QStringLiteral("我的收藏"), LearningFavoriteDialog::kTag, QStringLiteral("assets/svgs/learning_bookmark.svg"));
+    // The bar under the title: the two pills.
+    auto *bar = new LearningRuledBar(48, this);
     auto *tabs = new QHBoxLayout(bar);
     tabs->setContentsMargins(20, 0, 20, 0);
     tabs->setSpacing(8);
@@ -124,27 +95,8 @@ LearningFavoriteDialogContent::LearningFavoriteDialogContent(QWidget *parent)
     tabs->addWidget(m_bookTab);
     tabs->addStretch(1);
     column()->addWidget(bar);
-    addListAndPager(m_list, m_pager, [self](int page) {
-        if (self) self->load(page);
-    });
-    m_binding = new AccountRefreshBinding(this, {.onAccountInvalidated =
-                                                     [self] {
-                                                         if (!self) return;
-                                                         self->m_favorites.forget();
-                                                     },
-                                                 .onAccountRefresh =
-                                                     [self] {
-                                                         if (self) self->load(1);
-                                                     },
-                                                 .onRebuild =
-                                                     [self] {
-                                                         if (self) self->apply();
-                                                     }});
-    apply();
-    load(1);
+    startPagedList([this](int page) { load(page); }, [this] { m_favorites.forget(); }, [this] { apply(); });
 }
-
-LearningFavoriteDialogContent::~LearningFavoriteDialogContent() = default;
 
 void LearningFavoriteDialogContent::load(int page)
 {
@@ -152,10 +104,9 @@ void LearningFavoriteDialogContent::load(int page)
     if (!check()) return;
     // A guest has no favourites: nothing is asked and nothing said.
     if (!Account::instance().isLogin()) return;
-    m_favorites.loading = true;
-    apply();
-    core::spawnDetached(LearningFavoriteDialogRuns::load(this, learning_requests::favoritesBody(m_targetType, page), check),
-                        QStringLiteral("LearningFavoriteDialog.load"));
+    sendPage(check, m_favorites.loading, &LearningFavoriteDialogContent::apply,
+             &LearningFavoriteDialogContent::finishLoad, API::getLearningFavoriteList(),
+             learning_requests::favoritesBody(m_targetType, page), QStringLiteral("LearningFavoriteDialog.load"));
 }
 
 void LearningFavoriteDialogContent::finishLoad(const ResponseEntity &reply)
@@ -193,12 +144,7 @@ LearningArticleSummaryEntity LearningFavoriteDialogContent::articleOf(const Lear
 {
     LearningArticleSummaryEntity article;
     article.id = favorite.targetId;
-    article.title = favorite.title;
-    article.summary = favorite.summary;
-    article.sectionId = favorite.sectionId;
-    article.sectionName = favorite.sectionName;
-    article.channelId = favorite.channelId;
-    article.channelName = favorite.channelName;
+    learningCopyFiling(article, favorite);
     article.favorited = true;
     // The meta line reads channel · when it was favourited.
     article.publishedAt = favorite.createdAt;

@@ -12,9 +12,6 @@
 
 #include <optional>
 
-class AccountRefreshBinding;
-class LearningPager;
-struct ResponseEntity;
 
 struct LearningFavoriteDialog {
     static constexpr const char *kTag = "learning_favorite_dialog";
@@ -34,18 +31,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void hoverChanged() override { update(); }
 
 private:
     QString m_label;
     bool m_selected = false;
 };
 
-class LearningFavoriteDialogContent : public LearningDialogPanel {
+class LearningFavoriteDialogContent : public LearningListDialogPanel {
     Q_OBJECT
 public:
     explicit LearningFavoriteDialogContent(QWidget *parent = nullptr);
-    ~LearningFavoriteDialogContent() override;
 
     void load(int page);
     // "article" or "book"; the shown tab does nothing.
@@ -63,22 +58,15 @@ public:
     bool loading() const { return m_favorites.loading; }
     LearningPillTab *articleTab() const { return m_articleTab; }
     LearningPillTab *bookTab() const { return m_bookTab; }
-    LearningListArea *listArea() const { return m_list; }
-    LearningPager *pager() const { return m_pager; }
-    AccountRefreshBinding *binding() const { return m_binding; }
     // Puts a reply on screen as an answered request does (also the benchmarks' way in).
     void finishLoad(const ResponseEntity &reply);
 
 private:
     void apply();
-    friend struct LearningFavoriteDialogRuns;
 
     QString m_targetType = QStringLiteral("article");
     LearningPagedList<LearningFavoriteEntity> m_favorites;
 
-    AccountRefreshBinding *m_binding = nullptr;
     LearningPillTab *m_articleTab = nullptr;
     LearningPillTab *m_bookTab = nullptr;
-    LearningListArea *m_list = nullptr;
-    LearningPager *m_pager = nullptr;
 };

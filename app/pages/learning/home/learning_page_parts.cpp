@@ -18,13 +18,6 @@
 
 namespace {
 
-MouseHover::Params learningPageTap(std::function<void()> onTap)
-{
-    return MouseHover::Params{.cursor = Qt::PointingHandCursor, .onTap = [onTap = std::move(onTap)](MouseHover *, QPoint) {
-                                  if (onTap) onTap();
-                              }};
-}
-
 QColor withAlpha(QColor c, double alpha)
 {
     c.setAlphaF(alpha);
@@ -34,7 +27,7 @@ QColor withAlpha(QColor c, double alpha)
 } // namespace
 
 LearningSearchBox::LearningSearchBox(std::function<void()> onTap, QWidget *parent)
-    : MouseHover(learningPageTap(std::move(onTap)), parent)
+    : MouseHover(learningTapParams(std::move(onTap)), parent)
 {
     setAccessibleName(QStringLiteral("搜索文章、书籍"));
     setFixedHeight(36);
@@ -43,10 +36,7 @@ LearningSearchBox::LearningSearchBox(std::function<void()> onTap, QWidget *paren
 void LearningSearchBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(LearningStyle::borderColor(), 1));
-    p.setBrush(hovering() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    learning_paint::outlinedBox(p, rect(), 18, hovering() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     SvgAssetWidget::paint(p, QRectF(12, 0, 18, height()), QStringLiteral("assets/svgs/learning_search.svg"), 16,
                           ThemeUtil::placeholderColor());
     p.setFont(ThemeUtil::uiFont(13));
@@ -55,7 +45,7 @@ void LearningSearchBox::paintEvent(QPaintEvent *)
 }
 
 LearningToolbarButton::LearningToolbarButton(QString icon, QString label, std::function<void()> onTap, QWidget *parent)
-    : MouseHover(learningPageTap(std::move(onTap)), parent), m_icon(std::move(icon)), m_label(std::move(label))
+    : MouseHover(learningTapParams(std::move(onTap)), parent), m_icon(std::move(icon)), m_label(std::move(label))
 {
     setAccessibleName(m_label);
     setFixedSize(sizeHint());
@@ -78,10 +68,7 @@ QSize LearningToolbarButton::sizeHint() const
 void LearningToolbarButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(LearningStyle::borderColor(), 1));
-    p.setBrush(hovering() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    learning_paint::outlinedBox(p, rect(), 8, hovering() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
     if (m_compact) {
         SvgAssetWidget::paint(p, QRectF(rect()), m_icon, 18, ThemeUtil::titleColor());
         return;
@@ -142,7 +129,7 @@ void LearningPageTopBar::resizeEvent(QResizeEvent *)
 
 LearningRailItem::LearningRailItem(QString icon, QString label, QColor accent, bool selected, std::function<void()> onTap,
                                    QWidget *parent)
-    : MouseHover(learningPageTap(std::move(onTap)), parent), m_icon(std::move(icon)), m_label(std::move(label)),
+    : MouseHover(learningTapParams(std::move(onTap)), parent), m_icon(std::move(icon)), m_label(std::move(label)),
       m_accent(accent), m_selected(selected)
 {
     setAccessibleName(m_label);
@@ -211,7 +198,7 @@ void LearningPanel::paintEvent(QPaintEvent *)
 
 LearningSectionCard::LearningSectionCard(const LearningSectionEntity &section, QColor accent, std::function<void()> onTap,
                                          QWidget *parent)
-    : MouseHover(learningPageTap(std::move(onTap)), parent), m_name(section.sectionName.value_or(QString())),
+    : MouseHover(learningTapParams(std::move(onTap)), parent), m_name(section.sectionName.value_or(QString())),
       m_subtitle(learningSectionEntrySubtitle(section)), m_icon(learningSectionIconAsset(section)), m_accent(accent)
 {
     setAccessibleName(m_name);

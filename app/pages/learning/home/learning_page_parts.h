@@ -23,7 +23,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void hoverChanged() override { update(); }
 };
 
 // An icon with its label beside it, or the icon alone when compact (the label stays its
@@ -39,7 +38,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void hoverChanged() override { update(); }
 
 private:
     QString m_icon;
@@ -97,7 +95,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void hoverChanged() override { update(); }
 
 private:
     QString m_icon;
@@ -135,7 +132,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void hoverChanged() override { update(); }
 
 private:
     QString m_name;

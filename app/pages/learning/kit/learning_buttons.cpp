@@ -37,7 +37,32 @@ QString elided(const QString &text, const QFont &font, int width)
     return QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, width));
 }
 
+void outlinedBox(QPainter &p, const QRect &rect, double radius, const QColor &fill)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.fillPath(path, fill);
+    p.setPen(QPen(LearningStyle::borderColor(), 1));
+    p.drawPath(path);
+}
+
+void listRow(QPainter &p, QSize size, bool hovering)
+{
+    p.fillRect(QRect(QPoint(0, 0), size), hovering ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
+    p.fillRect(QRect(0, size.height() - 1, size.width(), 1), ThemeUtil::containerSeparatorColor());
+    SvgAssetWidget::paint(p, QRectF(size.width() - 36, 0, 20, size.height()),
+                          QStringLiteral("assets/svgs/chevron_right.svg"), 20, ThemeUtil::placeholderColor());
+}
+
 } // namespace learning_paint
+
+MouseHover::Params learningTapParams(std::function<void()> onTap)
+{
+    return MouseHover::Params{.cursor = Qt::PointingHandCursor, .onTap = [onTap = std::move(onTap)](MouseHover *, QPoint) {
+                                  if (onTap) onTap();
+                              }};
+}
 
 namespace {
 

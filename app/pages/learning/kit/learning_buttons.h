@@ -22,7 +22,15 @@ void progressRing(QPainter &p, const QRectF &box, double diameter, double stroke
 QFont font(double px, QFont::Weight weight = QFont::Normal);
 // `text` elided to `width` in `font`.
 QString elided(const QString &text, const QFont &font, int width);
+// A box rounded by `radius` just inside `rect`, filled with `fill` and outlined in the border colour.
+void outlinedBox(QPainter &p, const QRect &rect, double radius, const QColor &fill);
+// A list row of `size`: the hover fill (else the container colour), a separator along its
+// foot and a chevron at its right end.
+void listRow(QPainter &p, QSize size, bool hovering);
 } // namespace learning_paint
+
+// A clickable element's parameters: the pointing hand, and a click runs `onTap` when there is one.
+MouseHover::Params learningTapParams(std::function<void()> onTap);
 
 class LearningIconButton : public MouseHover {
 public:
@@ -45,7 +53,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void hoverChanged() override { update(); }
 
 private:
     Params m_params;
@@ -70,7 +77,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void hoverChanged() override { update(); }
 
 private:
     Params m_params;
@@ -93,7 +99,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void hoverChanged() override { update(); }
 
 private:
     Params m_params;

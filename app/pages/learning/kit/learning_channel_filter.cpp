@@ -28,11 +28,7 @@ QFont chipFont(bool selected)
 } // namespace
 
 LearningChannelChip::LearningChannelChip(QString label, bool selected, std::function<void()> onTap, QWidget *parent)
-    : MouseHover({.cursor = Qt::PointingHandCursor,
-                  .onTap = [onTap](MouseHover *, QPoint) {
-                      if (onTap) onTap();
-                  }},
-                 parent),
+    : MouseHover(learningTapParams(std::move(onTap)), parent),
       m_label(std::move(label)), m_selected(selected)
 {
     setAccessibleName(m_label);
@@ -88,10 +84,7 @@ void LearningChannelArrow::setActive(bool active)
 void LearningChannelArrow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(LearningStyle::borderColor(), 1));
-    p.setBrush(m_active && hovering() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    learning_paint::outlinedBox(p, rect(), 7, m_active && hovering() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     SvgAssetWidget::paint(p, QRectF(rect()),
                           m_back ? QStringLiteral("assets/svgs/learning_chevron_left.svg")
                                  : QStringLiteral("assets/svgs/learning_chevron_right.svg"),

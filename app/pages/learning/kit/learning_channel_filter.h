@@ -34,7 +34,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void hoverChanged() override { update(); }
 
 private:
     QString m_label;
@@ -54,7 +53,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void hoverChanged() override { update(); }
 
 private:
     bool m_back;

@@ -3,12 +3,15 @@
 #include "core/async.h"
 #include "pages/learning/learning_style.h"
 #include "pages/learning/kit/learning_buttons.h"
+#include "pages/learning/kit/learning_dialog_top_bar.h"
 #include "pages/learning/kit/learning_pager.h"
 #include "utils/theme_util.h"
+#include "widget/account/account_refresh_binding.h"
 #include "widget/empty_data_placeholder.h"
 #include "widget/hud_util.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -21,6 +24,21 @@ DialogHandle showLearningDialog(const QString &tag, std::function<QWidget *()> b
                               .maskColor = QColor(0, 0, 0, 64),
                               .tag = tag,
                               .clickMaskDismiss = true});
+}
+
+AccountRefreshBinding *bindLearningAccount(QWidget *owner, std::function<void()> forget, std::function<void()> refresh,
+                                           std::function<void()> rebuild)
+{
+    const QPointer<QWidget> alive(owner);
+    const auto whileAlive = [alive](std::function<void()> call) -> std::function<void()> {
+        if (!call) return {};
+        return [alive, call = std::move(call)] {
+            if (alive) call();
+        };
+    };
+    return new AccountRefreshBinding(owner, {.onAccountInvalidated = whileAlive(std::move(forget)),
+                                             .onAccountRefresh = whileAlive(std::move(refresh)),
+                                             .onRebuild = whileAlive(std::move(rebuild))});
 }
 
 void showLearningToast(const QString &text)
@@ -56,19 +74,50 @@ QSize LearningDialogPanel::sizeHint() const
     return panelSize(window, m_width, m_widthShare, m_heightShare, content);
 }
 
+LearningDialogTopBar *LearningDialogPanel::addTopBar(const QString &title, const char *tag, const QString &icon)
+{
+    auto *bar = new LearningDialogTopBar({.title = title, .tag = QString::fromLatin1(tag), .icon = icon}, this);
+    m_column->addWidget(bar);
+    return bar;
+}
+
 void LearningDialogPanel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     LearningStyle::paintDecoration(p, QRectF(rect()), LearningStyle::dialogDecoration());
 }
 
-void LearningDialogPanel::addListAndPager(LearningListArea *&list, LearningPager *&pager,
-                                          std::function<void(int page)> onPage)
+void LearningListDialogPanel::startPagedList(std::function<void(int page)> load, std::function<void()> forget,
+                                             std::function<void()> apply)
 {
-    list = new LearningListArea(this);
-    m_column->addWidget(list, 1);
-    pager = new LearningPager({.onPageChanged = std::move(onPage)}, this);
-    m_column->addWidget(pager);
+    addListAndPager(load);
+    m_binding = bindLearningAccount(this, std::move(forget), [load] { load(1); }, apply);
+    apply();
+    load(1);
+}
+
+void LearningListDialogPanel::addListAndPager(std::function<void(int page)> onPage)
+{
+    m_list = new LearningListArea(this);
+    column()->addWidget(m_list, 1);
+    const QPointer<LearningListDialogPanel> alive(this);
+    m_pager = new LearningPager({.onPageChanged =
+                                     [alive, onPage = std::move(onPage)](int page) {
+                                         if (alive) onPage(page);
+                                     }},
+                                this);
+    column()->addWidget(m_pager);
+}
+
+LearningRuledBar::LearningRuledBar(int height, QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(height);
+}
+
+void LearningRuledBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
 }
 
 LearningSpinner::LearningSpinner(int diameter, QWidget *parent) : QWidget(parent), m_diameter(diameter)

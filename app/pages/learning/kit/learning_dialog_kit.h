@@ -6,9 +6,12 @@
 // escape, and how a learning dialog is opened (over black at 25 %, a click on the mask
 // closes it).
 
+#include "core/async.h"
 #include "core/json/json.h"
 #include "entity/http/page_entity.h"
 #include "entity/http/response_entity.h"
+#include "pages/learning/kit/learning_request_util.h"
+#include "widget/account/account_refresh_binding.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QList>
@@ -20,6 +23,7 @@
 #include <optional>
 
 class EmptyDataPlaceholder;
+class LearningDialogTopBar;
 class LearningListArea;
 class LearningPager;
 class QScrollArea;
@@ -104,6 +108,12 @@ struct LearningPagedList {
 // Opens `build`'s card under `tag`, centred over black at 25 %; a click on the mask closes it.
 DialogHandle showLearningDialog(const QString &tag, std::function<QWidget *()> build);
 
+// The account binding of a learning dialog `owner`: a change of account drops what it holds
+// for the old one (`forget`), the new session loads it again (`refresh`) and an account event
+// applies the dialog again (`rebuild`). Each runs only while `owner` lives.
+AccountRefreshBinding *bindLearningAccount(QWidget *owner, std::function<void()> forget, std::function<void()> refresh,
+                                           std::function<void()> rebuild);
+
 // The card of a learning dialog: `width` wide but at most `widthShare` of the window,
 // `heightShare` of the window high (none: as high as its content).
 class LearningDialogPanel : public QWidget {
@@ -113,21 +123,77 @@ public:
     static QSize panelSize(QSize window, int width, double widthShare, std::optional<double> heightShare,
                            int contentHeight);
     QVBoxLayout *column() const { return m_column; }
+    // Puts the top bar at the head of the column: the `icon`, the `title`, and "关闭" for the
+    // dialog under `tag`.
+    LearningDialogTopBar *addTopBar(const QString &title, const char *tag, const QString &icon);
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return false; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    // A list dialog's body: the list, taking the room left, and under it the pager, which
-    // asks `onPage` for a page.
-    void addListAndPager(LearningListArea *&list, LearningPager *&pager, std::function<void(int page)> onPage);
 
 private:
     int m_width;
     double m_widthShare;
     std::optional<double> m_heightShare;
     QVBoxLayout *m_column = nullptr;
+};
+
+// The card of a learning dialog with a paged list: the list and its pager, and the binding
+// that has the dialog follow the account.
+class LearningListDialogPanel : public LearningDialogPanel {
+public:
+    using LearningDialogPanel::LearningDialogPanel;
+
+    LearningListArea *listArea() const { return m_list; }
+    LearningPager *pager() const { return m_pager; }
+    AccountRefreshBinding *binding() const { return m_binding; }
+
+protected:
+    // The list, taking the room left, over the pager, which asks `onPage` for a page while
+    // the dialog lives.
+    void addListAndPager(std::function<void(int page)> onPage);
+    // The list and pager asking `load` for a page, then the account binding: a change of
+    // account runs `forget`, the new session loads the first page again and an account event
+    // `apply`s; then the dialog is applied and the first page asked for.
+    void startPagedList(std::function<void(int page)> load, std::function<void()> forget, std::function<void()> apply);
+
+    // Asks for a page under the account request `key`: nothing when the account changed
+    // meanwhile; else `loading` is set, the dialog applied again and `api` sent with `body`,
+    // whose reply `take` gets while the dialog lives and the account still holds.
+    template<typename Self>
+    void requestPage(const QString &key, bool &loading, void (Self::*apply)(),
+                     void (Self::*take)(const ResponseEntity &), API api, core::Json body, const QString &taskName)
+    {
+        const AccountRequestGuard::Check check = m_binding->accountRequest(key);
+        if (!check()) return;
+        sendPage(check, loading, apply, take, std::move(api), std::move(body), taskName);
+    }
+    // The same under an account request `check` already taken.
+    template<typename Self>
+    void sendPage(AccountRequestGuard::Check check, bool &loading, void (Self::*apply)(),
+                  void (Self::*take)(const ResponseEntity &), API api, core::Json body, const QString &taskName)
+    {
+        Self *self = static_cast<Self *>(this);
+        loading = true;
+        (self->*apply)();
+        core::spawnDetached(sendLearningRequestFor<Self>(self, std::move(check), take, std::move(api), std::move(body)),
+                            taskName);
+    }
+
+    AccountRefreshBinding *m_binding = nullptr;
+    LearningListArea *m_list = nullptr;
+    LearningPager *m_pager = nullptr;
+};
+
+// A bar `height` high under a dialog's title, with a separator along its foot.
+class LearningRuledBar : public QWidget {
+public:
+    LearningRuledBar(int height, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
 };
 
 // A progress ring centred in its space.

@@ -77,40 +77,33 @@ bool learningSearchResultIsBook(const LearningSearchResultEntity &hit)
     return hit.targetType == QStringLiteral("book");
 }
 
+// What an article and a book take alike from a search hit: the target, where it is filed,
+// its text and its counts.
+template<typename Summary>
+Summary learningSummaryOfSearchHit(const LearningSearchResultEntity &hit)
+{
+    Summary s;
+    s.id = hit.targetId ? hit.targetId : hit.id;
+    learningCopyFiling(s, hit);
+    s.favorited = hit.favorited;
+    s.viewCount = hit.viewCount;
+    s.favoriteCount = hit.favoriteCount;
+    s.publishedAt = hit.publishedAt;
+    return s;
+}
+
 LearningArticleSummaryEntity learningSearchResultAsArticle(const LearningSearchResultEntity &hit)
 {
-    LearningArticleSummaryEntity a;
-    a.id = hit.targetId ? hit.targetId : hit.id;
-    a.sectionId = hit.sectionId;
-    a.sectionName = hit.sectionName;
-    a.channelId = hit.channelId;
-    a.channelName = hit.channelName;
+    auto a = learningSummaryOfSearchHit<LearningArticleSummaryEntity>(hit);
     a.bookId = hit.bookId;
     a.bookTitle = hit.bookTitle;
-    a.title = hit.title;
-    a.summary = hit.summary;
-    a.favorited = hit.favorited;
-    a.viewCount = hit.viewCount;
-    a.favoriteCount = hit.favoriteCount;
-    a.publishedAt = hit.publishedAt;
     return a;
 }
 
 LearningBookSummaryEntity learningSearchResultAsBook(const LearningSearchResultEntity &hit)
 {
-    LearningBookSummaryEntity b;
-    b.id = hit.targetId ? hit.targetId : hit.id;
-    b.sectionId = hit.sectionId;
-    b.sectionName = hit.sectionName;
-    b.channelId = hit.channelId;
-    b.channelName = hit.channelName;
-    b.title = hit.title;
-    b.summary = hit.summary;
+    auto b = learningSummaryOfSearchHit<LearningBookSummaryEntity>(hit);
     b.coverUrl = hit.coverUrl;
     b.articleCount = hit.articleCount;
-    b.favorited = hit.favorited;
-    b.viewCount = hit.viewCount;
-    b.favoriteCount = hit.favoriteCount;
-    b.publishedAt = hit.publishedAt;
     return b;
 }

@@ -42,6 +42,19 @@ QString learningSectionEntrySubtitle(const LearningSectionEntity &section);
 // The section's icon by its trimmed icon key; the book icon for any other key.
 QString learningSectionIconAsset(const LearningSectionEntity &section);
 
+// What a summary takes alike from a search hit or a favourite: the title and summary, and
+// the section and channel it is filed under.
+template<typename Summary, typename Source>
+void learningCopyFiling(Summary &summary, const Source &from)
+{
+    summary.title = from.title;
+    summary.summary = from.summary;
+    summary.sectionId = from.sectionId;
+    summary.sectionName = from.sectionName;
+    summary.channelId = from.channelId;
+    summary.channelName = from.channelName;
+}
+
 // A hit is a book exactly when its target type is "book".
 bool learningSearchResultIsBook(const LearningSearchResultEntity &hit);
 // The hit as the records the rows show; the id is the target id, else the hit's own id.

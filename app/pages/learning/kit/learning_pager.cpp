@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "entity/learning/learning_texts.h"
+#include "pages/learning/kit/learning_buttons.h"
 #include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
@@ -35,11 +36,7 @@ void colourLearningPagerLabel(QLabel *label, const QColor &c)
 } // namespace
 
 LearningPagerButton::LearningPagerButton(Kind kind, std::function<void()> onTap, QWidget *parent)
-    : MouseHover(MouseHover::Params{Qt::PointingHandCursor, {},
-                                    [onTap = std::move(onTap)](MouseHover *, QPoint) {
-                                        if (onTap) onTap();
-                                    }},
-                 parent),
+    : MouseHover(learningTapParams(std::move(onTap)), parent),
       m_kind(kind)
 {
     AccessibleInfo::setRole(this, QAccessible::Button);

@@ -21,47 +21,16 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-struct LearningSearchDialogRuns {
-    static QCoro::Task<> search(QPointer<LearningSearchDialogContent> self, core::Json body,
-                                AccountRequestGuard::Check check)
-    {
-        QCoro::Task<ResponseEntity> sending = sendLearningRequest(API::searchLearning(), std::move(body));
-        const ResponseEntity reply = co_await std::move(sending);
-        if (!self || !check()) co_return;
-        self->finishSearch(reply);
-    }
-};
-
-namespace {
-
-// The search bar: 58 high with a line along the bottom.
-class LearningSearchBar : public QWidget {
-public:
-    explicit LearningSearchBar(QWidget *parent) : QWidget(parent) { setFixedHeight(58); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(QRect(0, height() - 1, width(), 1), ThemeUtil::containerSeparatorColor());
-    }
-};
-
-} // namespace
-
 DialogHandle LearningSearchDialog::show() const
 {
     return showLearningDialog(QString::fromLatin1(kTag), []() -> QWidget * { return new LearningSearchDialogContent; });
 }
 
-LearningSearchDialogContent::LearningSearchDialogContent(QWidget *parent) : LearningDialogPanel(860, 0.88, 0.86, parent)
+LearningSearchDialogContent::LearningSearchDialogContent(QWidget *parent) : LearningListDialogPanel(860, 0.88, 0.86, parent)
 {
     QPointer<LearningSearchDialogContent> self(this);
-    column()->addWidget(new LearningDialogTopBar({.title = QStringLiteral("搜索学习资料"),
-                                                  .tag = QString::fromLatin1(LearningSearchDialog::kTag),
-                                                  .icon = QStringLiteral("assets/svgs/learning_search.svg")},
-                                                 this));
-    auto *bar = new LearningSearchBar(this);
+    addTopBar(QStringLiteral("搜索学习资料"), LearningSearchDialog::kTag, QStringLiteral("assets/svgs/learning_search.svg"));
+    auto *bar = new LearningRuledBar(58, this);
     m_barLayout = new QHBoxLayout(bar);
     m_barLayout->setContentsMargins(20, 10, 20, 10);
     m_barLayout->setSpacing(10);
@@ -88,29 +57,17 @@ LearningSearchDialogContent::LearningSearchDialogContent(QWidget *parent) : Lear
                                          bar);
     m_barLayout->addWidget(m_button);
     column()->addWidget(bar);
-    addListAndPager(m_list, m_pager, [self](int page) {
-        if (self) self->search(page);
-    });
-    m_binding = new AccountRefreshBinding(this, {.onAccountInvalidated =
-                                                     [self] {
-                                                         if (!self) return;
-                                                         self->m_results.forget();
-                                                     },
-                                                 .onAccountRefresh =
-                                                     [self] {
-                                                         // Never the blank-keyword toast from a refresh.
-                                                         if (self && self->m_searched && !self->m_field->text().trimmed().isEmpty())
-                                                             self->search(1);
-                                                     },
-                                                 .onRebuild =
-                                                     [self] {
-                                                         if (self) self->apply();
-                                                     }});
+    addListAndPager([this](int page) { search(page); });
+    m_binding = bindLearningAccount(
+        this, [this] { m_results.forget(); },
+        [this] {
+            // Never the blank-keyword toast from a refresh.
+            if (m_searched && !m_field->text().trimmed().isEmpty()) search(1);
+        },
+        [this] { apply(); });
     apply();
     m_field->lineEdit()->setFocus();
 }
-
-LearningSearchDialogContent::~LearningSearchDialogContent() = default;
 
 void LearningSearchDialogContent::search(int page)
 {
@@ -121,11 +78,10 @@ void LearningSearchDialogContent::search(int page)
         showLearningToast(QStringLiteral("请输入搜索关键词"));
         return;
     }
-    m_results.loading = true;
     m_searched = true;
-    apply();
-    core::spawnDetached(LearningSearchDialogRuns::search(this, learning_requests::searchBody(keyword, page), check),
-                        QStringLiteral("LearningSearchDialog.search"));
+    sendPage(check, m_results.loading, &LearningSearchDialogContent::apply, &LearningSearchDialogContent::finishSearch,
+             API::searchLearning(), learning_requests::searchBody(keyword, page),
+             QStringLiteral("LearningSearchDialog.search"));
 }
 
 void LearningSearchDialogContent::finishSearch(const ResponseEntity &reply)

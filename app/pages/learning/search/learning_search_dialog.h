@@ -10,12 +10,9 @@
 
 #include <optional>
 
-class AccountRefreshBinding;
 class CenteredSingleLineTextField;
-class LearningPager;
 class LearningPrimaryButton;
 class QHBoxLayout;
-struct ResponseEntity;
 
 struct LearningSearchDialog {
     static constexpr const char *kTag = "learning_search_dialog";
@@ -23,11 +20,10 @@ struct LearningSearchDialog {
     DialogHandle show() const;
 };
 
-class LearningSearchDialogContent : public LearningDialogPanel {
+class LearningSearchDialogContent : public LearningListDialogPanel {
     Q_OBJECT
 public:
     explicit LearningSearchDialogContent(QWidget *parent = nullptr);
-    ~LearningSearchDialogContent() override;
 
     // Searches the field's trimmed text at `page`; a blank text only says so.
     void search(int page);
@@ -38,24 +34,17 @@ public:
     bool loading() const { return m_results.loading; }
     CenteredSingleLineTextField *field() const { return m_field; }
     LearningPrimaryButton *searchButton() const { return m_button; }
-    LearningListArea *listArea() const { return m_list; }
-    LearningPager *pager() const { return m_pager; }
-    AccountRefreshBinding *binding() const { return m_binding; }
     // Puts a reply on screen as an answered request does (also the benchmarks' way in).
     void finishSearch(const ResponseEntity &reply);
 
 private:
     void apply();
-    friend struct LearningSearchDialogRuns;
 
     LearningPagedList<LearningSearchResultEntity> m_results;
     bool m_searched = false;
     bool m_buttonLoading = false;
 
-    AccountRefreshBinding *m_binding = nullptr;
     QHBoxLayout *m_barLayout = nullptr;
     CenteredSingleLineTextField *m_field = nullptr;
     LearningPrimaryButton *m_button = nullptr;
-    LearningListArea *m_list = nullptr;
-    LearningPager *m_pager = nullptr;
 };

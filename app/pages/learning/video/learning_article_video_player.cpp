@@ -116,7 +116,6 @@ protected:
         p.setPen(white(0.78));
         p.drawText(QRectF(0, top + icon + 10, width(), textHeight), Qt::AlignCenter, QStringLiteral("点击播放视频"));
     }
-    void hoverChanged() override { update(); }
 
 private:
     bool m_compact;
@@ -160,7 +159,6 @@ protected:
         p.setPen(white(0.94));
         p.drawText(rect(), Qt::AlignCenter, m_label);
     }
-    void hoverChanged() override { update(); }
 
 private:
     QString m_label;

@@ -35,6 +35,17 @@ LearningVideoHeaders videoSiteApiHeaders(const QString &referer)
             {QStringLiteral("User-Agent"), QString::fromLatin1(LearningArticleVideoSourceResolver::kBrowserIdentity)}};
 }
 
+// The query that names a video: its bvid, else its numeric id under `aidKey`.
+QUrlQuery videoSiteIdQuery(const QString &bvid, const QString &aidKey, const QString &aid)
+{
+    QUrlQuery query;
+    if (!bvid.isEmpty())
+        query.addQueryItem(QStringLiteral("bvid"), bvid);
+    else
+        query.addQueryItem(aidKey, aid);
+    return query;
+}
+
 QString jsonText(const core::Json &value)
 {
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
@@ -189,12 +200,7 @@ QCoro::Task<std::optional<LearningArticleVideoSource>> LearningArticleVideoSourc
                                                {QStringLiteral("Range"), QStringLiteral("bytes=0-")},
                                                {QStringLiteral("Referer"), pageUrl},
                                                {QStringLiteral("User-Agent"), identity}};
-    QUrl api(apiBaseUrl() + QStringLiteral("/x/player/playurl"));
-    QUrlQuery params;
-    if (!bvid.isEmpty())
-        params.addQueryItem(QStringLiteral("bvid"), bvid);
-    else
-        params.addQueryItem(QStringLiteral("avid"), aid);
+    QUrlQuery params = videoSiteIdQuery(bvid, QStringLiteral("avid"), aid);
     params.addQueryItem(QStringLiteral("cid"), cid);
     params.addQueryItem(QStringLiteral("qn"), QStringLiteral("64"));
     params.addQueryItem(QStringLiteral("fnval"), QStringLiteral("0"));
@@ -202,14 +208,11 @@ QCoro::Task<std::optional<LearningArticleVideoSource>> LearningArticleVideoSourc
     params.addQueryItem(QStringLiteral("fourk"), QStringLiteral("0"));
     params.addQueryItem(QStringLiteral("platform"), QStringLiteral("html5"));
     params.addQueryItem(QStringLiteral("high_quality"), QStringLiteral("1"));
-    api.setQuery(params);
-    QCoro::Task<core::Json> loading = m_loader(api, requestHeaders);
-    const core::Json answer = co_await std::move(loading);
-    if (_asInt(answer.value("code", core::Json())) != 0) co_return std::nullopt;
-    const auto data = answer.find("data");
-    if (data == answer.end() || !data->is_object()) co_return std::nullopt;
-    const auto durl = data->find("durl");
-    if (durl == data->end() || !durl->is_array()) co_return std::nullopt;
+    QCoro::Task<core::Json> asking = apiData(QStringLiteral("/x/player/playurl"), params, requestHeaders);
+    const core::Json data = co_await std::move(asking);
+    if (!data.is_object()) co_return std::nullopt;
+    const auto durl = data.find("durl");
+    if (durl == data.end() || !durl->is_array()) co_return std::nullopt;
     LearningArticleVideoSource source;
     for (const core::Json &entry : *durl) {
         if (!entry.is_object()) continue;
@@ -230,25 +233,30 @@ QCoro::Task<std::optional<QString>> LearningArticleVideoSourceResolver::_resolve
     const QString referer = pageBaseUrl() + QStringLiteral("/");
     if (!isSafeHeaderValue(referer)) co_return std::nullopt;
     const LearningVideoHeaders headers = videoSiteApiHeaders(referer);
-    QUrl api(apiBaseUrl() + QStringLiteral("/x/player/pagelist"));
-    QUrlQuery params;
-    if (!bvid.isEmpty())
-        params.addQueryItem(QStringLiteral("bvid"), bvid);
-    else
-        params.addQueryItem(QStringLiteral("aid"), aid);
+    QUrlQuery params = videoSiteIdQuery(bvid, QStringLiteral("aid"), aid);
     params.addQueryItem(QStringLiteral("jsonp"), QStringLiteral("jsonp"));
-    api.setQuery(params);
-    QCoro::Task<core::Json> loading = m_loader(api, headers);
-    const core::Json answer = co_await std::move(loading);
-    if (_asInt(answer.value("code", core::Json())) != 0) co_return std::nullopt;
-    const auto data = answer.find("data");
-    if (data == answer.end() || !data->is_array() || data->empty()) co_return std::nullopt;
-    const int index = std::clamp(page, 1, int(data->size())) - 1;
-    const core::Json &entry = data->at(size_t(index));
+    QCoro::Task<core::Json> asking = apiData(QStringLiteral("/x/player/pagelist"), params, headers);
+    const core::Json data = co_await std::move(asking);
+    if (!data.is_array() || data.empty()) co_return std::nullopt;
+    const int index = std::clamp(page, 1, int(data.size())) - 1;
+    const core::Json &entry = data.at(size_t(index));
     if (!entry.is_object()) co_return std::nullopt;
     const auto cid = entry.find("cid");
     if (cid == entry.end() || cid->is_null()) co_return std::nullopt;
     co_return jsonText(*cid);
+}
+
+QCoro::Task<core::Json> LearningArticleVideoSourceResolver::apiData(QString path, QUrlQuery query,
+                                                                    LearningVideoHeaders headers) const
+{
+    QUrl api(apiBaseUrl() + path);
+    api.setQuery(query);
+    QCoro::Task<core::Json> loading = m_loader(api, headers);
+    const core::Json answer = co_await std::move(loading);
+    if (_asInt(answer.value("code", core::Json())) != 0) co_return core::Json();
+    const auto data = answer.find("data");
+    if (data == answer.end()) co_return core::Json();
+    co_return *data;
 }
 
 QCoro::Task<std::optional<LearningArticleVideoSource>> resolveLearningArticleVideoSource(LearningArticleEmbedData embed)

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QUrlQuery>
 #include <QUrl>
 
 #include <functional>
@@ -78,6 +79,9 @@ public:
     static bool isSafeHeaderValue(const QString &value);
 
 private:
+    // The `data` of the site's answer to `path` with `query`; null unless it answered code 0.
+    QCoro::Task<core::Json> apiData(QString path, QUrlQuery query, LearningVideoHeaders headers) const;
+
     JsonLoader m_loader;
 };
 

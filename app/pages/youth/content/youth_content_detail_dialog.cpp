@@ -10,6 +10,7 @@
 #include "pages/youth/kit/youth_dialog_frame.h"
 #include "pages/youth/kit/youth_format.h"
 #include "pages/youth/kit/youth_info_section.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_media_gallery.h"
 #include "pages/youth/kit/youth_rich_text.h"
 #include "pages/youth/kit/youth_tags.h"
@@ -69,27 +70,20 @@ struct YouthContentDetailRuns {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (gone(self) || self->m_generation != generation) co_return;
+        if (!self || self->stale(generation)) co_return;
         if (item && !failure) {
             self->m_pending = item->isActivity() ? std::nullopt : claim;
             self->m_item = std::move(item);
-            ++self->m_loadVersion;
-        } else {
-            self->m_error = YouthApiException::describe(failure);
+            ++self->m_revision;
         }
-        self->m_loading = false;
-        self->rebuild();
+        self->endLoad(failure);
     }
 
     // A load awaited to its end.
     static QCoro::Task<> reload(Self self)
     {
         if (gone(self)) co_return;
-        const int generation = ++self->m_generation;
-        self->m_loading = true;
-        self->m_error.reset();
-        self->rebuild();
-        QCoro::Task<> loading = load(self, generation);
+        QCoro::Task<> loading = load(self, self->startLoad());
         co_await std::move(loading);
     }
 
@@ -97,13 +91,10 @@ struct YouthContentDetailRuns {
     {
         if (gone(self) || !self->m_item || self->m_claiming) co_return;
         if (!Account::instance().isLogin()) {
-            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kContent));
-            const bool loggedIn = co_await std::move(asking);
-            if (!loggedIn || gone(self)) co_return;
-            const int version = self->m_loadVersion;
-            QCoro::Task<> reloading = reload(self);
-            co_await std::move(reloading);
-            if (gone(self) || self->m_loadVersion == version) co_return;
+            QCoro::Task<bool> reloading = YouthContentDetailContent::loginAndReload(
+                self.data(), QString::fromLatin1(youth_login_tags::kContent), [self] { return reload(self); });
+            const bool reloaded = co_await std::move(reloading);
+            if (!reloaded) co_return;
         }
         const YouthContentDetailEntity item = *self->m_item;
         if (!item.isActivity() && !self->m_pending) {
@@ -183,13 +174,10 @@ struct YouthContentDetailRuns {
     {
         if (gone(self) || self->m_claiming) co_return;
         if (!Account::instance().isLogin()) {
-            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kClaim));
-            const bool loggedIn = co_await std::move(asking);
-            if (!loggedIn || gone(self)) co_return;
-            const int version = self->m_loadVersion;
-            QCoro::Task<> reloading = reload(self);
-            co_await std::move(reloading);
-            if (!gone(self) && self->m_loadVersion != version) self->handleAction();
+            QCoro::Task<bool> reloading = YouthContentDetailContent::loginAndReload(
+                self.data(), QString::fromLatin1(youth_login_tags::kClaim), [self] { return reload(self); });
+            const bool reloaded = co_await std::move(reloading);
+            if (reloaded) self->handleAction();
             co_return;
         }
         self->m_claiming = true;
@@ -260,35 +248,25 @@ struct YouthContentDetailRuns {
 
 DialogHandle YouthContentDetailDialog::show() const
 {
-    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
-    options.builder = [contentId = contentId, onOpenVenue = onOpenVenue, onOpenRights = onOpenRights](const DialogHandle &) {
-        auto *content = new YouthContentDetailContent(contentId, onOpenVenue, onOpenRights);
-        content->setFixedHeight(youthDialogBodyHeight(520, 720));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), YouthContentDetailContent::titleFor(std::nullopt), content, kWidth);
-        frame.footer = content->footer();
-        auto *built = new YouthDialogFrame(std::move(frame));
-        content->attachTitle(built->titleLabel());
-        return static_cast<QWidget *>(built);
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthContentDetailContent>(
+        youthDialogOptions(QString::fromLatin1(kTag)), YouthContentDetailContent::titleFor(std::nullopt), kWidth,
+        {520, 720},
+        [contentId = contentId, onOpenVenue = onOpenVenue, onOpenRights = onOpenRights] {
+            return new YouthContentDetailContent(contentId, onOpenVenue, onOpenRights);
+        },
+        [](YouthContentDetailContent *content, YouthDialogFrame::Params &frame) { frame.footer = content->footer(); });
 }
 
 // ---- Content --------------------------------------------------------------------------
 
 YouthContentDetailContent::YouthContentDetailContent(qint64 contentId, std::function<void(qint64)> onOpenVenue,
                                                      std::function<void()> onOpenRights, QWidget *parent)
-    : QWidget(parent), m_contentId(contentId), m_onOpenVenue(std::move(onOpenVenue)),
+    : YouthDetailBody(parent), m_contentId(contentId), m_onOpenVenue(std::move(onOpenVenue)),
       m_onOpenRights(std::move(onOpenRights))
 {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
 
     m_footer = new QWidget;
-    auto *row = new QHBoxLayout(m_footer);
-    row->setContentsMargins(24, 8, 24, 18);
-    row->setSpacing(12);
+    auto *row = youthRow(m_footer, {24, 8, 24, 18}, 12);
     m_hint = PlainTextLabel::create(QString(), youth_paint::font(12.5), ThemeUtil::mutedTextColor(), m_footer);
     m_hint->setWordWrap(true);
     row->addWidget(m_hint, 1);
@@ -296,16 +274,9 @@ YouthContentDetailContent::YouthContentDetailContent(qint64 contentId, std::func
     row->addWidget(m_button);
     m_footer->hide();
 
-    m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
-    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { rebuild(); });
+    followLogoutAndTheme();
     rebuild();
     load();
-}
-
-YouthContentDetailContent::~YouthContentDetailContent()
-{
-    ++m_generation;
-    m_closing = true;
 }
 
 QString YouthContentDetailContent::titleFor(const std::optional<YouthContentDetailEntity> &item)
@@ -323,11 +294,7 @@ void YouthContentDetailContent::attachTitle(QLabel *title)
 void YouthContentDetailContent::load()
 {
     if (m_closing) return;
-    const int generation = ++m_generation;
-    m_loading = true;
-    m_error.reset();
-    rebuild();
-    core::spawnDetached(YouthContentDetailRuns::load(QPointer<YouthContentDetailContent>(this), generation),
+    core::spawnDetached(YouthContentDetailRuns::load(QPointer<YouthContentDetailContent>(this), startLoad()),
                         QStringLiteral("YouthContentDetailDialog.load"));
 }
 
@@ -390,27 +357,17 @@ void YouthContentDetailContent::rebuild()
 {
     if (m_closing) return;
     if (m_title) m_title->setText(titleFor(m_item));
-    m_state = nullptr;
-    m_scroll = nullptr;
     m_gallery = nullptr;
     m_tags = nullptr;
     m_sections.clear();
     m_richText = nullptr;
-    youthDropShown(m_column, m_shown);
+    dropShown();
     applyFooter();
-    if (m_loading || m_error || !m_item) {
-        m_state = youthShowState(m_column, m_shown,
-                                 YouthStateView::loadingOrFailed(QStringLiteral("正在加载内容详情"), m_loading, m_error,
-                                                                 [this] { load(); }));
-        return;
-    }
+    if (showLoadState(QStringLiteral("正在加载内容详情"), m_item.has_value(), [this] { load(); })) return;
 
     const YouthContentDetailEntity &i = *m_item;
-    m_scroll = youthScrollArea(this);
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 20, 24, 28);
-    column->setSpacing(14);
+    QWidget *page = newPage();
+    auto *column = youthColumn(page, {24, 20, 24, 28}, 14);
 
     QStringList album;
     for (const QString &key : i.albumResourceKeys)
@@ -482,18 +439,14 @@ void YouthContentDetailContent::rebuild()
     for (YouthInfoSection *section : std::as_const(m_sections)) column->addWidget(section);
     if (!i.detailHtml.trimmed().isEmpty()) {
         auto *box = new YouthPanelBox(page);
-        auto *boxColumn = new QVBoxLayout(box);
-        boxColumn->setContentsMargins(16, 14, 16, 16);
-        boxColumn->setSpacing(10);
+        auto *boxColumn = youthColumn(box, {16, 14, 16, 16}, 10);
         boxColumn->addWidget(new YouthSectionTitle(youthByType(i, "项目详情", "兑换券详情", "活动详情", "内容详情"), nullptr, box));
         m_richText = new YouthRichText(i.detailHtml, box);
         boxColumn->addWidget(m_richText);
         column->addWidget(box);
     }
     column->addStretch(1);
-    m_scroll->setWidget(page);
-    m_shown = m_scroll;
-    m_column->addWidget(m_scroll);
+    showPage(page);
 }
 
 void YouthContentDetailContent::handleLogout()

@@ -7,8 +7,9 @@
 // and the new right opens.
 
 #include "entity/youth_home/youth_content_detail_entity.h"
-#include "event/event_bus.h"
 #include "pages/youth/data/youth_pending_operation_store.h"
+#include "pages/youth/kit/youth_dialog_body.h"
+#include "pages/youth/kit/youth_kit_fwd.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QPointer>
@@ -16,17 +17,8 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 class QLabel;
-class QScrollArea;
-class QVBoxLayout;
-class YouthInfoSection;
-class YouthMediaGallery;
-class YouthPrimaryButton;
-class YouthRichText;
-class YouthStateView;
-class YouthTagWrap;
 
 struct YouthContentDetailDialog {
     static constexpr const char *kTag = "youth_home_content_detail_dialog";
@@ -48,17 +40,11 @@ struct YouthContentDetailDialog {
     }
 };
 
-class YouthContentDetailContent : public QWidget {
+class YouthContentDetailContent : public YouthDetailBody {
     Q_OBJECT
 public:
     YouthContentDetailContent(qint64 contentId, std::function<void(qint64)> onOpenVenue, std::function<void()> onOpenRights,
                               QWidget *parent = nullptr);
-    ~YouthContentDetailContent() override;
-    QSize sizeHint() const override
-    {
-        const QSize content = QWidget::sizeHint();
-        return {content.width(), maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : content.height()};
-    }
 
     void attachTitle(QLabel *title);
     QWidget *footer() const { return m_footer; }
@@ -74,12 +60,9 @@ public:
     // ---- State ----
     const std::optional<YouthContentDetailEntity> &item() const { return m_item; }
     const std::optional<YouthPendingOperation> &pendingClaim() const { return m_pending; }
-    bool loading() const { return m_loading; }
     bool claiming() const { return m_claiming; }
-    const std::optional<QString> &error() const { return m_error; }
 
     // ---- Views (null when not shown) ----
-    YouthStateView *stateView() const { return m_state; }
     YouthMediaGallery *gallery() const { return m_gallery; }
     YouthTagWrap *tags() const { return m_tags; }
     QList<YouthInfoSection *> sections() const { return m_sections; }
@@ -88,9 +71,9 @@ public:
 
 private:
     friend struct YouthContentDetailRuns;
-    void rebuild();
+    void rebuild() override;
     void applyFooter();
-    void handleLogout();
+    void handleLogout() override;
     void openRight(qint64 rightId);
     void notifyContentChanged();
     qint64 balance() const;
@@ -100,19 +83,9 @@ private:
     std::function<void()> m_onOpenRights;
     std::optional<YouthContentDetailEntity> m_item;
     std::optional<YouthPendingOperation> m_pending;
-    bool m_loading = true;
     bool m_claiming = false;
-    std::optional<QString> m_error;
-    int m_generation = 0;
-    int m_loadVersion = 0;
-    bool m_closing = false;
-    std::vector<EventSubscription> m_subscriptions;
 
     QPointer<QLabel> m_title;
-    QVBoxLayout *m_column = nullptr;
-    QWidget *m_shown = nullptr;
-    YouthStateView *m_state = nullptr;
-    QScrollArea *m_scroll = nullptr;
     YouthMediaGallery *m_gallery = nullptr;
     YouthTagWrap *m_tags = nullptr;
     QList<YouthInfoSection *> m_sections;

@@ -102,17 +102,28 @@ QCoro::Task<core::Json> YouthHomeRepository::request(API api, core::Json data)
     throw YouthApiException(reply.message, !(answered || clientError));
 }
 
+namespace {
+
+// The page asked for and the area a list is narrowed to, after what `body` holds already.
+void youthAddAreaPage(core::Json &body, int page, int pageSize, const QString &regionCode,
+                      const std::optional<QString> &districtCode, const std::optional<qint64> &venueTypeId)
+{
+    body["page"] = page;
+    body["pageSize"] = pageSize;
+    body["regionCode"] = youthUtf8(regionCode);
+    body["districtCode"] = youthOptionalText(districtCode);
+    body["venueTypeId"] = youthOptionalId(venueTypeId);
+}
+
+} // namespace
+
 core::Json YouthHomeRepository::contentListBody(const QString &contentType, const std::optional<QString> &districtCode,
                                                 int page, const QString &regionCode, const QString &sortType,
                                                 const std::optional<qint64> &venueTypeId)
 {
     core::Json body = core::Json::object();
     body["contentType"] = youthUtf8(contentType);
-    body["page"] = page;
-    body["pageSize"] = kContentPageSize;
-    body["regionCode"] = youthUtf8(regionCode);
-    body["districtCode"] = youthOptionalText(districtCode);
-    body["venueTypeId"] = youthOptionalId(venueTypeId);
+    youthAddAreaPage(body, page, kContentPageSize, regionCode, districtCode, venueTypeId);
     // The list can also be narrowed by venue and keyword; the home never does.
     body["venueId"] = nullptr;
     body["keyword"] = nullptr;
@@ -125,11 +136,7 @@ core::Json YouthHomeRepository::venueListBody(bool openOnly, int page, const QSt
                                               const std::optional<QString> &districtCode)
 {
     core::Json body = core::Json::object();
-    body["page"] = page;
-    body["pageSize"] = kVenuePageSize;
-    body["regionCode"] = youthUtf8(regionCode);
-    body["districtCode"] = youthOptionalText(districtCode);
-    body["venueTypeId"] = youthOptionalId(venueTypeId);
+    youthAddAreaPage(body, page, kVenuePageSize, regionCode, districtCode, venueTypeId);
     body["operatorId"] = nullptr;
     body["keyword"] = nullptr;
     body["openOnly"] = openOnly;

@@ -1,15 +1,18 @@
 #pragma once
 
-// One page of a youth list reply. Never fails on its own keys: a list that is not a
-// list is empty, a count that is not a number takes its default, and an element that is
-// not an object becomes an item with all defaults in its place.
+// One page of a youth list reply, and what a request for a record came to. A page never
+// fails on its own keys: a list that is not a list is empty, a count that is not a number
+// takes its default, and an element that is not an object becomes an item with all
+// defaults in its place.
 
 #include "core/json/json.h"
 #include "pages/youth/data/youth_values.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 template<typename T>
@@ -99,3 +102,23 @@ struct YouthListState {
         return false;
     }
 };
+
+// What one request for a record came to: the record, or why there is none.
+template<typename T>
+struct YouthFetched {
+    std::optional<T> value;
+    std::exception_ptr failure;
+};
+
+// Awaits `request`, keeping its failure instead of throwing it.
+template<typename T>
+QCoro::Task<YouthFetched<T>> youthFetch(QCoro::Task<T> request)
+{
+    YouthFetched<T> fetched;
+    try {
+        fetched.value = co_await std::move(request);
+    } catch (...) {
+        fetched.failure = std::current_exception();
+    }
+    co_return fetched;
+}

@@ -56,13 +56,6 @@ void YouthHomeVenueTile::paintEvent(QPaintEvent *)
 
 // ---- Flow --------------------------------------------------------------------------------------
 
-YouthHomeTileFlow::YouthHomeTileFlow(QWidget *parent) : QWidget(parent)
-{
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
 int YouthHomeTileFlow::tileWidthFor(int availableWidth)
 {
     return availableWidth >= YouthHomeVenueTile::kWideFrom ? YouthHomeVenueTile::kWideWidth
@@ -81,11 +74,7 @@ void YouthHomeTileFlow::setTiles(QList<YouthHomeVenueTile *> tiles)
     updateGeometry();
 }
 
-int YouthHomeTileFlow::heightForWidth(int width) const { return place(width, false); }
-
 QSize YouthHomeTileFlow::sizeHint() const { return {YouthHomeVenueTile::kWideFrom, place(std::max(width(), 300), false)}; }
-
-void YouthHomeTileFlow::resizeEvent(QResizeEvent *) { place(width(), true); }
 
 int YouthHomeTileFlow::place(int width, bool apply) const
 {

@@ -5,6 +5,7 @@
 
 #include "entity/youth_home/youth_venue_type_entity.h"
 #include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_tags.h"
 
 #include <QList>
 #include <QWidget>
@@ -35,22 +36,17 @@ private:
 };
 
 // Tiles in rows that wrap, 10 apart; the tile width follows the box's own width.
-class YouthHomeTileFlow : public QWidget {
+class YouthHomeTileFlow : public YouthFlow {
     Q_OBJECT
 public:
-    explicit YouthHomeTileFlow(QWidget *parent = nullptr);
+    using YouthFlow::YouthFlow;
     void setTiles(QList<YouthHomeVenueTile *> tiles);
     QList<YouthHomeVenueTile *> tiles() const { return m_tiles; }
     static int tileWidthFor(int availableWidth);
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
-protected:
-    void resizeEvent(QResizeEvent *) override;
-
 private:
-    int place(int width, bool apply) const;
+    int place(int width, bool apply) const override;
 
     QList<YouthHomeVenueTile *> m_tiles;
 };

@@ -1,6 +1,7 @@
 #include "pages/youth/home/youth_top_bars.h"
 
 #include "pages/learning/learning_style.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
@@ -73,18 +74,6 @@ protected:
         p.setFont(font());
         p.setPen(ThemeUtil::titleColor());
         p.drawText(rect().adjusted(8 + 16 + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("青年之家"));
-    }
-};
-
-class YouthVerticalRule : public QWidget {
-public:
-    explicit YouthVerticalRule(QWidget *parent) : QWidget(parent) { setFixedSize(1, 18); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ThemeUtil::containerSeparatorColor());
     }
 };
 
@@ -227,9 +216,7 @@ void YouthSearchControl::paintEvent(QPaintEvent *)
 
 YouthHomeTopBar::YouthHomeTopBar(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(25, 44, 25, 18);
-    row->setSpacing(0);
+    auto *row = youthRow(this, {25, 44, 25, 18});
     auto *titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(7);
     m_title = PlainTextLabel::create(QStringLiteral("青年之家"), youth_paint::font(24, QFont::DemiBold),
@@ -320,18 +307,16 @@ void YouthHomeTopBar::paintEvent(QPaintEvent *)
 
 YouthVenueTopBar::YouthVenueTopBar(Params params, QWidget *parent) : QWidget(parent)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 26, 0, 1);
-    column->setSpacing(0);
+    auto *column = youthColumn(this, {0, 26, 0, 1});
     auto *bar = new QWidget(this);
     bar->setFixedHeight(58);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(22, 0, 22, 0);
-    row->setSpacing(0);
+    auto *row = youthRow(bar, {22, 0, 22, 0});
     m_back = new YouthBackControl(params.onBack, bar);
     row->addWidget(m_back);
     row->addSpacing(12);
-    row->addWidget(new YouthVerticalRule(bar));
+    auto *rule = new YouthFill(&ThemeUtil::containerSeparatorColor, bar);
+    rule->setFixedSize(1, 18);
+    row->addWidget(rule);
     row->addSpacing(14);
     m_title = PlainTextLabel::create(params.title, youth_paint::font(18, QFont::DemiBold), ThemeUtil::titleColor(), bar);
     m_title->setAccessibleDescription(QStringLiteral("标题"));

@@ -4,6 +4,7 @@
 #include "pages/youth/kit/youth_controls.h"
 #include "pages/youth/kit/youth_dialog_frame.h"
 #include "pages/youth/kit/youth_info_section.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "utils/theme_util.h"
 #include "widget/plain_text_label.h"
@@ -63,14 +64,10 @@ YouthActionConfirmContent::YouthActionConfirmContent(QString confirmLabel, QStri
     : QWidget(parent), m_confirmLabel(std::move(confirmLabel)), m_onConfirm(std::move(onConfirm)), m_tag(std::move(tag)),
       m_options(options)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 12);
-    column->setSpacing(14);
+    auto *column = youthColumn(this, {24, 20, 24, 12}, 14);
 
     auto *summary = new YouthPanelBox(this);
-    auto *summaryColumn = new QVBoxLayout(summary);
-    summaryColumn->setContentsMargins(16, 14, 16, 14);
-    summaryColumn->setSpacing(6);
+    auto *summaryColumn = youthColumn(summary, {16, 14, 16, 14}, 6);
     summaryColumn->addWidget(youthConfirmLabel(subjectLabel, 12, QFont::Normal, ThemeUtil::mutedTextColor(), summary));
     summaryColumn->addWidget(youthConfirmLabel(subject, 15, QFont::DemiBold, ThemeUtil::titleColor(), summary));
     column->addWidget(summary);
@@ -113,9 +110,7 @@ YouthActionConfirmContent::YouthActionConfirmContent(QString confirmLabel, QStri
     column->addStretch(1);
 
     m_footer = new QWidget;
-    auto *row = new QHBoxLayout(m_footer);
-    row->setContentsMargins(24, 6, 24, 18);
-    row->setSpacing(10);
+    auto *row = youthRow(m_footer, {24, 6, 24, 18}, 10);
     row->addStretch(1);
     m_cancel = new YouthTextAction(YouthTextAction::Params{QStringLiteral("取消")}, m_footer);
     row->addWidget(m_cancel);

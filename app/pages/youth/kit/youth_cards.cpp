@@ -1,6 +1,7 @@
 #include "pages/youth/kit/youth_cards.h"
 
 #include "pages/learning/learning_style.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "utils/theme_util.h"
 #include "widget/cached_image.h"
@@ -133,15 +134,41 @@ QString YouthContentCard::metaLine(const YouthContentSummaryEntity &content)
     return youthJoinedNonBlank({content.venueName, content.districtName}, QStringLiteral(" · "));
 }
 
+QList<YouthTag *> YouthCard::tags() const
+{
+    return m_tags->tags();
+}
+
+void YouthCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintYouthCardFrame(p, rect(), hovered());
+}
+
+void YouthCard::startTags()
+{
+    m_tags = new YouthTagWrap(this);
+    m_tags->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void YouthCard::finishColumn(QHBoxLayout *row, QVBoxLayout *column, QWidget *afterTags)
+{
+    if (!m_tags->tags().isEmpty()) column->addWidget(m_tags);
+    else m_tags->hide();
+    if (afterTags) column->addWidget(afterTags);
+    column->addStretch(1);
+    row->addLayout(column, 1);
+    recolour();
+    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { recolour(); });
+}
+
 YouthContentCard::YouthContentCard(Params params, QWidget *parent)
-    : YouthDesktopAction(YouthDesktopAction::Params{accessibleLabelFor(params.content), params.onTap}, parent),
+    : YouthCard(YouthDesktopAction::Params{accessibleLabelFor(params.content), params.onTap}, parent),
       m_params(std::move(params))
 {
     const YouthContentSummaryEntity &content = m_params.content;
     const int coverSize = m_params.compact ? 78 : 92;
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(13);
+    auto *row = youthRow(this, {12, 12, 12, 12}, 13);
     m_cover = youthCover(content.coverResourceKey, coverSize, this);
     row->addWidget(m_cover, 0, Qt::AlignTop);
 
@@ -165,25 +192,14 @@ YouthContentCard::YouthContentCard(Params params, QWidget *parent)
         m_meta->setFont(youth_paint::font(12.5));
         column->addWidget(m_meta);
     }
-    m_tags = new YouthTagWrap(this);
-    m_tags->setAttribute(Qt::WA_TransparentForMouseEvents);
+    startTags();
     if (const auto availability = availabilityTag(content))
         m_tags->addTag(new YouthTag(availability->first, availability->second));
     if (content.recommended) m_tags->addTag(new YouthTag(QStringLiteral("推荐"), YouthTagTone::featured));
     if (content.official) m_tags->addTag(new YouthTag(QStringLiteral("官方发布"), YouthTagTone::brand));
     if (!m_params.compact && !content.venueTypeName.isEmpty())
         m_tags->addTag(new YouthTag(content.venueTypeName, YouthTagTone::neutral));
-    if (!m_tags->tags().isEmpty()) column->addWidget(m_tags);
-    else m_tags->hide();
-    column->addStretch(1);
-    row->addLayout(column, 1);
-    recolour();
-    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { recolour(); });
-}
-
-QList<YouthTag *> YouthContentCard::tags() const
-{
-    return m_tags->tags();
+    finishColumn(row, column);
 }
 
 void YouthContentCard::recolour()
@@ -191,12 +207,6 @@ void YouthContentCard::recolour()
     youthSetTextColour(m_title, ThemeUtil::titleColor());
     youthSetTextColour(m_meta, ThemeUtil::mutedTextColor());
     update();
-}
-
-void YouthContentCard::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    paintYouthCardFrame(p, rect(), hovered());
 }
 
 // ---- YouthVenueCard ---------------------------------------------------------
@@ -226,13 +236,11 @@ QString YouthVenueCard::accessibleLabelFor(const YouthVenueSummaryEntity &venue)
 }
 
 YouthVenueCard::YouthVenueCard(Params params, QWidget *parent)
-    : YouthDesktopAction(YouthDesktopAction::Params{accessibleLabelFor(params.venue), params.onTap}, parent),
+    : YouthCard(YouthDesktopAction::Params{accessibleLabelFor(params.venue), params.onTap}, parent),
       m_params(std::move(params))
 {
     const YouthVenueSummaryEntity &venue = m_params.venue;
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 12, 12, 12);
-    row->setSpacing(13);
+    auto *row = youthRow(this, {12, 12, 12, 12}, 13);
     row->addWidget(youthCover(venue.coverResourceKey, 96, this), 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
@@ -256,25 +264,13 @@ YouthVenueCard::YouthVenueCard(Params params, QWidget *parent)
         m_location->setFont(youth_paint::font(12.5));
         column->addWidget(m_location);
     }
-    m_tags = new YouthTagWrap(this);
-    m_tags->setAttribute(Qt::WA_TransparentForMouseEvents);
+    startTags();
     if (!venue.venueTypeName.isEmpty()) m_tags->addTag(new YouthTag(venue.venueTypeName, YouthTagTone::neutral));
     if (venue.official) m_tags->addTag(new YouthTag(QStringLiteral("官方认证"), YouthTagTone::brand));
     const QString facilities = facilityText(venue);
     if (!facilities.isEmpty()) m_tags->addTag(new YouthTag(facilities, YouthTagTone::neutral));
-    if (!m_tags->tags().isEmpty()) column->addWidget(m_tags);
-    else m_tags->hide();
     m_count = youthCardLabel(countLine(venue), 11.5, QFont::Normal, this);
-    column->addWidget(m_count);
-    column->addStretch(1);
-    row->addLayout(column, 1);
-    recolour();
-    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { recolour(); });
-}
-
-QList<YouthTag *> YouthVenueCard::tags() const
-{
-    return m_tags->tags();
+    finishColumn(row, column, m_count);
 }
 
 void YouthVenueCard::recolour()
@@ -284,10 +280,4 @@ void YouthVenueCard::recolour()
     youthSetTextColour(m_location, ThemeUtil::mutedTextColor());
     youthSetTextColour(m_count, ThemeUtil::mutedTextColor());
     update();
-}
-
-void YouthVenueCard::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    paintYouthCardFrame(p, rect(), hovered());
 }

@@ -11,12 +11,34 @@
 #include <optional>
 
 class CachedImage;
+class QHBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class YouthClampedText;
 class YouthTag;
 class YouthTagWrap;
 
-class YouthContentCard : public YouthDesktopAction {
+// What both cards share: the frame they paint, their tags, and texts put in the theme's
+// colours again on every theme change.
+class YouthCard : public YouthDesktopAction {
+public:
+    using YouthDesktopAction::YouthDesktopAction;
+
+    QList<YouthTag *> tags() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    // The card's tags, none yet; clicks on them reach the card.
+    void startTags();
+    // Ends the card's text column: the tags (when there are any), then the room left; the
+    // texts take the theme's colours, now and on every theme change.
+    void finishColumn(QHBoxLayout *row, QVBoxLayout *column, QWidget *afterTags = nullptr);
+    virtual void recolour() = 0;
+
+    YouthTagWrap *m_tags = nullptr;
+};
+
+class YouthContentCard : public YouthCard {
     Q_OBJECT
 public:
     struct Params {
@@ -33,27 +55,22 @@ public:
     static std::optional<std::pair<QString, YouthTagTone>> availabilityTag(const YouthContentSummaryEntity &content);
     static QString metaLine(const YouthContentSummaryEntity &content);
 
-    QList<YouthTag *> tags() const;
     QLabel *pointsLabel() const { return m_points; }
     QLabel *metaLabel() const { return m_meta; }
     YouthClampedText *titleText() const { return m_title; }
     CachedImage *cover() const { return m_cover; }
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-
 private:
-    void recolour();
+    void recolour() override;
 
     Params m_params;
     CachedImage *m_cover = nullptr;
     YouthClampedText *m_title = nullptr;
     QLabel *m_points = nullptr;
     QLabel *m_meta = nullptr;
-    YouthTagWrap *m_tags = nullptr;
 };
 
-class YouthVenueCard : public YouthDesktopAction {
+class YouthVenueCard : public YouthCard {
     Q_OBJECT
 public:
     struct Params {
@@ -68,22 +85,17 @@ public:
     static QString countLine(const YouthVenueSummaryEntity &venue);
     static QString accessibleLabelFor(const YouthVenueSummaryEntity &venue);
 
-    QList<YouthTag *> tags() const;
     YouthTag *statusTag() const { return m_status; }
     QLabel *countLabel() const { return m_count; }
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-
 private:
-    void recolour();
+    void recolour() override;
 
     Params m_params;
     QLabel *m_name = nullptr;
     YouthTag *m_status = nullptr;
     QLabel *m_operator = nullptr;
     QLabel *m_location = nullptr;
-    YouthTagWrap *m_tags = nullptr;
     QLabel *m_count = nullptr;
 };
 

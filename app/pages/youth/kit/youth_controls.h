@@ -53,9 +53,6 @@ public:
     // Runs the action when there is one.
     void activate();
 
-protected:
-    void hoverChanged() override { update(); }
-
 private:
     void applyAction();
 

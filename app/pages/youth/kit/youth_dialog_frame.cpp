@@ -2,6 +2,7 @@
 
 #include "pages/learning/learning_style.h"
 #include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "utils/theme_util.h"
 #include "widget/dialog/standard_dialog_frame.h"
@@ -35,15 +36,11 @@ protected:
 YouthDialogFrame::YouthDialogFrame(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
 {
     setAccessibleName(m_params.title);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin);
-    column->setSpacing(0);
+    auto *column = youthColumn(this, {kShadowMargin, kShadowMargin, kShadowMargin, kShadowMargin});
 
     m_header = new YouthFrameHeader(this);
     m_header->setFixedHeight(kHeaderHeight);
-    auto *row = new QHBoxLayout(m_header);
-    row->setContentsMargins(20, 0, 10, 1);
-    row->setSpacing(0);
+    auto *row = youthRow(m_header, {20, 0, 10, 1});
     m_title = PlainTextLabel::create(m_params.title, youth_paint::font(17, QFont::DemiBold), ThemeUtil::titleColor(),
                                      m_header);
     m_title->setMinimumWidth(0);
@@ -217,9 +214,7 @@ DialogHandle showChoices(const QStringList &labels, int selectedIndex, const QSt
             scroll->viewport()->setAutoFillBackground(false);
             auto *list = new QWidget;
             list->setAutoFillBackground(false);
-            auto *column = new QVBoxLayout(list);
-            column->setContentsMargins(0, 7, 0, 7);
-            column->setSpacing(0);
+            auto *column = youthColumn(list, {0, 7, 0, 7});
             const DialogCloser closer = closeOnceThen(tag, QStringLiteral("YouthChoiceDialog.choose"));
             for (int i = 0; i < labels.size(); ++i) {
                 if (i > 0) column->addWidget(new YouthDivider(list));

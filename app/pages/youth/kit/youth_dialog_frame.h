@@ -85,6 +85,35 @@ bool youthDialogShows(const char *tag, const QWidget *content);
 // within `shortest`..`tallest`, less `inset`.
 int youthDialogBodyHeight(int shortest, int tallest, int inset = 120);
 
+// How high a dialog's body is held (youthDialogBodyHeight).
+struct YouthBodyHeight {
+    int shortest;
+    int tallest;
+    int inset = 120;
+};
+
+// Opens a dialog under `options` whose body `make` builds once it is shown: the body is held
+// at `height` in a frame `width` wide under `title`, and `dress` may add to that frame (a
+// footer, actions, its own close) before it is built. A body that keeps the title up to date
+// (`attachTitle`) is handed the frame's title label.
+template<typename Body>
+DialogHandle showYouthBodyDialog(DialogOptions options, QString title, int width, YouthBodyHeight height,
+                                 std::function<Body *()> make,
+                                 std::function<void(Body *, YouthDialogFrame::Params &)> dress = {})
+{
+    options.builder = [tag = options.tag, title, width, height, make = std::move(make),
+                       dress = std::move(dress)](const DialogHandle &) {
+        Body *body = make();
+        body->setFixedHeight(youthDialogBodyHeight(height.shortest, height.tallest, height.inset));
+        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(tag, title, body, width);
+        if (dress) dress(body, frame);
+        auto *built = new YouthDialogFrame(std::move(frame));
+        if constexpr (requires { body->attachTitle(built->titleLabel()); }) body->attachTitle(built->titleLabel());
+        return static_cast<QWidget *>(built);
+    };
+    return DialogLayer::show(std::move(options));
+}
+
 // One entry of a choice dialog: the absent value stands for "all".
 template<typename T>
 struct YouthChoice {

@@ -1,6 +1,7 @@
 #include "pages/youth/kit/youth_info_section.h"
 
 #include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "utils/theme_util.h"
 #include "widget/plain_text_label.h"
@@ -54,9 +55,7 @@ void YouthInfoSection::addRow(const QString &label, const QString &value, QWidge
 {
     if (m_rows > 0) m_column->addWidget(new YouthDivider(this));
     auto *row = new QWidget(this);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 10, 0, 10);
-    line->setSpacing(0);
+    auto *line = youthRow(row, {0, 10, 0, 10});
     QLabel *name = PlainTextLabel::create(label, youth_paint::font(12.5), ThemeUtil::mutedTextColor(), row);
     name->setProperty("youthMuted", true);
     name->setProperty("youthRowLabel", true);

@@ -5,6 +5,7 @@
 #include "pages/youth/kit/youth_auth.h"
 #include "pages/learning/learning_style.h"
 #include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "utils/theme_util.h"
 #include "widget/centered_single_line_text_field.h"
 #include "widget/hud_util.h"
@@ -29,9 +30,7 @@ QLabel *youthPagerLabel(const QString &text, QWidget *parent)
 
 YouthPager::YouthPager(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->setSpacing(8);
+    auto *row = youthRow(this, {16, 8, 16, 8}, 8);
     m_total = youthPagerLabel({}, this);
     row->addWidget(m_total);
     row->addStretch(1);

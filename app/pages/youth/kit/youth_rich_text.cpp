@@ -5,6 +5,7 @@
 #include "data/http/image_cache_util.h"
 #include "pages/youth/kit/youth_controls.h"
 #include "pages/youth/kit/youth_format.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "platform/external_url_opener.h"
 #include "richtext/html/html_to_delta.h"
 #include "richtext/rich_text_controller.h"
@@ -354,9 +355,7 @@ void YouthRichText::setConverterForTesting(Converter converter)
 
 YouthRichText::YouthRichText(const QString &html, QWidget *parent) : QWidget(parent), m_html(html)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = youthColumn(this);
 
     m_controller = new RichTextController(this);
     m_controller->restyle(desktopStyles(), QMarginsF());

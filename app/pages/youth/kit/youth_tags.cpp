@@ -2,6 +2,7 @@
 
 #include "pages/youth/data/youth_home_repository.h"
 #include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "utils/theme_util.h"
 #include "widget/plain_text_label.h"
 
@@ -114,9 +115,7 @@ YouthStateView::Params YouthStateView::loadingOrFailed(QString loadingText, bool
 
 YouthStateView::YouthStateView(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(0);
+    auto *column = youthColumn(this, {28, 28, 28, 28});
     column->addStretch(1);
     m_ring = new YouthRingWidget(22, 2, this);
     column->addWidget(m_ring, 0, Qt::AlignHCenter);
@@ -185,6 +184,16 @@ void YouthDivider::paintEvent(QPaintEvent *)
     p.fillRect(rect(), ThemeUtil::containerSeparatorColor());
 }
 
+// ---- YouthFill --------------------------------------------------------------
+
+YouthFill::YouthFill(QColor (*colour)(), QWidget *parent) : QWidget(parent), m_colour(colour) {}
+
+void YouthFill::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_colour());
+}
+
 // ---- YouthGate --------------------------------------------------------------
 
 std::optional<YouthStateView::Params> YouthGate::state() const
@@ -232,7 +241,7 @@ QScrollArea *youthScrollArea(QWidget *parent)
 
 // ---- YouthTagWrap -----------------------------------------------------------
 
-YouthTagWrap::YouthTagWrap(QWidget *parent) : QWidget(parent)
+YouthFlow::YouthFlow(QWidget *parent) : QWidget(parent)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -257,21 +266,11 @@ int YouthTagWrap::place(int width, bool apply) const
     return youthPlaceInRows(m_tags, width, 6, 5, sizeOf, apply);
 }
 
-int YouthTagWrap::heightForWidth(int width) const
-{
-    return place(width, false);
-}
-
 QSize YouthTagWrap::sizeHint() const
 {
     int w = 0;
     for (YouthTag *tag : m_tags) w += tag->sizeHint().width() + 6;
     return {std::max(0, w - 6), heightForWidth(std::max(0, w - 6))};
-}
-
-void YouthTagWrap::resizeEvent(QResizeEvent *)
-{
-    place(width(), true);
 }
 
 // ---- YouthClampedText -------------------------------------------------------

@@ -129,22 +129,32 @@ private:
     QLabel *m_title = nullptr;
 };
 
-// Tags in rows that wrap: 6 apart, rows 5 apart.
-class YouthTagWrap : public QWidget {
-    Q_OBJECT
+// Children in rows that wrap (youthPlaceInRows): as high as its rows are at a width, and
+// laid out again on every resize.
+class YouthFlow : public QWidget {
 public:
-    explicit YouthTagWrap(QWidget *parent = nullptr);
-    void addTag(YouthTag *tag);
-    QList<YouthTag *> tags() const { return m_tags; }
+    explicit YouthFlow(QWidget *parent = nullptr);
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
+    int heightForWidth(int width) const override { return place(width, false); }
 
 protected:
-    void resizeEvent(QResizeEvent *) override;
+    void resizeEvent(QResizeEvent *) override { place(width(), true); }
+    // Lays the children out in rows `width` wide (when `apply`, else only measures them);
+    // returns the rows' height.
+    virtual int place(int width, bool apply) const = 0;
+};
+
+// Tags in rows that wrap: 6 apart, rows 5 apart.
+class YouthTagWrap : public YouthFlow {
+    Q_OBJECT
+public:
+    using YouthFlow::YouthFlow;
+    void addTag(YouthTag *tag);
+    QList<YouthTag *> tags() const { return m_tags; }
+    QSize sizeHint() const override;
 
 private:
-    int place(int width, bool apply) const;
+    int place(int width, bool apply) const override;
 
     QList<YouthTag *> m_tags;
 };
@@ -183,6 +193,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+};
+
+// An area filled in one colour, read at paint time: a rule, a progress line.
+class YouthFill : public QWidget {
+public:
+    YouthFill(QColor (*colour)(), QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QColor (*m_colour)();
 };
 
 // A toolbar's strip: the container colour with a separator along its foot. Its colours

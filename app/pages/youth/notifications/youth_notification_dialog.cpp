@@ -10,6 +10,7 @@
 #include "pages/youth/kit/youth_controls.h"
 #include "pages/youth/kit/youth_dialog_frame.h"
 #include "pages/youth/kit/youth_format.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_pager.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "pages/youth/notifications/youth_notification_route.h"
@@ -72,9 +73,7 @@ YouthNotificationRow::YouthNotificationRow(const YouthNotificationEntity &notifi
                                            QWidget *parent)
     : YouthDesktopAction(Params{accessibleLabelFor(notification), std::move(onTap)}, parent), m_notification(notification)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(15, 15, 15, 15);
-    column->setSpacing(8);
+    auto *column = youthColumn(this, {15, 15, 15, 15}, 8);
     auto *head = new QHBoxLayout;
     head->setSpacing(0);
     if (isUnread()) head->addSpacing(6 + 8);
@@ -123,32 +122,20 @@ struct YouthNotificationRuns {
     static QCoro::Task<> load(QPointer<YouthNotificationContent> self, int generation, int page, bool unreadOnly,
                               bool restoreFilterOnError)
     {
-        if (!Account::instance().isLogin()) {
-            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kNotification));
-            const bool loggedIn = co_await std::move(asking);
-            if (gone(self) || self->m_generation != generation) co_return;
-            if (!loggedIn) {
+        QCoro::Task<bool> admitting = YouthNotificationContent::loginBeforeLoad(
+            self.data(), generation, QString::fromLatin1(youth_login_tags::kNotification), [self, restoreFilterOnError] {
                 if (restoreFilterOnError) self->m_unreadOnly = self->m_appliedUnreadOnly;
-                self->m_list.loginDeclined();
-                self->rebuild();
-                co_return;
-            }
-        }
-        if (gone(self) || self->m_generation != generation) co_return;
-        self->m_list.start();
-        self->rebuild();
-        std::optional<YouthPage<YouthNotificationEntity>> reply;
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<YouthPage<YouthNotificationEntity>> fetching =
-                YouthHomeRepository::instance().getNotifications(page, YouthNotificationDialog::kPageSize, unreadOnly);
-            reply = co_await std::move(fetching);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (gone(self) || self->m_generation != generation) co_return;
+                self->declineLogin();
+            });
+        const bool admitted = co_await std::move(admitting);
+        if (!admitted) co_return;
+        self->startPage();
+        QCoro::Task<YouthFetched<YouthPage<YouthNotificationEntity>>> fetching = youthFetch(
+            YouthHomeRepository::instance().getNotifications(page, YouthNotificationDialog::kPageSize, unreadOnly));
+        const YouthFetched<YouthPage<YouthNotificationEntity>> fetched = co_await std::move(fetching);
+        const std::optional<YouthPage<YouthNotificationEntity>> &reply = fetched.value;
+        if (!self || self->stale(generation)) co_return;
         if (reply) {
-            self->m_list.take(*reply);
             if (reply->unreadCount) {
                 self->m_unreadCount = *reply->unreadCount;
             } else if (!unreadOnly) {
@@ -160,17 +147,11 @@ struct YouthNotificationRuns {
                 self->m_unreadCount = reply->totalCount;
             }
             self->m_appliedUnreadOnly = unreadOnly;
-        } else {
-            if (restoreFilterOnError) self->m_unreadOnly = self->m_appliedUnreadOnly;
-            const QString message = YouthApiException::describe(failure);
-            if (self->m_list.failOverRows(message)) youthToast(message);
+        } else if (restoreFilterOnError) {
+            self->m_unreadOnly = self->m_appliedUnreadOnly;
         }
-        self->m_list.loading = false;
-        self->rebuild();
-        if (reply) {
-            self->m_body.scrollToTop();
-            self->unreadChanged();
-        }
+        self->endPage(self->takePage(reply, fetched.failure, QStringLiteral("YouthHome.toast")));
+        if (reply) self->unreadChanged();
     }
 
     static QCoro::Task<> open(QPointer<YouthNotificationContent> self, YouthNotificationEntity notification, int index)
@@ -261,7 +242,7 @@ struct YouthNotificationRuns {
         } catch (...) {
             failure = std::current_exception();
         }
-        if (gone(self) || self->m_generation != generation) co_return;
+        if (!self || self->stale(generation)) co_return;
         self->m_markingAll = false;
         if (done) {
             const QDateTime now = core::Clock::instance().now();
@@ -290,31 +271,23 @@ struct YouthNotificationRuns {
 
 DialogHandle YouthNotificationDialog::show() const
 {
-    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
-    options.builder = [onUnreadChanged = onUnreadChanged, onOpenRights = onOpenRights](const DialogHandle &) {
-        auto *content = new YouthNotificationContent(onUnreadChanged, onOpenRights);
-        content->setFixedHeight(youthDialogBodyHeight(540, 740));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), QStringLiteral("消息通知"), content, kWidth);
-        return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthNotificationContent>(
+        youthDialogOptions(QString::fromLatin1(kTag)), QStringLiteral("消息通知"), kWidth, {540, 740},
+        [onUnreadChanged = onUnreadChanged, onOpenRights = onOpenRights] {
+            return new YouthNotificationContent(onUnreadChanged, onOpenRights);
+        });
 }
 
 // ---- Content -------------------------------------------------------------------------------
 
 YouthNotificationContent::YouthNotificationContent(std::function<void()> onUnreadChanged,
                                                    std::function<void()> onOpenRights, QWidget *parent)
-    : QWidget(parent), m_onUnreadChanged(std::move(onUnreadChanged)), m_onOpenRights(std::move(onOpenRights))
+    : YouthListBody(parent), m_onUnreadChanged(std::move(onUnreadChanged)), m_onOpenRights(std::move(onOpenRights))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = youthColumn(this);
     auto *toolbar = new YouthBand(this);
     toolbar->setFixedHeight(48);
-    auto *row = new QHBoxLayout(toolbar);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(0);
+    auto *row = youthRow(toolbar, {16, 0, 16, 0});
     m_filter = new YouthTextAction(YouthTextAction::Params{QStringLiteral("仅看未读")}, toolbar);
     row->addWidget(m_filter);
     row->addStretch(1);
@@ -325,19 +298,7 @@ YouthNotificationContent::YouthNotificationContent(std::function<void()> onUnrea
     row->addWidget(m_refresh);
     column->addWidget(toolbar);
 
-    m_body = YouthPagedList::addTo(column, this);
-
-    YouthPagedList::begin(
-        this, m_subscriptions, m_list.rowsStale, [this] { handleLogout(); }, [this] { rebuild(); },
-        [this] {
-            if (!m_closing) load(1);
-        });
-}
-
-YouthNotificationContent::~YouthNotificationContent()
-{
-    m_closing = true;
-    ++m_generation;
+    addList(column, [this](int page) { load(page); });
 }
 
 YouthNotificationEntity YouthNotificationContent::withReadAt(const YouthNotificationEntity &notification,

@@ -2,6 +2,7 @@
 
 #include "pages/youth/kit/youth_controls.h"
 #include "pages/youth/kit/youth_dialog_frame.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "utils/theme_util.h"
 #include "widget/dialog/standard_dialog_frame.h"
@@ -138,18 +139,6 @@ public:
     }
 };
 
-class YouthRegionRule : public QWidget {
-public:
-    explicit YouthRegionRule(QWidget *parent) : QWidget(parent) { setFixedWidth(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ThemeUtil::containerSeparatorColor());
-    }
-};
-
 class YouthRegionStrip : public QWidget {
 public:
     using QWidget::QWidget;
@@ -215,15 +204,11 @@ YouthRegionContent::YouthRegionContent(YouthRegionCatalogEntity catalogue, std::
       m_onChoose(std::move(onChoose))
 {
     m_browsed = initialBrowsedProvince(m_catalogue, m_currentCity);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = youthColumn(this);
 
     auto *strip = new YouthRegionStrip(this);
     strip->setFixedHeight(52);
-    auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(20, 0, 20, 0);
-    row->setSpacing(10);
+    auto *row = youthRow(strip, {20, 0, 20, 0}, 10);
     auto *currentTitle = PlainTextLabel::create(QStringLiteral("当前地区"), youth_paint::font(13),
                                                 ThemeUtil::mutedTextColor(), strip);
     row->addWidget(currentTitle);
@@ -239,19 +224,17 @@ YouthRegionContent::YouthRegionContent(YouthRegionCatalogEntity catalogue, std::
     column->addWidget(new YouthDivider(this));
 
     m_wide = new QWidget(this);
-    auto *columns = new QHBoxLayout(m_wide);
-    columns->setContentsMargins(0, 0, 0, 0);
-    columns->setSpacing(0);
+    auto *columns = youthRow(m_wide);
     m_provinceModel = new YouthRegionModel(this);
     m_provinces = youthRegionList(m_provinceModel, m_wide);
     m_provinces->setFixedWidth(kProvinceColumnWidth);
     m_provinces->setObjectName(QStringLiteral("youthRegionProvinces"));
     columns->addWidget(m_provinces);
-    columns->addWidget(new YouthRegionRule(m_wide));
+    auto *rule = new YouthFill(&ThemeUtil::containerSeparatorColor, m_wide);
+    rule->setFixedWidth(1);
+    columns->addWidget(rule);
     auto *cityColumn = new QWidget(m_wide);
-    auto *cityLayout = new QVBoxLayout(cityColumn);
-    cityLayout->setContentsMargins(0, 0, 0, 0);
-    cityLayout->setSpacing(0);
+    auto *cityLayout = youthColumn(cityColumn);
     m_cityHeader = PlainTextLabel::create({}, youth_paint::font(12.5), ThemeUtil::mutedTextColor(), cityColumn);
     m_cityHeader->setContentsMargins(16, 0, 16, 0);
     m_cityHeader->setFixedHeight(38);

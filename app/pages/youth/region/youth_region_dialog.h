@@ -9,6 +9,7 @@
 
 #include "entity/youth_home/youth_city_entity.h"
 #include "entity/youth_home/youth_region_catalog_entity.h"
+#include "pages/youth/kit/youth_kit_fwd.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QWidget>
@@ -19,7 +20,6 @@
 class QLabel;
 class QListView;
 class YouthRegionModel;
-class YouthStateView;
 
 struct YouthRegionDialog {
     static constexpr const char *kTag = "youth_home_region_dialog";

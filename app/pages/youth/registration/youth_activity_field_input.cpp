@@ -1,6 +1,7 @@
 #include "pages/youth/registration/youth_activity_field_input.h"
 
 #include "pages/learning/learning_style.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "utils/business_text.h"
 #include "utils/business_text_input_formatter.h"
 #include "utils/motion_preferences.h"
@@ -155,9 +156,7 @@ YouthActivityFieldInput::YouthActivityFieldInput(Params params, QWidget *parent)
         if (m_params.field.options.contains(initial.toString())) m_radio = initial.toString();
     }
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = youthColumn(this);
 
     auto *labelRow = new QHBoxLayout;
     labelRow->setContentsMargins(0, 0, 0, 0);
@@ -196,9 +195,7 @@ YouthActivityFieldInput::~YouthActivityFieldInput() = default;
 
 void YouthActivityFieldInput::buildInput(QWidget *holder)
 {
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    auto *column = youthColumn(holder, {}, 4);
     const YouthActivityFieldEntity &field = m_params.field;
     const QString accessible = field.required ? field.label + QStringLiteral("，必填") : field.label;
     const QString hint = QStringLiteral("请输入") + field.label;

@@ -10,6 +10,7 @@
 #include "pages/youth/kit/youth_dialog_frame.h"
 #include "pages/youth/kit/youth_format.h"
 #include "pages/youth/kit/youth_info_section.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "pages/youth/registration/youth_activity_field_input.h"
 #include "pages/youth/registration/youth_registration_result_dialog.h"
@@ -70,32 +71,18 @@ struct YouthRegistrationRuns {
 
     static bool gone(const Self &self, int generation)
     {
-        return !self || self->m_closing || self->m_generation != generation;
-    }
-
-    static void showLoginPrompt(YouthRegistrationContent *self)
-    {
-        self->m_loading = false;
-        self->m_loginRequired = true;
-        self->m_error.reset();
-        self->rebuild();
+        return !self || self->stale(generation);
     }
 
     static QCoro::Task<> load(Self self, int generation)
     {
-        if (!Account::instance().isLogin()) {
-            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kRegistration));
-            const bool loggedIn = co_await std::move(asking);
-            if (gone(self, generation)) co_return;
-            if (!loggedIn) {
-                showLoginPrompt(self);
-                co_return;
-            }
-        }
-        if (gone(self, generation)) co_return;
+        QCoro::Task<bool> admitting = YouthRegistrationContent::loginBeforeLoad(
+            self.data(), generation, QString::fromLatin1(youth_login_tags::kRegistration), [self] { self->askForLogin(); });
+        const bool admitted = co_await std::move(admitting);
+        if (!admitted) co_return;
         const std::optional<qint64> userId = Account::instance().userId();
         if (!userId) {
-            showLoginPrompt(self);
+            self->askForLogin();
             co_return;
         }
         const core::Json keptAnswers = self->m_answers;
@@ -109,10 +96,7 @@ struct YouthRegistrationRuns {
             self->m_dirty = false;
             ++self->m_formRevision;
         }
-        self->m_loading = true;
-        self->m_loginRequired = false;
-        self->m_error.reset();
-        self->rebuild();
+        self->showLoading();
 
         const qint64 id = self->m_inputs.contentId;
         std::exception_ptr failure;
@@ -147,11 +131,8 @@ struct YouthRegistrationRuns {
             self->m_dirty = resume.dirty;
             self->m_loadedUserId = userId;
             ++self->m_formRevision;
-        } else {
-            self->m_error = YouthApiException::describe(failure);
         }
-        self->m_loading = false;
-        self->rebuild();
+        self->endLoad(failure);
     }
 
     static QCoro::Task<> submit(Self self)
@@ -257,36 +238,24 @@ DialogHandle YouthRegistrationDialog::show() const
     options.maskColor = ThemeUtil::nestedDialogMaskColor();
     options.clickMaskDismiss = false;
     options.backDismiss = false;
-    options.builder = [inputs = *this](const DialogHandle &) {
-        auto *content = new YouthRegistrationContent(inputs);
-        content->setFixedHeight(youthDialogBodyHeight(560, 760));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), QStringLiteral("活动报名"), content, kWidth);
-        frame.footer = content->footer();
-        QPointer<YouthRegistrationContent> guarded(content);
-        frame.onClose = [guarded] {
-            if (guarded) guarded->requestClose();
-        };
-        auto *built = new YouthDialogFrame(std::move(frame));
-        content->attachTitle(built->titleLabel());
-        return static_cast<QWidget *>(built);
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthRegistrationContent>(
+        std::move(options), QStringLiteral("活动报名"), kWidth, {560, 760},
+        [inputs = *this] { return new YouthRegistrationContent(inputs); },
+        [](YouthRegistrationContent *content, YouthDialogFrame::Params &frame) {
+            frame.footer = content->footer();
+            frame.onClose = [guarded = QPointer<YouthRegistrationContent>(content)] {
+                if (guarded) guarded->requestClose();
+            };
+        });
 }
 
 // ---- Content --------------------------------------------------------------------------
 
 YouthRegistrationContent::YouthRegistrationContent(YouthRegistrationDialog inputs, QWidget *parent)
-    : QWidget(parent), m_inputs(std::move(inputs))
+    : YouthDetailBody(parent), m_inputs(std::move(inputs))
 {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
-
     m_footer = new QWidget;
-    auto *row = new QHBoxLayout(m_footer);
-    row->setContentsMargins(24, 8, 24, 18);
-    row->setSpacing(12);
+    auto *row = youthRow(m_footer, {24, 8, 24, 18}, 12);
     m_footerHint = youthRegistrationLabel(QString(), 12.5, QFont::Normal, ThemeUtil::mutedTextColor(), m_footer);
     row->addWidget(m_footerHint, 1);
     m_button = new YouthPrimaryButton(YouthPrimaryButton::Params{}, m_footer);
@@ -401,13 +370,11 @@ void YouthRegistrationContent::rebuild()
         applyFormState();
         return;
     }
-    m_state = nullptr;
-    m_scroll = nullptr;
     m_warning = nullptr;
     m_emptyNote = nullptr;
     m_fieldInputs.clear();
     m_builtRevision = -1;
-    youthDropShown(m_column, m_shown);
+    dropShown();
     if (useState) {
         m_state = youthShowState(m_column, m_shown, std::move(state));
         applyFooter();
@@ -420,17 +387,12 @@ void YouthRegistrationContent::rebuild()
 void YouthRegistrationContent::buildForm()
 {
     const YouthContentDetailEntity &a = *m_activity;
-    m_scroll = youthScrollArea(this);
-    auto *page = new QWidget;
+    QWidget *page = newPage();
     page->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->setSpacing(14);
+    auto *column = youthColumn(page, {24, 20, 24, 24}, 14);
 
     auto *summary = new YouthPanelBox(page);
-    auto *summaryColumn = new QVBoxLayout(summary);
-    summaryColumn->setContentsMargins(16, 14, 16, 14);
-    summaryColumn->setSpacing(6);
+    auto *summaryColumn = youthColumn(summary, {16, 14, 16, 14}, 6);
     summaryColumn->addWidget(youthRegistrationLabel(a.title, 17, QFont::DemiBold, ThemeUtil::titleColor(), summary));
     summaryColumn->addWidget(youthRegistrationLabel(
         a.venueName + QStringLiteral(" · ") + youthDateRangeText(a.eventStartAt, a.eventEndAt), 12.5, QFont::Normal,
@@ -442,9 +404,7 @@ void YouthRegistrationContent::buildForm()
     column->addWidget(summary);
 
     auto *box = new YouthPanelBox(page);
-    auto *boxColumn = new QVBoxLayout(box);
-    boxColumn->setContentsMargins(16, 14, 16, 16);
-    boxColumn->setSpacing(18);
+    auto *boxColumn = youthColumn(box, {16, 14, 16, 16}, 18);
     boxColumn->addWidget(new YouthSectionTitle(QStringLiteral("报名信息"), nullptr, box));
     m_warning = youthRegistrationLabel(
         QStringLiteral("上次报名结果尚未确认，报名信息已锁定。继续确认时会复用原请求编号，不会重复扣分或占用名额。"),
@@ -477,10 +437,7 @@ void YouthRegistrationContent::buildForm()
     note->setAlignment(Qt::AlignCenter);
     column->addWidget(note);
     column->addStretch(1);
-    m_scroll->setWidget(page);
-    page->setAutoFillBackground(false);
-    m_shown = m_scroll;
-    m_column->addWidget(m_scroll);
+    showPage(page, true);
     m_builtRevision = m_formRevision;
 }
 

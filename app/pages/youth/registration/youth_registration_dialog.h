@@ -9,8 +9,8 @@
 #include "core/json/json.h"
 #include "entity/youth_home/youth_activity_field_entity.h"
 #include "entity/youth_home/youth_content_detail_entity.h"
-#include "event/event_bus.h"
 #include "pages/youth/data/youth_pending_operation_store.h"
+#include "pages/youth/kit/youth_dialog_body.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QHash>
@@ -20,15 +20,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QLabel;
 class QScrollArea;
-class QVBoxLayout;
 class UiAnimation;
 class YouthActivityFieldInput;
 class YouthPrimaryButton;
-class YouthStateView;
 
 struct YouthRegistrationDialog {
     static constexpr const char *kTag = "youth_home_registration_dialog";
@@ -46,7 +43,7 @@ struct YouthRegistrationDialog {
     DialogHandle show() const;
 };
 
-class YouthRegistrationContent : public QWidget {
+class YouthRegistrationContent : public YouthDetailBody {
     Q_OBJECT
 public:
     static constexpr int kScrollMs = 180;
@@ -54,11 +51,6 @@ public:
 
     YouthRegistrationContent(YouthRegistrationDialog inputs, QWidget *parent = nullptr);
     ~YouthRegistrationContent() override;
-    QSize sizeHint() const override
-    {
-        const QSize content = QWidget::sizeHint();
-        return {content.width(), maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : content.height()};
-    }
 
     void attachTitle(QLabel *title);
     QWidget *footer() const { return m_footer; }
@@ -73,17 +65,13 @@ public:
     const QList<YouthActivityFieldEntity> &fields() const { return m_fields; }
     const core::Json &answers() const { return m_answers; }
     const std::optional<YouthPendingOperation> &pending() const { return m_pending; }
-    bool loading() const { return m_loading; }
     bool submitting() const { return m_submitting; }
-    bool loginRequired() const { return m_loginRequired; }
     bool dirty() const { return m_dirty; }
-    const std::optional<QString> &error() const { return m_error; }
     // The footer's label for the current state.
     QString actionLabel() const;
     bool actionEnabled() const;
 
     // ---- Views (null when not shown) ----
-    YouthStateView *stateView() const { return m_state; }
     QScrollArea *scrollArea() const { return m_scroll; }
     QLabel *lockWarning() const { return m_warning; }
     QLabel *emptyFormNote() const { return m_emptyNote; }
@@ -92,8 +80,8 @@ public:
 
 private:
     friend struct YouthRegistrationRuns;
-    void handleLogout();
-    void rebuild();
+    void handleLogout() override;
+    void rebuild() override;
     void buildForm();
     void applyFormState();
     void applyFooter();
@@ -106,23 +94,13 @@ private:
     QList<YouthActivityFieldEntity> m_fields;
     core::Json m_answers = core::Json::object();
     std::optional<YouthPendingOperation> m_pending;
-    bool m_loading = true;
     bool m_submitting = false;
-    bool m_loginRequired = false;
     bool m_dirty = false;
-    std::optional<QString> m_error;
     std::optional<qint64> m_loadedUserId;
-    int m_generation = 0;
     int m_formRevision = 0;
     int m_builtRevision = -1;
-    bool m_closing = false;
-    std::vector<EventSubscription> m_subscriptions;
 
     QPointer<QLabel> m_title;
-    QVBoxLayout *m_column = nullptr;
-    QWidget *m_shown = nullptr;
-    YouthStateView *m_state = nullptr;
-    QScrollArea *m_scroll = nullptr;
     QLabel *m_warning = nullptr;
     QLabel *m_emptyNote = nullptr;
     QHash<QString, QPointer<YouthActivityFieldInput>> m_fieldInputs;

@@ -9,6 +9,7 @@
 #include "pages/youth/kit/youth_dialog_frame.h"
 #include "pages/youth/kit/youth_format.h"
 #include "pages/youth/kit/youth_info_section.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "platform/window_state_source.h"
 #include "utils/theme_util.h"
@@ -35,36 +36,26 @@ struct YouthRegistrationResultRuns {
             }
         }
         if (!self || self->m_closing || !self->m_guard.isCurrent(token)) co_return;
-        if (!silent) {
-            self->m_loading = true;
-            self->m_loginRequired = false;
-            self->m_error.reset();
-            self->rebuild();
-        }
-        std::optional<YouthRegistrationResultEntity> reply;
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<YouthRegistrationResultEntity> fetching =
-                YouthHomeRepository::instance().getRegistration(self->m_registrationId);
-            reply = co_await std::move(fetching);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        if (!silent) self->showLoading();
+        QCoro::Task<YouthFetched<YouthRegistrationResultEntity>> fetching =
+            youthFetch(YouthHomeRepository::instance().getRegistration(self->m_registrationId));
+        YouthFetched<YouthRegistrationResultEntity> fetched = co_await std::move(fetching);
+        const bool answered = fetched.value.has_value();
         if (!self || self->m_closing) co_return;
         if (self->m_guard.isCurrent(token)) {
-            if (reply) {
-                self->m_registration = std::move(reply);
+            if (fetched.value) {
+                self->m_registration = std::move(fetched.value);
                 if (self->m_registration->pointsBalance)
                     core::spawnDetached(refreshYouthUserInfo(), QStringLiteral("YouthRegistrationResult.userInfo"));
             } else if (!silent) {
-                if (!self->m_registration) self->m_error = YouthApiException::describe(failure);
+                if (!self->m_registration) self->m_error = YouthApiException::describe(fetched.failure);
             }
         }
         if (self->m_guard.complete(token)) {
             self->m_loading = false;
             // The next refresh is armed only once this load has ended (a reply, or a
             // failed background refresh that tries again).
-            if (reply || silent) self->scheduleRefresh();
+            if (answered || silent) self->scheduleRefresh();
             self->rebuild();
         }
     }
@@ -74,16 +65,11 @@ struct YouthRegistrationResultRuns {
 
 DialogHandle YouthRegistrationResultDialog::show() const
 {
-    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
-    options.builder = [registrationId = registrationId, onOpenRight = onOpenRight,
-                       onOpenRights = onOpenRights](const DialogHandle &) {
-        auto *content = new YouthRegistrationResultContent(registrationId, onOpenRight, onOpenRights);
-        content->setFixedHeight(youthDialogBodyHeight(500, 700));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), QStringLiteral("报名进度"), content, kWidth);
-        return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthRegistrationResultContent>(
+        youthDialogOptions(QString::fromLatin1(kTag)), QStringLiteral("报名进度"), kWidth, {500, 700},
+        [registrationId = registrationId, onOpenRight = onOpenRight, onOpenRights = onOpenRights] {
+            return new YouthRegistrationResultContent(registrationId, onOpenRight, onOpenRights);
+        });
 }
 
 // ---- Content -----------------------------------------------------------------------------
@@ -91,15 +77,11 @@ DialogHandle YouthRegistrationResultDialog::show() const
 YouthRegistrationResultContent::YouthRegistrationResultContent(qint64 registrationId,
                                                                std::function<void(qint64)> onOpenRight,
                                                                std::function<void()> onOpenRights, QWidget *parent)
-    : QWidget(parent), m_registrationId(registrationId), m_onOpenRight(std::move(onOpenRight)),
+    : YouthDetailBody(parent), m_registrationId(registrationId), m_onOpenRight(std::move(onOpenRight)),
       m_onOpenRights(std::move(onOpenRights))
 {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
-    m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
+    followLogoutAndTheme();
     connect(&WindowStateSource::app(), &WindowStateSource::changed, this, [this] { windowStateChanged(); });
-    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { rebuild(); });
     rebuild();
     load();
 }
@@ -181,45 +163,25 @@ void YouthRegistrationResultContent::handleLogout()
     m_refresh.cancel();
     if (m_closing) return;
     m_registration.reset();
-    m_loading = false;
-    m_error.reset();
-    m_loginRequired = true;
-    rebuild();
+    askForLogin();
 }
 
 void YouthRegistrationResultContent::rebuild()
 {
-    m_state = nullptr;
     m_title = nullptr;
     m_message = nullptr;
     m_rows = nullptr;
     m_button = nullptr;
-    youthDropShown(m_column, m_shown);
-
-    std::optional<YouthStateView::Params> state = YouthGate{.loadingText = QStringLiteral("正在加载报名进度"),
-                                                            .loginText = QStringLiteral("登录后可查看报名进度"),
-                                                            .emptyText = QStringLiteral("未找到报名信息"),
-                                                            .hasContent = m_registration.has_value(),
-                                                            .loading = m_loading,
-                                                            .loginRequired = m_loginRequired,
-                                                            .error = m_error,
-                                                            .onLogin = [this] { load(); },
-                                                            .onRetry = [this] { load(); }}
-                                                      .state();
-    if (state) {
-        m_state = youthShowState(m_column, m_shown, std::move(*state));
+    dropShown();
+    if (showGate(QStringLiteral("正在加载报名进度"), QStringLiteral("登录后可查看报名进度"),
+                 QStringLiteral("未找到报名信息"), m_registration.has_value(), [this] { load(); }))
         return;
-    }
 
     const YouthRegistrationResultEntity &r = *m_registration;
     auto *page = new QWidget(this);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 20, 24, 24);
-    column->setSpacing(0);
+    auto *column = youthColumn(page, {24, 20, 24, 24});
     auto *card = new YouthPanelBox(page);
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(20, 20, 20, 12);
-    cardColumn->setSpacing(0);
+    auto *cardColumn = youthColumn(card, {20, 20, 20, 12});
     m_title = PlainTextLabel::create(statusTitle(r), youth_paint::font(21, QFont::DemiBold), ThemeUtil::titleColor(), card);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setAccessibleDescription(QStringLiteral("状态"));

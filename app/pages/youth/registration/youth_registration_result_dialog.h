@@ -7,7 +7,8 @@
 
 #include "core/clock.h"
 #include "entity/youth_home/youth_registration_result_entity.h"
-#include "event/event_bus.h"
+#include "pages/youth/kit/youth_dialog_body.h"
+#include "pages/youth/kit/youth_kit_fwd.h"
 #include "pages/youth/registration/youth_request_guard.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
@@ -15,13 +16,8 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 class QLabel;
-class QVBoxLayout;
-class YouthInfoSection;
-class YouthPrimaryButton;
-class YouthStateView;
 
 struct YouthRegistrationResultDialog {
     static constexpr const char *kTag = "youth_home_registration_result_dialog";
@@ -35,7 +31,7 @@ struct YouthRegistrationResultDialog {
     DialogHandle show() const;
 };
 
-class YouthRegistrationResultContent : public QWidget {
+class YouthRegistrationResultContent : public YouthDetailBody {
     Q_OBJECT
 public:
     static constexpr qint64 kRefreshMs = 15000;
@@ -43,12 +39,6 @@ public:
     YouthRegistrationResultContent(qint64 registrationId, std::function<void(qint64)> onOpenRight,
                                    std::function<void()> onOpenRights, QWidget *parent = nullptr);
     ~YouthRegistrationResultContent() override;
-    // The height the dialog gives the body, not its content's (the frame sizes to it).
-    QSize sizeHint() const override
-    {
-        const QSize content = QWidget::sizeHint();
-        return {content.width(), maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : content.height()};
-    }
 
     static QString statusTitle(const YouthRegistrationResultEntity &registration);
     static QString statusMessage(const YouthRegistrationResultEntity &registration);
@@ -57,13 +47,9 @@ public:
     void setActive(bool active);
 
     const std::optional<YouthRegistrationResultEntity> &registration() const { return m_registration; }
-    bool loading() const { return m_loading; }
-    bool loginRequired() const { return m_loginRequired; }
     bool isActive() const { return m_active; }
     bool refreshArmed() const { return m_refresh.isActive(); }
-    const std::optional<QString> &error() const { return m_error; }
 
-    YouthStateView *stateView() const { return m_state; }
     QLabel *titleLabel() const { return m_title; }
     QLabel *messageLabel() const { return m_message; }
     YouthInfoSection *rows() const { return m_rows; }
@@ -72,9 +58,9 @@ public:
 private:
     friend struct YouthRegistrationResultRuns;
     void scheduleRefresh();
-    void handleLogout();
+    void handleLogout() override;
     void windowStateChanged();
-    void rebuild();
+    void rebuild() override;
 
     qint64 m_registrationId;
     std::function<void(qint64)> m_onOpenRight;
@@ -82,16 +68,8 @@ private:
     std::optional<YouthRegistrationResultEntity> m_registration;
     YouthRequestGuard m_guard;
     core::TimerHandle m_refresh;
-    bool m_loading = true;
     bool m_active = true;
-    bool m_loginRequired = false;
-    bool m_closing = false;
-    std::optional<QString> m_error;
-    std::vector<EventSubscription> m_subscriptions;
 
-    QVBoxLayout *m_column = nullptr;
-    QWidget *m_shown = nullptr;
-    YouthStateView *m_state = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_message = nullptr;
     YouthInfoSection *m_rows = nullptr;

@@ -9,6 +9,7 @@
 #include "pages/youth/kit/youth_dialog_frame.h"
 #include "pages/youth/kit/youth_format.h"
 #include "pages/youth/kit/youth_info_section.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "pages/youth/rights/youth_qr_code.h"
 #include "platform/window_state_source.h"
@@ -48,42 +49,23 @@ QLabel *youthCentredText(const QString &text, double px, const QColor &colour, Q
 struct YouthRightDetailRuns {
     static QCoro::Task<> load(QPointer<YouthRightDetailContent> self, int generation, bool silent)
     {
-        if (!Account::instance().isLogin()) {
-            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kRight));
-            const bool loggedIn = co_await std::move(asking);
-            if (!self || self->m_closing || self->m_generation != generation) co_return;
-            if (!loggedIn) {
-                self->m_loading = false;
-                self->m_loginRequired = true;
-                self->m_error.reset();
-                self->rebuild();
-                co_return;
-            }
-        }
-        if (!self || self->m_closing || self->m_generation != generation) co_return;
-        if (!silent) {
-            self->m_loading = true;
-            self->m_loginRequired = false;
-            self->m_error.reset();
-            self->rebuild();
-        }
-        std::optional<YouthRightDetailEntity> detail;
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<YouthRightDetailEntity> fetching = YouthHomeRepository::instance().getRight(self->m_rightId);
-            detail = co_await std::move(fetching);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self || self->m_closing || self->m_generation != generation) co_return;
-        if (detail) {
-            self->m_detail = std::move(detail);
+        QCoro::Task<bool> admitting = YouthRightDetailContent::loginBeforeLoad(
+            self.data(), generation, QString::fromLatin1(youth_login_tags::kRight), [self] { self->askForLogin(); });
+        const bool admitted = co_await std::move(admitting);
+        if (!admitted) co_return;
+        if (!silent) self->showLoading();
+        QCoro::Task<YouthFetched<YouthRightDetailEntity>> fetching =
+            youthFetch(YouthHomeRepository::instance().getRight(self->m_rightId));
+        YouthFetched<YouthRightDetailEntity> fetched = co_await std::move(fetching);
+        if (!self || self->stale(generation)) co_return;
+        if (fetched.value) {
+            self->m_detail = std::move(fetched.value);
             if (!self->m_detail->credentialAvailable) self->clearCredential(false);
         } else if (!Account::instance().isLogin()) {
             self->handleLogout();
             co_return;
         } else if (!silent) {
-            const QString message = YouthApiException::describe(failure);
+            const QString message = YouthApiException::describe(fetched.failure);
             if (self->m_detail)
                 core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthRightDetail.load"));
             else
@@ -105,23 +87,18 @@ struct YouthRightDetailRuns {
         self->m_credentialLoading = true;
         self->m_credentialError.reset();
         self->rebuild();
-        std::optional<YouthCredentialEntity> credential;
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<YouthCredentialEntity> fetching = YouthHomeRepository::instance().getCredential(rightId);
-            credential = co_await std::move(fetching);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QCoro::Task<YouthFetched<YouthCredentialEntity>> fetching =
+            youthFetch(YouthHomeRepository::instance().getCredential(rightId));
+        YouthFetched<YouthCredentialEntity> fetched = co_await std::move(fetching);
         if (!self || self->m_closing || self->m_credentialGeneration != generation) {
             // Dropped unseen: overwrite what arrived.
-            youthWipeCredential(credential);
+            youthWipeCredential(fetched.value);
             co_return;
         }
-        if (credential) {
-            self->m_credential = std::move(credential);
+        if (fetched.value) {
+            self->m_credential = std::move(fetched.value);
         } else {
-            self->m_credentialError = YouthApiException::describe(failure);
+            self->m_credentialError = YouthApiException::describe(fetched.failure);
         }
         self->m_credentialLoading = false;
         self->rebuild();
@@ -132,37 +109,29 @@ struct YouthRightDetailRuns {
 
 DialogHandle YouthRightDetailDialog::show() const
 {
-    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
-    options.builder = [rightId = rightId, onOpenContent = onOpenContent, onOpenVenue = onOpenVenue](const DialogHandle &) {
-        auto *content = new YouthRightDetailContent(rightId, onOpenContent, onOpenVenue);
-        content->setFixedHeight(youthDialogBodyHeight(560, 760));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), YouthRightDetailContent::titleFor(std::nullopt), content, kWidth);
-        QPointer<YouthRightDetailContent> guarded(content);
-        frame.onClose = [guarded] {
-            if (guarded) guarded->close();
-        };
-        auto *built = new YouthDialogFrame(std::move(frame));
-        content->attachTitle(built->titleLabel());
-        return static_cast<QWidget *>(built);
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthRightDetailContent>(
+        youthDialogOptions(QString::fromLatin1(kTag)), YouthRightDetailContent::titleFor(std::nullopt), kWidth,
+        {560, 760},
+        [rightId = rightId, onOpenContent = onOpenContent, onOpenVenue = onOpenVenue] {
+            return new YouthRightDetailContent(rightId, onOpenContent, onOpenVenue);
+        },
+        [](YouthRightDetailContent *content, YouthDialogFrame::Params &frame) {
+            frame.onClose = [guarded = QPointer<YouthRightDetailContent>(content)] {
+                if (guarded) guarded->close();
+            };
+        });
 }
 
 // ---- Content ------------------------------------------------------------------------
 
 YouthRightDetailContent::YouthRightDetailContent(qint64 rightId, std::function<void(qint64)> onOpenContent,
                                                  std::function<void(qint64)> onOpenVenue, QWidget *parent)
-    : QWidget(parent), m_rightId(rightId), m_onOpenContent(std::move(onOpenContent)),
+    : YouthDetailBody(parent), m_rightId(rightId), m_onOpenContent(std::move(onOpenContent)),
       m_onOpenVenue(std::move(onOpenVenue))
 {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
     m_subscriptions.push_back(eventBus.on<LoginSuccessEvent>([this](const LoginSuccessEvent &) { load(); }));
-    m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
+    followLogoutAndTheme();
     connect(&WindowStateSource::app(), &WindowStateSource::changed, this, [this] { windowStateChanged(); });
-    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { rebuild(); });
     rebuild();
     load();
 }
@@ -229,10 +198,7 @@ void YouthRightDetailContent::handleLogout()
     clearCredential(false);
     if (m_closing) return;
     m_detail.reset();
-    m_error.reset();
-    m_loading = false;
-    m_loginRequired = true;
-    rebuild();
+    askForLogin();
 }
 
 void YouthRightDetailContent::windowStateChanged()
@@ -265,32 +231,15 @@ void YouthRightDetailContent::rebuild()
     m_info = nullptr;
     m_description = nullptr;
     m_openContent = nullptr;
-    m_state = nullptr;
-    m_scroll = nullptr;
-    youthDropShown(m_column, m_shown);
-
-    std::optional<YouthStateView::Params> state = YouthGate{.loadingText = QStringLiteral("正在加载权益详情"),
-                                                            .loginText = QStringLiteral("登录后可查看权益与核销凭证"),
-                                                            .emptyText = QStringLiteral("未找到相关权益"),
-                                                            .hasContent = m_detail.has_value(),
-                                                            .loading = m_loading,
-                                                            .loginRequired = m_loginRequired,
-                                                            .error = m_error,
-                                                            .onLogin = [this] { load(); },
-                                                            .onRetry = [this] { load(); }}
-                                                      .state();
-    if (state) {
-        m_state = youthShowState(m_column, m_shown, std::move(*state));
+    dropShown();
+    if (showGate(QStringLiteral("正在加载权益详情"), QStringLiteral("登录后可查看权益与核销凭证"),
+                 QStringLiteral("未找到相关权益"), m_detail.has_value(), [this] { load(); }))
         return;
-    }
 
     const YouthRightDetailEntity &d = *m_detail;
-    m_scroll = youthScrollArea(this);
-    auto *page = new QWidget;
+    QWidget *page = newPage();
     page->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 20, 24, 28);
-    column->setSpacing(14);
+    auto *column = youthColumn(page, {24, 20, 24, 28}, 14);
     column->addWidget(credentialPanel(page));
 
     m_info = new YouthInfoSection(QStringLiteral("权益信息"), page);
@@ -327,19 +276,14 @@ void YouthRightDetailContent::rebuild()
                                         page);
     column->addWidget(m_openContent, 0, Qt::AlignRight);
     column->addStretch(1);
-    m_scroll->setWidget(page);
-    page->setAutoFillBackground(false);
-    m_shown = m_scroll;
-    m_column->addWidget(m_shown);
+    showPage(page, true);
 }
 
 QWidget *YouthRightDetailContent::credentialPanel(QWidget *parent)
 {
     const YouthRightDetailEntity &d = *m_detail;
     auto *panel = new YouthPanelBox(parent);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(20, 20, 20, 18);
-    column->setSpacing(0);
+    auto *column = youthColumn(panel, {20, 20, 20, 18});
     QLabel *title = youthCentredText(d.contentTitle, 19, ThemeUtil::titleColor(), panel);
     title->setFont(youth_paint::font(19, QFont::DemiBold));
     column->addWidget(title);

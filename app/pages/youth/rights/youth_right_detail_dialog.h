@@ -8,7 +8,8 @@
 
 #include "entity/youth_home/youth_credential_entity.h"
 #include "entity/youth_home/youth_right_detail_entity.h"
-#include "event/event_bus.h"
+#include "pages/youth/kit/youth_dialog_body.h"
+#include "pages/youth/kit/youth_kit_fwd.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QPointer>
@@ -16,17 +17,10 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 class QLabel;
-class QScrollArea;
-class QVBoxLayout;
 class YouthBackupCode;
-class YouthInfoSection;
-class YouthPrimaryButton;
 class YouthQrCode;
-class YouthStateView;
-class YouthTextAction;
 
 struct YouthRightDetailDialog {
     static constexpr const char *kTag = "youth_home_right_detail_dialog";
@@ -39,7 +33,7 @@ struct YouthRightDetailDialog {
     DialogHandle show() const;
 };
 
-class YouthRightDetailContent : public QWidget {
+class YouthRightDetailContent : public YouthDetailBody {
     Q_OBJECT
 public:
     static constexpr const char *kHiddenNotice =
@@ -50,12 +44,6 @@ public:
     YouthRightDetailContent(qint64 rightId, std::function<void(qint64)> onOpenContent,
                             std::function<void(qint64)> onOpenVenue, QWidget *parent = nullptr);
     ~YouthRightDetailContent() override;
-    // The height the dialog gives the body, not its content's (the frame sizes to it).
-    QSize sizeHint() const override
-    {
-        const QSize content = QWidget::sizeHint();
-        return {content.width(), maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : content.height()};
-    }
 
     // The frame's title follows the detail.
     void attachTitle(QLabel *title);
@@ -71,14 +59,10 @@ public:
     // ---- State ----
     const std::optional<YouthRightDetailEntity> &detail() const { return m_detail; }
     bool hasCredential() const { return m_credential.has_value(); }
-    bool loading() const { return m_loading; }
     bool credentialLoading() const { return m_credentialLoading; }
-    bool loginRequired() const { return m_loginRequired; }
-    const std::optional<QString> &error() const { return m_error; }
     const std::optional<QString> &credentialError() const { return m_credentialError; }
 
     // ---- Views (null when not shown) ----
-    YouthStateView *stateView() const { return m_state; }
     YouthQrCode *qrCode() const { return m_qr; }
     YouthBackupCode *backupCode() const { return m_code; }
     YouthPrimaryButton *credentialButton() const { return m_credentialButton; }
@@ -90,9 +74,9 @@ public:
 
 private:
     friend struct YouthRightDetailRuns;
-    void handleLogout();
+    void handleLogout() override;
     void windowStateChanged();
-    void rebuild();
+    void rebuild() override;
     QWidget *credentialPanel(QWidget *parent);
 
     qint64 m_rightId;
@@ -100,22 +84,12 @@ private:
     std::function<void(qint64)> m_onOpenVenue;
     std::optional<YouthRightDetailEntity> m_detail;
     std::optional<YouthCredentialEntity> m_credential;
-    bool m_loading = true;
     bool m_credentialLoading = false;
-    bool m_loginRequired = false;
-    std::optional<QString> m_error;
     std::optional<QString> m_credentialError;
-    int m_generation = 0;
     int m_credentialGeneration = 0;
-    bool m_closing = false;
     bool m_resumed = true;
-    std::vector<EventSubscription> m_subscriptions;
 
     QPointer<QLabel> m_title;
-    QVBoxLayout *m_column = nullptr;
-    QWidget *m_shown = nullptr;
-    YouthStateView *m_state = nullptr;
-    QScrollArea *m_scroll = nullptr;
     YouthQrCode *m_qr = nullptr;
     YouthBackupCode *m_code = nullptr;
     YouthPrimaryButton *m_credentialButton = nullptr;

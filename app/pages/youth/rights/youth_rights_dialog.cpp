@@ -8,6 +8,7 @@
 #include "pages/youth/kit/youth_cards.h"
 #include "pages/youth/kit/youth_dialog_frame.h"
 #include "pages/youth/kit/youth_format.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_pager.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "pages/youth/registration/youth_registration_result_dialog.h"
@@ -67,9 +68,7 @@ YouthRightCard::YouthRightCard(const YouthRightItemEntity &right, std::function<
                          parent),
       m_right(right)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(15, 15, 15, 15);
-    column->setSpacing(0);
+    auto *column = youthColumn(this, {15, 15, 15, 15});
     auto *head = new QHBoxLayout;
     head->setSpacing(12);
     auto *title = new YouthClampedText(right.contentTitle, youth_paint::font(15, QFont::DemiBold), 2, 1.35, this);
@@ -133,43 +132,25 @@ struct YouthRightsRuns {
     static QCoro::Task<> load(QPointer<YouthRightsContent> self, int generation, int page, QString contentType,
                               std::optional<QString> status, bool restoreFiltersOnError)
     {
-        if (!Account::instance().isLogin()) {
-            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kRights));
-            const bool loggedIn = co_await std::move(asking);
-            if (!self || self->m_closing || self->m_generation != generation) co_return;
-            if (!loggedIn) {
+        QCoro::Task<bool> admitting = YouthRightsContent::loginBeforeLoad(
+            self.data(), generation, QString::fromLatin1(youth_login_tags::kRights), [self, restoreFiltersOnError] {
                 if (restoreFiltersOnError) self->restoreFilters();
-                self->m_list.loginDeclined();
-                self->rebuild();
-                co_return;
-            }
-        }
-        if (!self || self->m_closing || self->m_generation != generation) co_return;
-        self->m_list.start();
-        self->rebuild();
-        std::optional<YouthPage<YouthRightItemEntity>> reply;
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<YouthPage<YouthRightItemEntity>> fetching =
-                YouthHomeRepository::instance().getRights(contentType, page, status);
-            reply = co_await std::move(fetching);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self || self->m_closing || self->m_generation != generation) co_return;
-        if (reply) {
-            self->m_list.take(*reply);
+                self->declineLogin();
+            });
+        const bool admitted = co_await std::move(admitting);
+        if (!admitted) co_return;
+        self->startPage();
+        QCoro::Task<YouthFetched<YouthPage<YouthRightItemEntity>>> fetching =
+            youthFetch(YouthHomeRepository::instance().getRights(contentType, page, status));
+        const YouthFetched<YouthPage<YouthRightItemEntity>> fetched = co_await std::move(fetching);
+        if (!self || self->stale(generation)) co_return;
+        if (fetched.value) {
             self->m_appliedContentType = contentType;
             self->m_appliedStatus = status;
-        } else {
-            if (restoreFiltersOnError) self->restoreFilters();
-            const QString message = YouthApiException::describe(failure);
-            if (self->m_list.failOverRows(message))
-                core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthRights.load"));
+        } else if (restoreFiltersOnError) {
+            self->restoreFilters();
         }
-        self->m_list.loading = false;
-        self->rebuild();
-        if (reply) self->m_body.scrollToTop();
+        self->endPage(self->takePage(fetched.value, fetched.failure, QStringLiteral("YouthRights.load")));
     }
 
     static QCoro::Task<> openItem(QPointer<YouthRightsContent> self, YouthRightItemEntity item)
@@ -204,15 +185,11 @@ struct YouthRightsRuns {
 
 DialogHandle YouthRightsDialog::show() const
 {
-    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
-    options.builder = [onOpenContent = onOpenContent, onOpenVenue = onOpenVenue](const DialogHandle &) {
-        auto *content = new YouthRightsContent(onOpenContent, onOpenVenue);
-        content->setFixedHeight(youthDialogBodyHeight(540, 740));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), QStringLiteral("我的权益"), content, kWidth);
-        return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthRightsContent>(
+        youthDialogOptions(QString::fromLatin1(kTag)), QStringLiteral("我的权益"), kWidth, {540, 740},
+        [onOpenContent = onOpenContent, onOpenVenue = onOpenVenue] {
+            return new YouthRightsContent(onOpenContent, onOpenVenue);
+        });
 }
 
 // ---- Content --------------------------------------------------------------------------------
@@ -249,16 +226,12 @@ QList<std::optional<QString>> YouthRightsContent::statusChoices(const QString &c
 
 YouthRightsContent::YouthRightsContent(std::function<void(qint64)> onOpenContent, std::function<void(qint64)> onOpenVenue,
                                        QWidget *parent)
-    : QWidget(parent), m_onOpenContent(std::move(onOpenContent)), m_onOpenVenue(std::move(onOpenVenue))
+    : YouthListBody(parent), m_onOpenContent(std::move(onOpenContent)), m_onOpenVenue(std::move(onOpenVenue))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = youthColumn(this);
     auto *toolbar = new YouthBand(this);
     toolbar->setFixedHeight(52);
-    auto *row = new QHBoxLayout(toolbar);
-    row->setContentsMargins(20, 0, 16, 0);
-    row->setSpacing(14);
+    auto *row = youthRow(toolbar, {20, 0, 16, 0}, 14);
     for (const auto &[key, text] : tabs()) {
         auto *tab = new YouthRightsTab(text, toolbar);
         m_tabs.append(tab);
@@ -271,19 +244,7 @@ YouthRightsContent::YouthRightsContent(std::function<void(qint64)> onOpenContent
     row->addWidget(m_refresh);
     column->addWidget(toolbar);
 
-    m_body = YouthPagedList::addTo(column, this);
-
-    YouthPagedList::begin(
-        this, m_subscriptions, m_list.rowsStale, [this] { handleLogout(); }, [this] { rebuild(); },
-        [this] {
-            if (!m_closing) load(1);
-        });
-}
-
-YouthRightsContent::~YouthRightsContent()
-{
-    m_closing = true;
-    ++m_generation;
+    addList(column, [this](int page) { load(page); });
 }
 
 void YouthRightsContent::load(int page, bool restoreFiltersOnError)
@@ -334,14 +295,6 @@ void YouthRightsContent::openItem(const YouthRightItemEntity &item)
 {
     if (!item.rightId && !item.registrationId) return;
     core::spawnDetached(YouthRightsRuns::openItem(this, item), QStringLiteral("YouthRights.openItem"));
-}
-
-void YouthRightsContent::handleLogout()
-{
-    ++m_generation;
-    if (m_closing) return;
-    m_list.signOut();
-    rebuild();
 }
 
 void YouthRightsContent::rebuild()

@@ -6,8 +6,8 @@
 // or status change that fails puts the filters of the list on screen back.
 
 #include "entity/youth_home/youth_right_item_entity.h"
-#include "event/event_bus.h"
 #include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_dialog_body.h"
 #include "pages/youth/kit/youth_pager.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
@@ -16,7 +16,6 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 class YouthFilterAction;
 class YouthTextAction;
@@ -46,7 +45,7 @@ struct YouthRightsDialog {
     DialogHandle show() const;
 };
 
-class YouthRightsContent : public QWidget {
+class YouthRightsContent : public YouthListBody<YouthRightItemEntity> {
     Q_OBJECT
 public:
     // The tabs (key, text) and the status filters (key, label; none first).
@@ -57,13 +56,6 @@ public:
 
     YouthRightsContent(std::function<void(qint64)> onOpenContent, std::function<void(qint64)> onOpenVenue,
                        QWidget *parent = nullptr);
-    ~YouthRightsContent() override;
-    // The height the dialog gives the body, not its content's (the frame sizes to it).
-    QSize sizeHint() const override
-    {
-        const QSize content = QWidget::sizeHint();
-        return {content.width(), maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : content.height()};
-    }
 
     void load(int page, bool restoreFiltersOnError = false);
     void selectTab(const QString &contentType);
@@ -74,27 +66,17 @@ public:
     // ---- State ----
     const QString &contentType() const { return m_contentType; }
     const std::optional<QString> &status() const { return m_status; }
-    const QList<YouthRightItemEntity> &items() const { return m_list.items; }
-    int page() const { return m_list.page; }
-    int totalPages() const { return m_list.totalPages; }
-    int total() const { return m_list.total; }
-    bool loading() const { return m_list.loading; }
-    bool loginRequired() const { return m_list.loginRequired; }
-    const std::optional<QString> &error() const { return m_list.error; }
 
     // ---- Views ----
     QList<YouthDesktopAction *> tabActions() const { return m_tabs; }
     YouthFilterAction *statusFilter() const { return m_statusFilter; }
     YouthTextAction *refreshAction() const { return m_refresh; }
-    YouthStateView *stateView() const { return m_body.state; }
     QList<YouthRightCard *> cards() const { return m_cards; }
-    YouthPager *pager() const { return m_body.pager; }
 
 private:
     friend struct YouthRightsRuns;
     void restoreFilters();
-    void handleLogout();
-    void rebuild();
+    void rebuild() override;
 
     std::function<void(qint64)> m_onOpenContent;
     std::function<void(qint64)> m_onOpenVenue;
@@ -102,14 +84,9 @@ private:
     std::optional<QString> m_status;
     QString m_appliedContentType = QStringLiteral("service");
     std::optional<QString> m_appliedStatus;
-    YouthListState<YouthRightItemEntity> m_list;
-    bool m_closing = false;
-    int m_generation = 0;
-    std::vector<EventSubscription> m_subscriptions;
 
     QList<YouthDesktopAction *> m_tabs;
     YouthFilterAction *m_statusFilter = nullptr;
     YouthTextAction *m_refresh = nullptr;
-    YouthPagedList m_body;
     QList<YouthRightCard *> m_cards;
 };

@@ -7,6 +7,7 @@
 #include "pages/youth/kit/youth_cards.h"
 #include "pages/youth/kit/youth_controls.h"
 #include "pages/youth/kit/youth_dialog_frame.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "pages/youth/region/youth_home_session.h"
 #include "pages/youth/search/youth_search_merge.h"
@@ -181,15 +182,11 @@ struct YouthSearchRuns {
 
 DialogHandle YouthSearchDialog::show() const
 {
-    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag), true);
-    options.builder = [onOpenVenue = onOpenVenue, onOpenContent = onOpenContent](const DialogHandle &) {
-        auto *content = new YouthSearchContent(onOpenVenue, onOpenContent);
-        content->setFixedHeight(youthDialogBodyHeight(520, 720, 96));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), QStringLiteral("搜索青年之家"), content, kWidth);
-        return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthSearchContent>(
+        youthDialogOptions(QString::fromLatin1(kTag), true), QStringLiteral("搜索青年之家"), kWidth, {520, 720, 96},
+        [onOpenVenue = onOpenVenue, onOpenContent = onOpenContent] {
+            return new YouthSearchContent(onOpenVenue, onOpenContent);
+        });
 }
 
 // ---- Content ---------------------------------------------------------------------------------
@@ -199,15 +196,11 @@ YouthSearchContent::YouthSearchContent(std::function<void(qint64)> onOpenVenue,
     : QWidget(parent), m_onOpenVenue(std::move(onOpenVenue)), m_onOpenContent(std::move(onOpenContent))
 {
     m_recent = youth_recent_searches::read();
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = youthColumn(this);
 
     auto *bar = new YouthBand(this);
     bar->setFixedHeight(62);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(20, 0, 20, 1);
-    row->setSpacing(10);
+    auto *row = youthRow(bar, {20, 0, 20, 1}, 10);
     QColor focused = ThemeUtil::titleColor();
     focused.setAlphaF(0.55);
     QPointer<YouthSearchContent> self(this);
@@ -272,14 +265,19 @@ void YouthSearchContent::search(const QString &text)
     if (m_searching && keyword == m_keyword) return;
     const int generation = ++m_generation;
     m_field->lineEdit()->clearFocus();
-    m_searching = true;
-    m_loadingMore = false;
+    startOver(keyword, true);
+    core::spawnDetached(YouthSearchRuns::search(this, generation, keyword), QStringLiteral("YouthSearch.search"));
+}
+
+void YouthSearchContent::startOver(const QString &keyword, bool searching)
+{
     m_result.reset();
     m_resultStale = true;
     m_keyword = keyword;
+    m_searching = searching;
+    m_loadingMore = false;
     m_error.reset();
     rebuild();
-    core::spawnDetached(YouthSearchRuns::search(this, generation, keyword), QStringLiteral("YouthSearch.search"));
 }
 
 void YouthSearchContent::loadMore()
@@ -310,13 +308,7 @@ void YouthSearchContent::clear()
     if (m_closing) return;
     ++m_generation;
     m_field->lineEdit()->clear();
-    m_result.reset();
-    m_resultStale = true;
-    m_keyword.clear();
-    m_searching = false;
-    m_loadingMore = false;
-    m_error.reset();
-    rebuild();
+    startOver(QString(), false);
     m_field->lineEdit()->setFocus();
 }
 
@@ -382,9 +374,7 @@ void YouthSearchContent::rebuildRecent()
     for (QWidget *child : m_recentView->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) child->deleteLater();
     m_recentKeywords.clear();
     QPointer<YouthSearchContent> self(this);
-    auto *column = new QVBoxLayout(m_recentView);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(12);
+    auto *column = youthColumn(m_recentView, {20, 18, 20, 18}, 12);
     auto *head = new QHBoxLayout;
     head->addWidget(PlainTextLabel::create(QStringLiteral("最近搜索"), youth_paint::font(15, QFont::DemiBold),
                                            ThemeUtil::titleColor(), m_recentView));
@@ -420,9 +410,7 @@ void YouthSearchContent::rebuildResult()
         m_more = nullptr;
         auto *list = new QWidget;
         list->setAutoFillBackground(false);
-        auto *column = new QVBoxLayout(list);
-        column->setContentsMargins(20, 18, 20, 22);
-        column->setSpacing(8);
+        auto *column = youthColumn(list, {20, 18, 20, 22}, 8);
         // A reply without its totals (or with a total below what it lists) counts what is listed.
         const auto heading = [&](const QString &name, qint64 total, qsizetype listed) {
             if (!m_headings.isEmpty()) column->addSpacing(10);

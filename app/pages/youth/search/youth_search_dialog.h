@@ -7,6 +7,7 @@
 
 #include "entity/youth_home/youth_search_result_entity.h"
 #include "event/event_bus.h"
+#include "pages/youth/kit/youth_kit_fwd.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QStringList>
@@ -20,9 +21,6 @@ class CenteredSingleLineTextField;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
-class YouthPrimaryButton;
-class YouthStateView;
-class YouthTextAction;
 
 struct YouthSearchDialog {
     static constexpr const char *kTag = "youth_home_search_dialog";
@@ -77,6 +75,8 @@ public:
 
 private:
     friend struct YouthSearchRuns;
+    // Drops the result shown: `keyword` is the one searched for now (`searching`, or none).
+    void startOver(const QString &keyword, bool searching);
     void rebuild();
     void rebuildResult();
     void rebuildRecent();

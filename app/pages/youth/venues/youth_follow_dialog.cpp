@@ -8,6 +8,7 @@
 #include "pages/youth/kit/youth_auth.h"
 #include "pages/youth/kit/youth_cards.h"
 #include "pages/youth/kit/youth_dialog_frame.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_pager.h"
 #include "pages/youth/kit/youth_tags.h"
 #include "pages/youth/venues/youth_detail_openers.h"
@@ -26,24 +27,16 @@ namespace {
 struct YouthFollowRuns {
     static bool stale(const QPointer<YouthFollowContent> &self, int generation)
     {
-        return !self || self->m_closing || self->m_generation != generation;
+        return !self || self->stale(generation);
     }
 
     static QCoro::Task<> load(QPointer<YouthFollowContent> self, int generation, int page)
     {
-        if (!Account::instance().isLogin()) {
-            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kFollow));
-            const bool loggedIn = co_await std::move(asking);
-            if (stale(self, generation)) co_return;
-            if (!loggedIn) {
-                self->m_list.loginDeclined();
-                self->rebuild();
-                co_return;
-            }
-        }
-        if (stale(self, generation)) co_return;
-        self->m_list.start();
-        self->rebuild();
+        QCoro::Task<bool> admitting = YouthFollowContent::loginBeforeLoad(
+            self.data(), generation, QString::fromLatin1(youth_login_tags::kFollow), [self] { self->declineLogin(); });
+        const bool admitted = co_await std::move(admitting);
+        if (!admitted) co_return;
+        self->startPage();
         std::optional<YouthPage<YouthVenueSummaryEntity>> reply;
         std::exception_ptr failure;
         try {
@@ -61,16 +54,7 @@ struct YouthFollowRuns {
             failure = std::current_exception();
         }
         if (stale(self, generation)) co_return;
-        if (reply) {
-            self->m_list.take(*reply);
-        } else {
-            const QString message = YouthApiException::describe(failure);
-            if (self->m_list.failOverRows(message))
-                core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("YouthFollows.load"));
-        }
-        self->m_list.loading = false;
-        self->rebuild();
-        if (reply) self->m_body.scrollToTop();
+        self->endPage(self->takePage(reply, failure, QStringLiteral("YouthFollows.load")));
     }
 
     static QCoro::Task<> openVenue(QPointer<YouthFollowContent> self, YouthVenueSummaryEntity venue)
@@ -91,36 +75,16 @@ struct YouthFollowRuns {
 
 DialogHandle YouthFollowDialog::show() const
 {
-    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
-    options.builder = [onOpenContent = onOpenContent](const DialogHandle &) {
-        auto *content = new YouthFollowContent(onOpenContent);
-        content->setFixedHeight(youthDialogBodyHeight(520, 720));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), QStringLiteral("关注的场所"), content, kWidth);
-        return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthFollowContent>(
+        youthDialogOptions(QString::fromLatin1(kTag)), QStringLiteral("关注的场所"), kWidth, {520, 720},
+        [onOpenContent = onOpenContent] { return new YouthFollowContent(onOpenContent); });
 }
 
 YouthFollowContent::YouthFollowContent(std::function<void(qint64)> onOpenContent, QWidget *parent)
-    : QWidget(parent), m_onOpenContent(std::move(onOpenContent))
+    : YouthListBody(parent), m_onOpenContent(std::move(onOpenContent))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_body = YouthPagedList::addTo(column, this);
-
-    YouthPagedList::begin(
-        this, m_subscriptions, m_list.rowsStale, [this] { handleLogout(); }, [this] { rebuild(); },
-        [this] {
-            if (!m_closing) load(1);
-        });
-}
-
-YouthFollowContent::~YouthFollowContent()
-{
-    m_closing = true;
-    ++m_generation;
+    auto *column = youthColumn(this);
+    addList(column, [this](int page) { load(page); });
 }
 
 void YouthFollowContent::load(int page)
@@ -134,14 +98,6 @@ void YouthFollowContent::openVenue(const YouthVenueSummaryEntity &venue)
 {
     if (m_closing) return;
     core::spawnDetached(YouthFollowRuns::openVenue(this, venue), QStringLiteral("YouthFollows.openVenue"));
-}
-
-void YouthFollowContent::handleLogout()
-{
-    ++m_generation;
-    if (m_closing) return;
-    m_list.signOut();
-    rebuild();
 }
 
 void YouthFollowContent::rebuild()

@@ -6,6 +6,7 @@
 #include "pages/youth/home/youth_top_bars.h"
 #include "pages/youth/kit/youth_cards.h"
 #include "pages/youth/kit/youth_dialog_frame.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_pager.h"
 #include "pages/youth/kit/youth_svg_icon.h"
 #include "pages/youth/kit/youth_tags.h"
@@ -195,9 +196,7 @@ YouthVenueBrowser::YouthVenueBrowser(Params params, QWidget *parent) : QWidget(p
     m_pendingTypeId = m_params.initialTypeId;
     m_pendingDistrict = YouthHomeSession::instance().district();
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto *column = youthColumn(this);
 
     const auto &session = YouthHomeSession::instance();
     YouthVenueTopBar::Params top;
@@ -221,9 +220,7 @@ YouthVenueBrowser::YouthVenueBrowser(Params params, QWidget *parent) : QWidget(p
     stripScroll->setAutoFillBackground(false);
     auto *tiles = new QWidget;
     tiles->setAutoFillBackground(false);
-    auto *tileRow = new QHBoxLayout(tiles);
-    tileRow->setContentsMargins(22, 10, 22, 10);
-    tileRow->setSpacing(8);
+    auto *tileRow = youthRow(tiles, {22, 10, 22, 10}, 8);
     m_tiles.append(new YouthVenueTypeTile(std::nullopt, tiles));
     for (const YouthVenueTypeEntity &type : m_params.venueTypes) m_tiles.append(new YouthVenueTypeTile(type, tiles));
     for (YouthVenueTypeTile *tile : m_tiles) tileRow->addWidget(tile);
@@ -236,9 +233,7 @@ YouthVenueBrowser::YouthVenueBrowser(Params params, QWidget *parent) : QWidget(p
 
     m_filterBar = new YouthBand(this);
     m_filterBar->setFixedHeight(kYouthBrowserFilterHeight);
-    auto *filters = new QHBoxLayout(m_filterBar);
-    filters->setContentsMargins(22, 0, 22, 1);
-    filters->setSpacing(10);
+    auto *filters = youthRow(m_filterBar, {22, 0, 22, 1}, 10);
     m_district = new YouthFilterAction(YouthFilterAction::Params{}, m_filterBar);
     filters->addWidget(m_district);
     m_openOnly = new YouthTextAction(YouthTextAction::Params{QStringLiteral("仅看营业中")}, m_filterBar);

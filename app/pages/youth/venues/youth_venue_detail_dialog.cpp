@@ -10,6 +10,7 @@
 #include "pages/youth/kit/youth_dialog_frame.h"
 #include "pages/youth/kit/youth_format.h"
 #include "pages/youth/kit/youth_info_section.h"
+#include "pages/youth/kit/youth_layout.h"
 #include "pages/youth/kit/youth_media_gallery.h"
 #include "pages/youth/kit/youth_rich_text.h"
 #include "pages/youth/kit/youth_tags.h"
@@ -31,35 +32,23 @@ struct YouthVenueDetailRuns {
 
     static QCoro::Task<> load(Self self, int generation)
     {
-        std::optional<YouthVenueDetailEntity> detail;
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<YouthVenueDetailEntity> fetching = YouthHomeRepository::instance().getVenue(self->m_venueId);
-            detail = co_await std::move(fetching);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (gone(self) || self->m_generation != generation) co_return;
-        if (detail) {
-            self->m_followed = detail->followed;
-            self->m_detail = std::move(detail);
+        QCoro::Task<YouthFetched<YouthVenueDetailEntity>> fetching =
+            youthFetch(YouthHomeRepository::instance().getVenue(self->m_venueId));
+        YouthFetched<YouthVenueDetailEntity> fetched = co_await std::move(fetching);
+        if (!self || self->stale(generation)) co_return;
+        if (fetched.value) {
+            self->m_followed = fetched.value->followed;
+            self->m_detail = std::move(fetched.value);
             self->m_error.reset();
             ++self->m_revision;
-        } else {
-            self->m_error = YouthApiException::describe(failure);
         }
-        self->m_loading = false;
-        self->rebuild();
+        self->endLoad(fetched.failure);
     }
 
     static QCoro::Task<> reload(Self self)
     {
         if (gone(self)) co_return;
-        const int generation = ++self->m_generation;
-        self->m_loading = true;
-        self->m_error.reset();
-        self->rebuild();
-        QCoro::Task<> loading = load(self, generation);
+        QCoro::Task<> loading = load(self, self->startLoad());
         co_await std::move(loading);
     }
 
@@ -68,13 +57,10 @@ struct YouthVenueDetailRuns {
         if (gone(self) || self->m_followRunning || !self->m_detail) co_return;
         bool target = !self->m_followed;
         if (!Account::instance().isLogin()) {
-            QCoro::Task<bool> asking = requireYouthLogin(QString::fromLatin1(youth_login_tags::kVenueFollow));
-            const bool loggedIn = co_await std::move(asking);
-            if (!loggedIn || gone(self)) co_return;
-            const int revision = self->m_revision;
-            QCoro::Task<> reloading = reload(self);
-            co_await std::move(reloading);
-            if (gone(self) || self->m_revision == revision) co_return;
+            QCoro::Task<bool> reloading = YouthVenueDetailContent::loginAndReload(
+                self.data(), QString::fromLatin1(youth_login_tags::kVenueFollow), [self] { return reload(self); });
+            const bool reloaded = co_await std::move(reloading);
+            if (!reloaded) co_return;
             if (self->m_followed == target) {
                 youthToast(target ? QStringLiteral("已关注该场所") : QStringLiteral("已取消关注"));
                 co_return;
@@ -109,32 +95,25 @@ struct YouthVenueDetailRuns {
 
 DialogHandle YouthVenueDetailDialog::show() const
 {
-    DialogOptions options = youthDialogOptions(QString::fromLatin1(kTag));
-    options.builder = [venueId = venueId, onOpenContent = onOpenContent,
-                       onFollowChanged = onFollowChanged](const DialogHandle &) {
-        auto *content = new YouthVenueDetailContent(venueId, onOpenContent, onFollowChanged);
-        content->setFixedHeight(youthDialogBodyHeight(520, 720));
-        YouthDialogFrame::Params frame = YouthDialogFrame::bodyParams(
-            QString::fromLatin1(kTag), QStringLiteral("场所详情"), content, kWidth);
-        frame.actions = {content->followAction()};
-        return static_cast<QWidget *>(new YouthDialogFrame(std::move(frame)));
-    };
-    return DialogLayer::show(std::move(options));
+    return showYouthBodyDialog<YouthVenueDetailContent>(
+        youthDialogOptions(QString::fromLatin1(kTag)), QStringLiteral("场所详情"), kWidth, {520, 720},
+        [venueId = venueId, onOpenContent = onOpenContent, onFollowChanged = onFollowChanged] {
+            return new YouthVenueDetailContent(venueId, onOpenContent, onFollowChanged);
+        },
+        [](YouthVenueDetailContent *content, YouthDialogFrame::Params &frame) {
+            frame.actions = {content->followAction()};
+        });
 }
 
 YouthVenueDetailContent::YouthVenueDetailContent(qint64 venueId, std::function<void(qint64)> onOpenContent,
                                                  std::function<void(bool)> onFollowChanged, QWidget *parent)
-    : QWidget(parent), m_venueId(venueId), m_onOpenContent(std::move(onOpenContent)),
+    : YouthDetailBody(parent), m_venueId(venueId), m_onOpenContent(std::move(onOpenContent)),
       m_onFollowChanged(std::move(onFollowChanged))
 {
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
     m_follow = new YouthTextAction(YouthTextAction::Params{QStringLiteral("关注场所")});
     m_follow->hide();
-    m_subscriptions.push_back(eventBus.on<LogoutSuccessEvent>([this](const LogoutSuccessEvent &) { handleLogout(); }));
+    followLogoutAndTheme();
     m_subscriptions.push_back(eventBus.on<YouthContentChangedEvent>([this](const YouthContentChangedEvent &) { load(); }));
-    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this] { rebuild(); });
     rebuild();
     load();
 }
@@ -203,8 +182,6 @@ void YouthVenueDetailContent::rebuild()
 {
     if (m_closing) return;
     applyFollow();
-    m_state = nullptr;
-    m_scroll = nullptr;
     m_gallery = nullptr;
     m_tags = nullptr;
     m_info = nullptr;
@@ -213,20 +190,12 @@ void YouthVenueDetailContent::rebuild()
     m_richText = nullptr;
     m_map = nullptr;
     m_call = nullptr;
-    youthDropShown(m_column, m_shown);
-    if (m_loading || m_error || !m_detail) {
-        m_state = youthShowState(m_column, m_shown,
-                                 YouthStateView::loadingOrFailed(QStringLiteral("正在加载场所详情"), m_loading, m_error,
-                                                                 [this] { load(); }));
-        return;
-    }
+    dropShown();
+    if (showLoadState(QStringLiteral("正在加载场所详情"), m_detail.has_value(), [this] { load(); })) return;
 
     const YouthVenueDetailEntity &d = *m_detail;
-    m_scroll = youthScrollArea(this);
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 20, 24, 28);
-    column->setSpacing(0);
+    QWidget *page = newPage();
+    auto *column = youthColumn(page, {24, 20, 24, 28});
 
     QStringList images{d.coverResourceKey};
     images.append(d.albumResourceKeys);
@@ -280,9 +249,7 @@ void YouthVenueDetailContent::rebuild()
         if (list->isEmpty()) continue;
         column->addSpacing(14);
         auto *box = new YouthPanelBox(page);
-        auto *boxColumn = new QVBoxLayout(box);
-        boxColumn->setContentsMargins(16, 16, 16, 16);
-        boxColumn->setSpacing(0);
+        auto *boxColumn = youthColumn(box, {16, 16, 16, 16});
         boxColumn->addWidget(new YouthSectionTitle(title, nullptr, box));
         boxColumn->addSpacing(10);
         for (const YouthContentSummaryEntity &item : *list) {
@@ -304,16 +271,12 @@ void YouthVenueDetailContent::rebuild()
     if (!d.detailHtml.trimmed().isEmpty()) {
         column->addSpacing(14);
         auto *box = new YouthPanelBox(page);
-        auto *boxColumn = new QVBoxLayout(box);
-        boxColumn->setContentsMargins(16, 16, 16, 16);
-        boxColumn->setSpacing(10);
+        auto *boxColumn = youthColumn(box, {16, 16, 16, 16}, 10);
         boxColumn->addWidget(new YouthSectionTitle(QStringLiteral("场所详情"), nullptr, box));
         m_richText = new YouthRichText(d.detailHtml, box);
         boxColumn->addWidget(m_richText);
         column->addWidget(box);
     }
     column->addStretch(1);
-    m_scroll->setWidget(page);
-    m_shown = m_scroll;
-    m_column->addWidget(m_scroll);
+    showPage(page);
 }

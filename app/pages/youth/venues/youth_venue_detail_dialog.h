@@ -5,8 +5,9 @@
 // following it needs a login.
 
 #include "entity/youth_home/youth_venue_detail_entity.h"
-#include "event/event_bus.h"
 #include "pages/youth/kit/youth_controls.h"
+#include "pages/youth/kit/youth_dialog_body.h"
+#include "pages/youth/kit/youth_kit_fwd.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
 #include <QPointer>
@@ -14,18 +15,8 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 class QLabel;
-class QScrollArea;
-class QVBoxLayout;
-class YouthContentCard;
-class YouthInfoSection;
-class YouthMediaGallery;
-class YouthRichText;
-class YouthStateView;
-class YouthTagWrap;
-class YouthTextAction;
 
 struct YouthVenueDetailDialog {
     static constexpr const char *kTag = "youth_home_venue_detail_dialog";
@@ -47,17 +38,12 @@ struct YouthVenueDetailDialog {
     }
 };
 
-class YouthVenueDetailContent : public QWidget {
+class YouthVenueDetailContent : public YouthDetailBody {
     Q_OBJECT
 public:
     YouthVenueDetailContent(qint64 venueId, std::function<void(qint64)> onOpenContent,
                             std::function<void(bool)> onFollowChanged, QWidget *parent = nullptr);
     ~YouthVenueDetailContent() override;
-    QSize sizeHint() const override
-    {
-        const QSize content = QWidget::sizeHint();
-        return {content.width(), maximumHeight() < QWIDGETSIZE_MAX ? maximumHeight() : content.height()};
-    }
 
     // The header's follow action (shown once a detail is loaded).
     YouthTextAction *followAction() const { return m_follow; }
@@ -73,14 +59,11 @@ public:
 
     // ---- State ----
     const std::optional<YouthVenueDetailEntity> &detail() const { return m_detail; }
-    bool loading() const { return m_loading; }
     bool followed() const { return m_followed; }
     bool followRunning() const { return m_followRunning; }
-    const std::optional<QString> &error() const { return m_error; }
     int revision() const { return m_revision; }
 
     // ---- Views (null when not shown) ----
-    YouthStateView *stateView() const { return m_state; }
     YouthMediaGallery *gallery() const { return m_gallery; }
     YouthTagWrap *tags() const { return m_tags; }
     YouthInfoSection *infoSection() const { return m_info; }
@@ -93,29 +76,19 @@ public:
 
 private:
     friend struct YouthVenueDetailRuns;
-    void rebuild();
+    void rebuild() override;
     void applyFollow();
-    void handleLogout();
+    void handleLogout() override;
 
     qint64 m_venueId;
     std::function<void(qint64)> m_onOpenContent;
     std::function<void(bool)> m_onFollowChanged;
     std::optional<YouthVenueDetailEntity> m_detail;
-    bool m_loading = true;
-    std::optional<QString> m_error;
     bool m_followed = false;
     bool m_followRunning = false;
-    int m_generation = 0;
     int m_followGeneration = 0;
-    int m_revision = 0;
-    bool m_closing = false;
-    std::vector<EventSubscription> m_subscriptions;
 
-    QVBoxLayout *m_column = nullptr;
-    QWidget *m_shown = nullptr;
     QPointer<YouthTextAction> m_follow;
-    YouthStateView *m_state = nullptr;
-    QScrollArea *m_scroll = nullptr;
     YouthMediaGallery *m_gallery = nullptr;
     YouthTagWrap *m_tags = nullptr;
     YouthInfoSection *m_info = nullptr;
