@@ -97,6 +97,11 @@ TEST(EditorAutoFormatTest, EveryParagraphIsIndentedAlikeTypedOrPasted)
         {"typed at the top of the indent", 0, true, u"|\u3000\u3000", u"测", u"\u3000\u3000测|"},
         {"typed before an indented paragraph", 0, true, u"|\u3000\u3000甲乙", u"丙", u"\u3000\u3000丙|甲乙"},
         {"pasted into an empty chapter", 0, true, u"|", u"甲\n乙", u"\u3000\u3000甲\n\u3000\u3000乙|"},
+        // A chapter emptied (select all, delete) is written into as a new one.
+        {"typed into an emptied chapter", 0, true, u"|", u"测", u"\u3000\u3000测|"},
+        {"typed with spaces into an emptied chapter", 0, true, u"|", u"  测", u"\u3000\u3000测|"},
+        {"typed into an emptied chapter, indent off", 0, false, u"|", u"测", u"测|"},
+        {"typed over the whole body selected", 0, true, u"[甲乙]", u"丙", u"\u3000\u3000丙|"},
         // A paragraph the author left without its indent is written into as it is.
         {"typed into an unindented empty paragraph", 0, true, u"\u3000\u3000甲\n|", u"乙", u"\u3000\u3000甲\n乙|"},
         {"pasted lines keep no spaces of their own", 0, true, u"\u3000\u3000甲|", u"\n  乙\n\u3000\u3000\u3000丙",

@@ -297,17 +297,20 @@ TextEditingValue EditorAutoFormatInputFormatter::indentParagraphStart(const Text
     // Text written at the start of a paragraph opens it with the indent, the chapter's
     // first paragraph as much as the others: an indent already there is put in front of
     // the text instead of behind it (a new chapter holds only the indent, with the caret
-    // before it); pasted paragraphs get one each. A paragraph the author left without
-    // one, typed into, stays so: that is how an unindented line is written.
+    // before it); pasted paragraphs get one each, and so does text that is the whole body
+    // (typed into a chapter emptied by select all and delete, as into a new one). A
+    // paragraph the author left without one, typed into, stays so: that is how an
+    // unindented line is written.
     if (startsParagraph(text, start) && spaces < firstLine.size()
         && !(firstLine.startsWith(indent) && spaces == indent.size())) {
         const QStringView rest = QStringView(text).mid(end);
+        const bool wholeBody = start == 0 && end == text.size();
         if (firstBreak < 0 && rest.startsWith(indent)) {
             // Typed before the indent of its paragraph: the indent moves in front.
             const QString moved = indent.toString() + firstLine.mid(spaces).toString();
             result = replaceRangeOf(result, start, end + int(indent.size()), moved);
             end = start + int(moved.size());
-        } else if (firstBreak >= 0) {
+        } else if (firstBreak >= 0 || wholeBody) {
             result = replaceRangeOf(result, start, start + int(spaces), indent.toString());
             end += int(indent.size() - spaces);
         }
