@@ -136,6 +136,7 @@ TEST_F(PetDialogTest, LoggedOutAsksForALogin)
     testenv::pumpFrames(*vt, {}, 300);
     EXPECT_TRUE(DialogLayer::find(QStringLiteral("account-login")).isOpen());
     EXPECT_FALSE(DialogLayer::find(QStringLiteral("pet.root")).isOpen());
+    EXPECT_EQ(toastNow(), QString::fromUtf8(PetDialog::kLoginFirst)) << "the guest is told why";
 }
 
 TEST_F(PetDialogTest, TwoQuickOpensOpenOnceAndTheBackKeyCloses)
