@@ -454,6 +454,24 @@ TEST_F(PostEditorScreen, ShotsOfTheThreeModesTheDialogsAndTheDiscardConfirmation
                                                   {"optionList", {"主角", "配角"}}});
         content->logic()->setRedPacketData(core::Json{{"totalGold", 100}, {"totalCount", 3}, {"expireDays", 3}});
         shoot(QStringLiteral("post_editor_new_") + theme);
+        // The content field's desktop text menu over the dialog.
+        {
+            QPlainTextEdit *field = content->contentField();
+            field->setFocus();
+            QTextCursor cursor = field->textCursor();
+            cursor.setPosition(0);
+            cursor.setPosition(4, QTextCursor::KeepAnchor);
+            field->setTextCursor(cursor);
+            QApplication::clipboard()->setText(QStringLiteral("剪贴板"));
+            const QPoint at(60, 14);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, field->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(field->viewport(), &event);
+            QPointer<DesktopTextContextMenu> menu(DesktopTextContextMenu::current(field->window()));
+            ASSERT_FALSE(menu.isNull());
+            shoot(QStringLiteral("post_editor_content_menu_") + theme);
+            menu->dismiss();
+            advance(300);
+        }
         // The option panel, scrolled into view.
         for (auto *scroll : content->findChildren<QScrollArea *>()) scroll->verticalScrollBar()->setValue(100000);
         shoot(QStringLiteral("post_editor_new_options_") + theme);
