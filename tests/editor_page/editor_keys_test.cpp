@@ -101,8 +101,8 @@ TEST_F(EditorKeysTest, ALayerRefreshDuringACompositionWaitsAndUndoNeverStoresThe
     EXPECT_EQ(body().text(), QStringLiteral("开头。"));
 }
 
-// Select all and delete empty the chapter; what is typed next opens with the indent, as
-// the first paragraph of a new chapter does, whether a key or an input method writes it.
+// Select all and delete start the chapter over: what is typed next opens with the indent,
+// as the first paragraph of a new chapter does, whether a key or an input method writes it.
 TEST_F(EditorKeysTest, TheFirstParagraphTypedIntoAnEmptiedChapterIsIndented)
 {
     const QString indent = QStringLiteral("\u3000\u3000");
