@@ -17,7 +17,8 @@ bool editableMenuClipboardHasText()
     return data && data->hasText() && !data->text().isEmpty();
 }
 
-// The rows of a multi-line input (QTextEdit and QPlainTextEdit answer alike).
+// The rows of a multi-line input (QTextEdit and QPlainTextEdit answer alike): paste when
+// the input takes what the clipboard holds.
 template<typename Edit>
 QList<ContextMenuButtonItem> editableTextAreaItems(Edit *field)
 {
@@ -28,14 +29,10 @@ QList<ContextMenuButtonItem> editableTextAreaItems(Edit *field)
     const bool readOnly = field->isReadOnly();
     if (!readOnly && hasSelection) items.append({ContextMenuButtonType::Cut, {}, [f] { if (f) f->cut(); }});
     if (hasSelection) items.append({ContextMenuButtonType::Copy, {}, [f] { if (f) f->copy(); }});
-    if (!readOnly && editableMenuClipboardHasText())
-        items.append({ContextMenuButtonType::Paste, {}, [f] { if (f) f->paste(); }});
-    const QTextDocument *document = field->document();
-    const bool empty = document->isEmpty();
-    // The selection spans the whole text when it runs from the first to the last position.
-    const bool allSelected = hasSelection && cursor.selectionStart() == 0
-                             && cursor.selectionEnd() == document->characterCount() - 1;
-    if (!empty && !allSelected) items.append({ContextMenuButtonType::SelectAll, {}, [f] { if (f) f->selectAll(); }});
+    if (!readOnly && field->canPaste()) items.append({ContextMenuButtonType::Paste, {}, [f] { if (f) f->paste(); }});
+    const QString all = field->document()->toPlainText();
+    const bool allSelected = hasSelection && cursor.selectionStart() == 0 && cursor.selectionEnd() >= all.size();
+    if (!all.isEmpty() && !allSelected) items.append({ContextMenuButtonType::SelectAll, {}, [f] { if (f) f->selectAll(); }});
     return items;
 }
 
