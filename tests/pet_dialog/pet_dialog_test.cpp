@@ -139,6 +139,22 @@ TEST_F(PetDialogTest, LoggedOutAsksForALogin)
     EXPECT_EQ(toastNow(), QString::fromUtf8(PetDialog::kLoginFirst)) << "the guest is told why";
 }
 
+// A guest's login dialog with the line that says why it opened, in both appearances.
+TEST_F(PetDialogTest, GuestLoginScreens)
+{
+    const QString dir = QStringLiteral(SORV_SHOTS_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const bool dark : {false, true}) {
+        if (ThemeUtil::isDarkMode() != dark) testenv::await(ThemeUtil::switchThemeMode());
+        testenv::await(PetDialog::show());
+        EXPECT_EQ(toastNow(), QString::fromUtf8(PetDialog::kLoginFirst));
+        testenv::pumpFrames(*vt, {}, 20);
+        window->grab().save(dir + QStringLiteral("/pet_dialog_guest_login") + (dark ? QStringLiteral("_dark.png") : QStringLiteral("_light.png")));
+        testenv::await(DialogLayer::dismissAll(false));
+        testenv::pumpFrames(*vt, {}, 300);
+    }
+}
+
 TEST_F(PetDialogTest, TwoQuickOpensOpenOnceAndTheBackKeyCloses)
 {
     testenv::restoreAccount(7, QStringLiteral("token-7"));
