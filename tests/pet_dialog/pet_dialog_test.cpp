@@ -148,7 +148,8 @@ TEST_F(PetDialogTest, GuestLoginScreens)
         if (ThemeUtil::isDarkMode() != dark) testenv::await(ThemeUtil::switchThemeMode());
         testenv::await(PetDialog::show());
         EXPECT_EQ(toastNow(), QString::fromUtf8(PetDialog::kLoginFirst));
-        testenv::pumpFrames(*vt, {}, 20);
+        // The dialog and the toast fully shown.
+        testenv::pumpFrames(*vt, {}, 40);
         window->grab().save(dir + QStringLiteral("/pet_dialog_guest_login") + (dark ? QStringLiteral("_dark.png") : QStringLiteral("_light.png")));
         testenv::await(DialogLayer::dismissAll(false));
         testenv::pumpFrames(*vt, {}, 300);
