@@ -113,8 +113,20 @@ void RichTextView::showDocument(bool keepScroll)
     connect(doc, &QTextDocument::contentsChange, this, [this] { m_embedWidgetsDirty = true; });
     connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { updateContentHeight(); });
-    for (EmbedWidget &w : m_embedWidgets) delete w.widget;
-    m_embedWidgets.clear();
+    // The same text in a new look (a restyle): the embeds' widgets go on over the new
+    // document where their embed still stands (a playing video plays on, a loaded picture
+    // stays), the next sync drops any that do not.
+    QList<EmbedWidget> carried;
+    for (EmbedWidget &w : m_embedWidgets) {
+        if (!keepScroll || !w.widget) {
+            delete w.widget;
+            continue;
+        }
+        QTextCursor tracker(doc);
+        tracker.setPosition(std::clamp(w.tracker.position(), 0, doc->characterCount() - 1));
+        carried.append({tracker, w.embed, w.widget});
+    }
+    m_embedWidgets = carried;
     m_embedWidgetsDirty = true;
     if (keepScroll) verticalScrollBar()->setValue(scroll);
     updateContentHeight();

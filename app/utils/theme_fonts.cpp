@@ -158,6 +158,9 @@ QCoro::Task<> ThemeUtil::refreshAllFontList()
 
     QSet<QString> families;
     for (const auto &e : all) families.insert(familyOf(e));
+    // The shipped Kai face is drawn by its installed family: the system's entry for that
+    // family is the same face, listed once as "霞鹜文楷".
+    families.insert(kShippedInstalledFamily);
 
     auto request = core::DesktopFontList::getFontEntries();
     const QList<core::DesktopFontEntry> system = co_await std::move(request);

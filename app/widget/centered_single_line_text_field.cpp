@@ -69,6 +69,13 @@ void CenteredSingleLineTextField::applyTextPalette(QLineEdit *edit, const QColor
     edit->setPalette(pal);
 }
 
+void CenteredSingleLineTextField::setBorders(std::optional<BoxBorder> border, std::optional<BoxBorder> focusedBorder)
+{
+    m_params.border = border;
+    m_params.focusedBorder = focusedBorder;
+    update();
+}
+
 std::optional<BoxBorder> CenteredSingleLineTextField::currentBorder() const
 {
     if (m_params.focusedBorder && m_edit->hasFocus()) return m_params.focusedBorder;

@@ -53,6 +53,9 @@ public:
     QString text() const { return m_edit->text(); }
     // The border drawn now (the focused one while the field has focus, when one is given).
     std::optional<BoxBorder> currentBorder() const;
+    // Draws the box with these borders from now on (a screen whose outline colours follow
+    // the appearance sets them again when it changes).
+    void setBorders(std::optional<BoxBorder> border, std::optional<BoxBorder> focusedBorder);
     // How many times the box was repainted because the focus changed.
     int focusRedraws() const { return m_focusRedraws; }
 

@@ -3,8 +3,6 @@
 #include "widget/desktop_editable_text_context_menu.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QMimeData>
 #include <QPointer>
 #include <QTextEdit>
 
@@ -40,18 +38,8 @@ void DesktopQuillTextContextMenu::setExtraItems(QTextEdit *editor, ExtraItems ex
 
 QList<ContextMenuButtonItem> DesktopQuillTextContextMenu::standardItems(QTextEdit *editor)
 {
-    QList<ContextMenuButtonItem> items;
-    QPointer<QTextEdit> e(editor);
-    const QTextCursor cursor = editor->textCursor();
-    const bool hasSelection = cursor.hasSelection();
-    const bool readOnly = editor->isReadOnly();
-    if (!readOnly && hasSelection) items.append({ContextMenuButtonType::Cut, {}, [e] { if (e) e->cut(); }});
-    if (hasSelection) items.append({ContextMenuButtonType::Copy, {}, [e] { if (e) e->copy(); }});
-    if (!readOnly && editor->canPaste()) items.append({ContextMenuButtonType::Paste, {}, [e] { if (e) e->paste(); }});
-    const QString all = editor->document()->toPlainText();
-    const bool allSelected = hasSelection && cursor.selectionStart() == 0 && cursor.selectionEnd() >= all.size();
-    if (!all.isEmpty() && !allSelected) items.append({ContextMenuButtonType::SelectAll, {}, [e] { if (e) e->selectAll(); }});
-    return items;
+    // The same rows as every multi-line input.
+    return DesktopEditableTextContextMenu::standardItems(editor);
 }
 
 DesktopTextContextMenu *DesktopQuillTextContextMenu::build(QTextEdit *editor, QPoint windowPosition)

@@ -44,9 +44,13 @@ QSize EmptyDataPlaceholder::sizeHint() const
 
 QRect EmptyDataPlaceholder::imageRect() const
 {
-    const QSize pic = pictureSize();
-    const QSize all = sizeHint();
-    const int top = (height() - all.height()) / 2;
+    QSize pic = pictureSize();
+    const int textBelow = 10 + QFontMetrics(ThemeUtil::uiFont(12)).height();
+    // A box too short for the whole picture shows it smaller, never the text cut: the
+    // message is what the box is for.
+    if (pic.height() > 0 && height() < pic.height() + textBelow)
+        pic = pic.scaled(pic.width(), std::max(0, height() - textBelow), Qt::KeepAspectRatio);
+    const int top = (height() - (pic.height() + textBelow)) / 2;
     return QRect((width() - pic.width()) / 2, top, pic.width(), pic.height());
 }
 

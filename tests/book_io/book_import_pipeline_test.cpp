@@ -196,6 +196,15 @@ TEST_F(BookImportPipeline, EachFileEndsWithItsOneToast)
         {"a Word file that is no ZIP", fileWith(QStringLiteral("坏文档.docx"), kPlainBook.toUtf8()),
          QStringLiteral("导入《坏文档》失败：不是 Word 文档"), std::nullopt},
         {"another extension", fileWith(QStringLiteral("笔记.md"), kPlainBook.toUtf8()), QStringLiteral("导入《笔记》失败"), std::nullopt},
+        // A ZIP archive is no book, whatever it is called: the toast says so.
+        {"a ZIP archive", fileWith(QStringLiteral("资料包.zip"), docx(para(QStringLiteral("正文")))),
+         QStringLiteral("导入《资料包》失败：压缩包不是可导入的书籍"), std::nullopt},
+        {"a ZIP archive named .txt", fileWith(QStringLiteral("改名.txt"), docx(para(QStringLiteral("正文")))),
+         QStringLiteral("导入《改名》失败：压缩包不是可导入的书籍"), std::nullopt},
+        {"a ZIP archive named .vrekbook", fileWith(QStringLiteral("打包.vrekbook"), docx(para(QStringLiteral("正文")))),
+         QStringLiteral("导入《打包》失败：压缩包不是可导入的书籍"), std::nullopt},
+        {"an empty ZIP archive", fileWith(QStringLiteral("空包.zip"), QByteArrayLiteral("PK\x05\x06") + QByteArray(18, '\0')),
+         QStringLiteral("导入《空包》失败：压缩包不是可导入的书籍"), std::nullopt},
         // Blank lines are no empty text: a book of one blank chapter.
         {"only blank lines", fileWith(QStringLiteral("空行.txt"), QByteArrayLiteral("\r\n\r\n   \n")), QStringLiteral("导入《空行》成功"),
          QStringLiteral("空行")},

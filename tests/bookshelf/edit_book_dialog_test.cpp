@@ -88,6 +88,22 @@ TEST_F(EditBookDialogTest, NewBookKeepsItsTextsAsTypedAndComesAfterTheTopLevel)
     EXPECT_TRUE(DialogLayer::dialogs().isEmpty()) << "the dialog closed on the save";
 }
 
+// New or edited, the dialog opens with the caret in the name: typing goes there at once.
+TEST_F(EditBookDialogTest, OpensWithTheFocusInTheName)
+{
+    seedBook(QStringLiteral("b1"), QStringLiteral("长夜"), 1);
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "new");
+        EditBookView *view = open(edited ? storedBook(QStringLiteral("b1")) : std::nullopt);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), view->nameField());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        EXPECT_TRUE(view->nameField()->text().endsWith(QLatin1Char('x')));
+        run(DialogLayer::dismissAll(false));
+        pump();
+    }
+}
+
 TEST_F(EditBookDialogTest, EnterInANameConfirmsAndEnterInTheIntroductionBreaksALine)
 {
     for (const bool inAuthor : {false, true}) {

@@ -9,8 +9,11 @@
 #include "pages/circle/post_editor/circle_post_editor_images.h"
 #include "pages/circle/post_editor/circle_post_option_dialogs.h"
 #include "widget/custom_switch.h"
+#include "widget/desktop_text_context_menu.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -218,6 +221,40 @@ TEST_F(PostEditorScreen, CaptionsOfTheOptionRowsAndTheLongImageBadge)
     advance(0);
     EXPECT_EQ(content->counterText(), QStringLiteral("2/15000"));
     EXPECT_EQ(content->mentionCaption(), QStringLiteral("可提及互关好友"));
+}
+
+// The content field's right click opens the desktop text menu over the dialog, with the
+// rows its selection allows; a row acts on the field.
+TEST_F(PostEditorScreen, TheContentFieldsRightClickOpensTheDesktopTextMenu)
+{
+    CirclePostEditorContent *content = openEditor();
+    QPlainTextEdit *field = content->contentField();
+    field->setFocus();
+    field->setPlainText(QStringLiteral("今天写了五千字"));
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(2, QTextCursor::KeepAnchor);
+    field->setTextCursor(cursor);
+    QApplication::clipboard()->clear();
+    EXPECT_EQ(field->contextMenuPolicy(), Qt::CustomContextMenu);
+    const QPoint at(20, 12);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, field->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(field->viewport(), &event);
+    QWidget *window = field->window();
+    QPointer<DesktopTextContextMenu> menu(DesktopTextContextMenu::current(window));
+    ASSERT_FALSE(menu.isNull());
+    QStringList rows;
+    for (QWidget *row : menu->rowWidgets()) rows << row->accessibleName();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("剪切，快捷键 Ctrl+X"), QStringLiteral("复制，快捷键 Ctrl+C"),
+                                 QStringLiteral("全选，快捷键 Ctrl+A")}));
+    EXPECT_EQ(menu->cardGeometry().topLeft(), field->viewport()->mapTo(window, at));
+    QWidget *top = window->childAt(menu->cardGeometry().center());
+    EXPECT_TRUE(top == menu || menu->isAncestorOf(top)) << "above the dialog";
+    QTest::mouseClick(menu->rowWidgets().value(0), Qt::LeftButton);
+    advance(300);
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("写了五千字"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("今天"));
+    EXPECT_EQ(content->logic()->content(), QStringLiteral("写了五千字"));
 }
 
 TEST_F(PostEditorScreen, PollDialogStartsFromTheEditorsSettingsAndChecksOnSave)
@@ -448,6 +485,24 @@ TEST_F(PostEditorScreen, ShotsOfTheThreeModesTheDialogsAndTheDiscardConfirmation
                                                   {"optionList", {"主角", "配角"}}});
         content->logic()->setRedPacketData(core::Json{{"totalGold", 100}, {"totalCount", 3}, {"expireDays", 3}});
         shoot(QStringLiteral("post_editor_new_") + theme);
+        // The content field's desktop text menu over the dialog.
+        {
+            QPlainTextEdit *field = content->contentField();
+            field->setFocus();
+            QTextCursor cursor = field->textCursor();
+            cursor.setPosition(0);
+            cursor.setPosition(4, QTextCursor::KeepAnchor);
+            field->setTextCursor(cursor);
+            QApplication::clipboard()->setText(QStringLiteral("剪贴板"));
+            const QPoint at(60, 14);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, field->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(field->viewport(), &event);
+            QPointer<DesktopTextContextMenu> menu(DesktopTextContextMenu::current(field->window()));
+            ASSERT_FALSE(menu.isNull());
+            shoot(QStringLiteral("post_editor_content_menu_") + theme);
+            menu->dismiss();
+            advance(300);
+        }
         // The option panel, scrolled into view.
         for (auto *scroll : content->findChildren<QScrollArea *>()) scroll->verticalScrollBar()->setValue(100000);
         shoot(QStringLiteral("post_editor_new_options_") + theme);

@@ -164,6 +164,37 @@ TEST_F(TopBarTest, KeysThatLeaveUndoAndRedoAsTheyWereDoNotRefreshTheBar)
     }
 }
 
+// Each chapter has its own undo steps: after a switch the tiles follow the new chapter's
+// history from its first key, whatever the chapter before had.
+TEST_F(TopBarTest, UndoAndRedoFollowTheShownChaptersHistoryAfterASwitch)
+{
+    openEditor();
+    ASSERT_NE(topBar(), nullptr);
+    const auto expectUndoRedo = [this](const char *situation, bool undo, bool redo) {
+        expectTiles(situation, {{Tile::undo, undo ? tileOn(QStringLiteral("撤销")) : tileDim(QStringLiteral("撤销"))},
+                                {Tile::redo, redo ? tileOn(QStringLiteral("重做")) : tileDim(QStringLiteral("重做"))}});
+    };
+    typeIntoChapter(QStringLiteral("雨"));
+    expectUndoRedo("typed in the first chapter", true, false);
+    for (const QString &chapter : {QStringLiteral("c2"), QStringLiteral("c3")}) {
+        SCOPED_TRACE(chapter.toStdString());
+        run(tab()->updateEditChapterInfo(chapter));
+        ASSERT_TRUE(pump([&] { return showsChapter(chapter); }));
+        pump();
+        expectUndoRedo("switched", false, false);
+        typeIntoChapter(QStringLiteral("夜"));
+        expectUndoRedo("the first key of the new chapter", true, false);
+        const QString typed = tab()->bodyController().text();
+        topBar()->tapTile(Tile::undo);
+        pump();
+        EXPECT_NE(tab()->bodyController().text(), typed) << "the tile undoes the key";
+        expectUndoRedo("undone", false, true);
+        topBar()->tapTile(Tile::redo);
+        pump();
+        expectUndoRedo("redone", true, false);
+    }
+}
+
 TEST_F(TopBarTest, LeavingWhileLockedShowsOneButtonAndTheTitleRowOffersTheBookSwitch)
 {
     openEditor();

@@ -128,6 +128,51 @@ TEST(EditorAutoFormatTest, EveryParagraphIsIndentedAlikeTypedOrPasted)
     EXPECT_EQ(marked(value), u"\u3000\u3000测试\n\u3000\u3000再测|"_qs);
 }
 
+// Select all, then a key: the chapter starts over as a new one, its first paragraph
+// behind the indent, also when the key emptied it and the text comes next. A body the
+// author left empty otherwise is written into as it is.
+TEST(EditorAutoFormatTest, AChapterStartedOverIsIndentedAsANewOne)
+{
+    struct Case {
+        const char *name;
+        bool indent;
+        const char16_t *before;
+        QList<const char16_t *> keys; // one after the other
+        const char16_t *after;
+    };
+    const QList<Case> cases = {
+        {"deleted, then typed", true, u"[\u3000\u3000甲\n\u3000\u3000乙]", {u"\x7f", u"丙"}, u"\u3000\u3000丙|"},
+        {"deleted, then typed on", true, u"[甲乙]", {u"\b", u"丙", u"丁", u"\n", u"戊"},
+         u"\u3000\u3000丙丁\n\u3000\u3000戊|"},
+        {"deleted, then pasted", true, u"[甲乙]", {u"\x7f", u"丙\n丁"}, u"\u3000\u3000丙\n\u3000\u3000丁|"},
+        {"typed over", true, u"[\u3000\u3000甲乙]", {u"丙"}, u"\u3000\u3000丙|"},
+        {"typed over with spaces", true, u"[甲乙]", {u"  丙"}, u"\u3000\u3000丙|"},
+        {"only the indent deleted: the author's own", true, u"[\u3000\u3000]", {u"\x7f", u"丙"}, u"丙|"},
+        {"emptied key by key: the author's own", true, u"甲|", {u"\b", u"丙"}, u"丙|"},
+        {"typed into a body left empty", true, u"|", {u"测"}, u"测|"},
+        {"indent off", false, u"[甲乙]", {u"\x7f", u"丙"}, u"丙|"},
+    };
+    for (const Case &c : cases) {
+        EditorAutoFormatInputFormatter formatter;
+        formatter.updateOptions(0, false, c.indent);
+        const TextEditingValue before = val(QString::fromUtf16(c.before));
+        TextEditingValue value = before;
+        for (const char16_t *key : c.keys) value = formatter.formatEditUpdate(value, applyKey(value, QString::fromUtf16(key)));
+        EXPECT_EQ(marked(value), QString::fromUtf16(c.after)) << c.name;
+    }
+    // Emptied, the body stays empty (undo goes back in one step), and a key's fast path
+    // leaves a whole-text edit to the full pass.
+    EditorAutoFormatInputFormatter formatter;
+    formatter.updateOptions(0, false, true);
+    const TextEditingValue all = val(u"[甲乙]"_qs);
+    EXPECT_EQ(marked(formatter.formatEditUpdate(all, applyKey(all, u"\x7f"_qs))), u"|"_qs);
+    ASSERT_TRUE(formatter.undoBase().has_value());
+    EXPECT_EQ(formatter.undoBase()->text, all.text);
+    EditorAutoFormatInputFormatter fast;
+    fast.updateOptions(0, false, true);
+    EXPECT_FALSE(fast.acceptTypedEdit(all, 1, 0, 2, QString()).has_value());
+}
+
 TEST(EditorAutoFormatTest, SelectionOnlyChangeRecordsNothing)
 {
     EditorAutoFormatInputFormatter formatter;

@@ -101,6 +101,25 @@ TEST_F(EditorKeysTest, ALayerRefreshDuringACompositionWaitsAndUndoNeverStoresThe
     EXPECT_EQ(body().text(), QStringLiteral("开头。"));
 }
 
+// Select all and delete start the chapter over: what is typed next opens with the indent,
+// as the first paragraph of a new chapter does, whether a key or an input method writes it.
+TEST_F(EditorKeysTest, TheFirstParagraphTypedIntoAnEmptiedChapterIsIndented)
+{
+    const QString indent = QStringLiteral("\u3000\u3000");
+    for (const bool byInputMethod : {true, false}) {
+        SCOPED_TRACE(byInputMethod ? "committed" : "typed");
+        QTest::keyClick(paneView()->bodyField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(paneView()->bodyField(), Qt::Key_Delete);
+        pump();
+        ASSERT_EQ(body().text(), QString());
+        if (byInputMethod) commit(QStringLiteral("雨夜"));
+        else QTest::keyClicks(paneView()->bodyField(), QStringLiteral("ab"));
+        pump();
+        EXPECT_EQ(body().text(), indent + (byInputMethod ? QStringLiteral("雨夜") : QStringLiteral("ab")));
+        EXPECT_EQ(body().value().selectionExtent, body().text().size()) << "the caret follows the text";
+    }
+}
+
 TEST_F(EditorKeysTest, EnterAndDownInTheTitleMoveToTheBodysStartAndTypeNothing)
 {
     struct Case {

@@ -209,3 +209,29 @@ TEST_F(LearningCentreScreensTest, Screens)
 
 } // namespace
 } // namespace learningtest
+
+namespace learningtest {
+namespace {
+
+// The tab built in one appearance and then switched to the other: the top bar's titles,
+// the pager's jump box and the rest take the new colours in place.
+TEST_F(LearningCentreScreensTest, ThemeSwitchedScreens)
+{
+    signIn();
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark);
+        setDark(!dark);
+        auto *page = new LearningPage;
+        showPage(page);
+        eventBus.fire(MainPageTabSwitchEvent(4));
+        ASSERT_TRUE(until([&] { return page->logic()->home().has_value() && !page->logic()->homeLoading(); }));
+        page->logic()->selectSection(page->logic()->home()->sections->first());
+        ASSERT_TRUE(until([&] { return !page->logic()->sectionLoading(); }));
+        setDark(dark);
+        shoot(QStringLiteral("learning_centre_switched_section_") + (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+    setDark(false);
+}
+
+} // namespace
+} // namespace learningtest

@@ -15,6 +15,8 @@
 #include "pages/learning/kit/learning_channel_filter.h"
 #include "pages/learning/home/learning_page_parts.h"
 #include "pages/learning/kit/learning_pager.h"
+#include "pages/learning/learning_style.h"
+#include "widget/centered_single_line_text_field.h"
 #include "widget/app_jump_util.h"
 #include "widget/dialog_layer/app_hud.h"
 #include "widget/empty_data_placeholder.h"
@@ -22,6 +24,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace learningtest {
 namespace {
@@ -481,6 +486,84 @@ TEST_F(LearningPageTest, SectionDisplayRules)
     advance(0);
     EXPECT_FALSE(bar->isCompact());
     EXPECT_EQ(bar->searchBox()->width(), LearningPageTopBar::kSearchWidth);
+}
+
+} // namespace
+} // namespace learningtest
+
+namespace learningtest {
+namespace {
+
+// A refresh brings a changed home (a favourite counted, a section renamed): the home stays
+// where the author scrolled, its carousel goes on with its slide, and the rail keeps the
+// shown section highlighted although its record changed.
+TEST_F(LearningPageTest, ARefreshedHomeKeepsItsScrollItsCarouselAndTheRailsHighlight)
+{
+    J many = J::array();
+    for (int a = 0; a < 24; ++a) many.push_back({{"id", 100 + a}, {"title", "第" + std::to_string(a + 1) + "讲"}});
+    learning->home["latestSections"][0]["articles"] = many;
+    learning->home["banners"] = J::array({{{"id", 1}, {"title", "一"}}, {{"id", 2}, {"title", "二"}}, {{"id", 3}, {"title", "三"}}});
+    window->resize(1200, 700);
+    openPage();
+    loadHome();
+    advance(100);
+    QScrollBar *bar = learningPage->homeScroll()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 300) << "a home long enough to scroll";
+    bar->setValue(300);
+    LearningBannerCarousel *carousel = learningPage->carousel();
+    ASSERT_NE(carousel, nullptr);
+    const QPointer<LearningBannerCarousel> kept(carousel);
+
+    // A favourite changed a count in the newest articles; the first section got a description.
+    learning->home["latestSections"][0]["articles"][0]["favoriteCount"] = 9;
+    learning->home["sections"][0]["description"] = "新的介绍";
+    const int requests = learning->homeRequests;
+    logic().startRefresh();
+    ASSERT_TRUE(until([&] { return learning->homeRequests == requests + 1 && !logic().homeLoading(); }));
+    advance(100);
+    EXPECT_EQ(bar->value(), 300) << "the home did not jump to the top";
+    EXPECT_EQ(learningPage->carousel(), kept.data()) << "the carousel was not started again";
+
+    // The rail: the shown section stays highlighted after a refresh that changed it.
+    selectWriting();
+    learning->home["sections"][0]["description"] = "又改了一次";
+    logic().startRefresh();
+    ASSERT_TRUE(until([&] { return learning->homeRequests == requests + 2 && !logic().homeLoading() && !logic().sectionLoading(); }));
+    advance(100);
+    QStringList highlighted;
+    for (LearningRailItem *item : learningPage->railItems())
+        if (item->isSelected()) highlighted << item->label();
+    EXPECT_EQ(highlighted, QStringList{QStringLiteral("版块1")});
+    // A section without a code is never highlighted together with another entry.
+    logic().selectSection(sectionAt(2));
+    advance(100);
+    highlighted.clear();
+    for (LearningRailItem *item : learningPage->railItems())
+        if (item->isSelected()) highlighted << item->label();
+    EXPECT_EQ(highlighted, QStringList{QStringLiteral("版块3")});
+}
+
+// A theme switch recolours the top bar's titles and the pager's jump box in place.
+TEST_F(LearningPageTest, AThemeSwitchRecoloursTheTopBarTitlesAndThePagersJumpBox)
+{
+    setDark(false);
+    openPage();
+    loadHome();
+    selectWriting();
+    LearningPager *pager = learningPage->pager();
+    ASSERT_TRUE(pager->isVisible());
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "to dark" : "to light");
+        setDark(dark);
+        advance(100);
+        LearningPageTopBar *bar = learningPage->topBar();
+        EXPECT_EQ(bar->titleLabel()->palette().color(QPalette::WindowText), ThemeUtil::titleColor());
+        EXPECT_EQ(bar->subtitleLabel()->palette().color(QPalette::WindowText), LearningStyle::mutedTextColor());
+        const auto border = pager->jumpField()->currentBorder();
+        ASSERT_TRUE(border.has_value());
+        EXPECT_EQ(border->color, LearningStyle::borderColor());
+        EXPECT_EQ(pager->jumpField()->lineEdit()->palette().color(QPalette::Text), ThemeUtil::titleColor());
+    }
 }
 
 } // namespace

@@ -198,13 +198,15 @@ TEST_F(MainPageLogicTest, MenuEntriesSwitchTabsOpenTheLoginOrTheBrowser)
     EventSubscription listen = eventBus.on<MainPageTabSwitchEvent>([&](const MainPageTabSwitchEvent &e) { fired << e.index; });
     const int deviceChecks = neighbours->count(QStringLiteral("deviceCheck"));
 
-    // Logged out, the writing rooms ask for a login and the tab stays.
+    // Logged out, the writing rooms ask for a login, say why, and the tab stays.
     logic->selectMenuEntry(MainPageLogic::kSpellingTab);
     settle();
     EXPECT_EQ(logic->currentTab(), 0);
     EXPECT_TRUE(DialogLayer::isShowing(QStringLiteral("account-login")));
+    EXPECT_EQ(neighbours->toasts, QStringList{QString::fromUtf8(MainPageLogic::kSpellingLoginToast)});
     EXPECT_TRUE(fired.isEmpty());
     testenv::await(DialogLayer::dismissAll(false));
+    neighbours->toasts.clear();
 
     // The web pages open in the browser; the tab stays. A stored address wins over the
     // build's; an address that is no web page is refused.

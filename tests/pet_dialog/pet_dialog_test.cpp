@@ -136,6 +136,24 @@ TEST_F(PetDialogTest, LoggedOutAsksForALogin)
     testenv::pumpFrames(*vt, {}, 300);
     EXPECT_TRUE(DialogLayer::find(QStringLiteral("account-login")).isOpen());
     EXPECT_FALSE(DialogLayer::find(QStringLiteral("pet.root")).isOpen());
+    EXPECT_EQ(toastNow(), QString::fromUtf8(PetDialog::kLoginFirst)) << "the guest is told why";
+}
+
+// A guest's login dialog with the line that says why it opened, in both appearances.
+TEST_F(PetDialogTest, GuestLoginScreens)
+{
+    const QString dir = QStringLiteral(SORV_SHOTS_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const bool dark : {false, true}) {
+        if (ThemeUtil::isDarkMode() != dark) testenv::await(ThemeUtil::switchThemeMode());
+        testenv::await(PetDialog::show());
+        EXPECT_EQ(toastNow(), QString::fromUtf8(PetDialog::kLoginFirst));
+        // The dialog and the toast fully shown.
+        testenv::pumpFrames(*vt, {}, 40);
+        window->grab().save(dir + QStringLiteral("/pet_dialog_guest_login") + (dark ? QStringLiteral("_dark.png") : QStringLiteral("_light.png")));
+        testenv::await(DialogLayer::dismissAll(false));
+        testenv::pumpFrames(*vt, {}, 300);
+    }
 }
 
 TEST_F(PetDialogTest, TwoQuickOpensOpenOnceAndTheBackKeyCloses)

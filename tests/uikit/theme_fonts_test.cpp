@@ -81,6 +81,19 @@ TEST_F(FontRegistry, OrderDeduplicationAndTheImportedEntryWins)
     EXPECT_EQ(ThemeUtil::fontSourceName(all[3]), QStringLiteral("系统"));
 }
 
+// The shipped Kai face is installed on the system too, under its spaced family and
+// sometimes once per foundry: it stays one entry, while its sibling families stay listed.
+TEST_F(FontRegistry, TheShippedKaiFaceIsListedOnceWhenTheSystemHasItToo)
+{
+    hostFonts = {hostFont(QStringLiteral("LXGW WenKai"), QStringLiteral("霞鹜文楷")),
+                 hostFont(QStringLiteral("LXGW WenKai"), QStringLiteral("LXGW WenKai")),
+                 hostFont(QStringLiteral("LXGW WenKai [UKWN]"), QStringLiteral("霞鹜文楷")),
+                 hostFont(QStringLiteral("LXGW WenKai Mono"), QStringLiteral("霞鹜文楷等宽"))};
+    testenv::await(ThemeUtil::refreshAllFontList());
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("默认字体|"), QStringLiteral("霞鹜文楷|LXGWWenKai"),
+                                    QStringLiteral("霞鹜文楷等宽|LXGW WenKai Mono")}));
+}
+
 TEST_F(FontRegistry, ChosenFontIndexAvailabilityAndDeletion)
 {
     hostFonts = {hostFont(QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Serif CJK SC"))};

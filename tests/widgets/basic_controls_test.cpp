@@ -385,6 +385,19 @@ TEST_F(BasicControlsTest, IconsAndPlaceholderPicture)
     EXPECT_FALSE(QPixmap(EmptyDataPlaceholder::imagePath()).isNull());
     EXPECT_EQ(placeholder->imageRect().width(), 300);
     EXPECT_EQ(placeholder->textRect().top(), placeholder->imageRect().bottom() + 1 + 10);
+    // A box too short for the whole picture shows it smaller and the message whole.
+    const int whole = placeholder->sizeHint().height();
+    for (const int height : {400, whole, whole - 1, 190, 120, 30}) {
+        SCOPED_TRACE(height);
+        placeholder->resize(600, height);
+        const QRect text = placeholder->textRect();
+        const QRect image = placeholder->imageRect();
+        EXPECT_TRUE(placeholder->rect().contains(text)) << "the message is never cut";
+        EXPECT_EQ(text.top(), image.bottom() + 1 + 10);
+        EXPECT_GE(image.top(), 0);
+        EXPECT_EQ(image.width() == 300, height >= whole) << "the picture is 300 wide whenever it fits";
+        EXPECT_EQ(image.center().x(), text.center().x());
+    }
     EXPECT_DOUBLE_EQ(EmptyDataPlaceholder::imageOpacity(), 1.0);
     settle(ThemeUtil::switchThemeMode());
     EXPECT_DOUBLE_EQ(EmptyDataPlaceholder::imageOpacity(), 0.55);

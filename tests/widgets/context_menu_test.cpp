@@ -4,11 +4,15 @@
 #include "widget/desktop_editable_text_context_menu.h"
 #include "widget/desktop_quill_text_context_menu.h"
 #include "widget/dialog/single_field_dialog.h"
+#include "pages/circle/composer/circle_comment_composer_widget.h"
+#include "pages/spelling/chat/spelling_chat_composer.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 
 using widgettest::WidgetsTest;
@@ -244,4 +248,193 @@ TEST_F(ContextMenuTest, MenuOfAFieldInADialogTakesItsKeysBeforeTheDialog)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(menu.isNull());
     EXPECT_EQ(DialogLayer::dialogs().size(), 1);
+}
+
+namespace {
+
+// A plain text input of each kind, driven through one set of calls.
+struct EditableKind {
+    const char *name;
+    std::function<QWidget *(QWidget *parent)> make;
+    std::function<void(QWidget *, const QString &)> setText;
+    std::function<void(QWidget *, int from, int to)> select;
+    std::function<QString(QWidget *)> text;
+    std::function<void(QWidget *, bool)> setReadOnly;
+};
+
+template<typename Edit>
+EditableKind editableAreaKind(const char *name)
+{
+    return {name,
+            [](QWidget *parent) -> QWidget * { return new Edit(parent); },
+            [](QWidget *w, const QString &t) { static_cast<Edit *>(w)->setPlainText(t); },
+            [](QWidget *w, int from, int to) {
+                auto *e = static_cast<Edit *>(w);
+                QTextCursor c = e->textCursor();
+                c.setPosition(from);
+                c.setPosition(to, QTextCursor::KeepAnchor);
+                e->setTextCursor(c);
+            },
+            [](QWidget *w) { return static_cast<Edit *>(w)->toPlainText(); },
+            [](QWidget *w, bool on) { static_cast<Edit *>(w)->setReadOnly(on); }};
+}
+
+QList<EditableKind> editableKinds()
+{
+    return {
+        {"QLineEdit", [](QWidget *parent) -> QWidget * { return new QLineEdit(parent); },
+         [](QWidget *w, const QString &t) { static_cast<QLineEdit *>(w)->setText(t); },
+         [](QWidget *w, int from, int to) { static_cast<QLineEdit *>(w)->setSelection(from, to - from); },
+         [](QWidget *w) { return static_cast<QLineEdit *>(w)->text(); },
+         [](QWidget *w, bool on) { static_cast<QLineEdit *>(w)->setReadOnly(on); }},
+        editableAreaKind<QTextEdit>("QTextEdit"),
+        editableAreaKind<QPlainTextEdit>("QPlainTextEdit"),
+    };
+}
+
+// The right click as the platform delivers it: a multi-line input's text area gets it.
+DesktopTextContextMenu *rightClickOn(QWidget *field, QWidget *window)
+{
+    auto *area = qobject_cast<QAbstractScrollArea *>(field);
+    QWidget *target = area ? area->viewport() : field;
+    const QPoint pos(12, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, target->mapToGlobal(pos));
+    QApplication::sendEvent(target, &event);
+    return DesktopTextContextMenu::current(window);
+}
+
+QStringList menuRows(const DesktopTextContextMenu *menu)
+{
+    QStringList out;
+    if (!menu) return out;
+    for (QWidget *row : menu->rowWidgets()) out << row->accessibleName();
+    return out;
+}
+
+} // namespace
+
+// Single and multi-line inputs offer the same rows for the same state, and each row does
+// what it says; the menu opens at the pointer, not Qt's own.
+TEST_F(ContextMenuTest, EveryKindOfTextInputOffersTheRowsItsStateAllows)
+{
+    const QString cut = QStringLiteral("剪切，快捷键 Ctrl+X");
+    const QString copy = QStringLiteral("复制，快捷键 Ctrl+C");
+    const QString paste = QStringLiteral("粘贴，快捷键 Ctrl+V");
+    const QString selectAll = QStringLiteral("全选，快捷键 Ctrl+A");
+    struct State {
+        const char *name;
+        QString text;
+        int from, to; // the selection
+        bool readOnly;
+        bool clipboard;
+        QStringList rows;
+    };
+    const QList<State> states = {
+        {"a part selected, text to paste", QStringLiteral("第一章 风起"), 0, 3, false, true, {cut, copy, paste, selectAll}},
+        {"nothing selected, nothing to paste", QStringLiteral("第一章 风起"), 2, 2, false, false, {selectAll}},
+        {"all selected", QStringLiteral("第一章 风起"), 0, 6, false, true, {cut, copy, paste}},
+        {"read-only with a selection", QStringLiteral("第一章 风起"), 0, 3, true, true, {copy, selectAll}},
+        {"empty", QString(), 0, 0, false, true, {paste}},
+        {"empty, nothing to paste", QString(), 0, 0, false, false, {}},
+    };
+    for (const EditableKind &kind : editableKinds()) {
+        for (const State &state : states) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + state.name);
+            QWidget *input = kind.make(page);
+            input->setGeometry(100, 100, 300, 80);
+            input->show();
+            DesktopEditableTextContextMenu::install(input);
+            input->setFocus();
+            kind.setText(input, state.text);
+            kind.select(input, state.from, state.to);
+            kind.setReadOnly(input, state.readOnly);
+            if (state.clipboard) QApplication::clipboard()->setText(QStringLiteral("剪贴板"));
+            else QApplication::clipboard()->clear();
+            EXPECT_EQ(input->contextMenuPolicy(), Qt::CustomContextMenu) << "Qt's own menu never opens";
+            DesktopTextContextMenu *menu = rightClickOn(input, window.get());
+            if (state.rows.isEmpty()) {
+                if (menu) EXPECT_EQ(menuRows(menu), QStringList());
+            } else {
+                ASSERT_NE(menu, nullptr);
+                EXPECT_EQ(menuRows(menu), state.rows);
+                const int selectAllRow = int(state.rows.indexOf(selectAll));
+                EXPECT_EQ(menu->params().dividerBeforeIndexes,
+                          selectAllRow > 0 ? QSet<int>{selectAllRow} : QSet<int>{});
+                for (QWidget *row : menu->rowWidgets()) {
+                    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(row);
+                    ASSERT_NE(a, nullptr);
+                    EXPECT_EQ(a->role(), QAccessible::Button);
+                    EXPECT_FALSE(a->state().disabled);
+                }
+            }
+            if (menu) menu->dismiss();
+            delete input;
+        }
+    }
+}
+
+TEST_F(ContextMenuTest, TheRowsActOnTheTextOfEveryKindOfInput)
+{
+    for (const EditableKind &kind : editableKinds()) {
+        SCOPED_TRACE(kind.name);
+        QWidget *input = kind.make(page);
+        input->setGeometry(100, 100, 300, 80);
+        input->show();
+        DesktopEditableTextContextMenu::install(input);
+        input->setFocus();
+        kind.setText(input, QStringLiteral("风起云涌"));
+        kind.select(input, 0, 2);
+        QApplication::clipboard()->clear();
+        // Cut: the selection goes to the clipboard; the menu closes.
+        QPointer<DesktopTextContextMenu> menu(rightClickOn(input, window.get()));
+        ASSERT_FALSE(menu.isNull());
+        click(menu->rowWidgets().value(0));
+        advance(300);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(kind.text(input), QStringLiteral("云涌"));
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("风起"));
+        EXPECT_TRUE(menu.isNull() || !menu->isVisible());
+        // Paste puts it back at the caret; select all then selects everything.
+        kind.select(input, 0, 0);
+        menu = rightClickOn(input, window.get());
+        ASSERT_FALSE(menu.isNull());
+        EXPECT_EQ(menuRows(menu), (QStringList{QStringLiteral("粘贴，快捷键 Ctrl+V"), QStringLiteral("全选，快捷键 Ctrl+A")}));
+        click(menu->rowWidgets().value(0));
+        advance(300);
+        EXPECT_EQ(kind.text(input), QStringLiteral("风起云涌"));
+        menu = rightClickOn(input, window.get());
+        ASSERT_FALSE(menu.isNull());
+        click(menu->rowWidgets().value(1));
+        advance(300);
+        EXPECT_EQ(DesktopEditableTextContextMenu::standardItems(input).size(), 3) << "cut, copy and paste: all selected";
+        delete input;
+    }
+}
+
+// The rooms' chat composer and the community's comment field open the desktop menu on a
+// right click in their text.
+TEST_F(ContextMenuTest, TheChatComposerAndTheCommentFieldOpenTheDesktopMenu)
+{
+    const QList<std::pair<const char *, std::function<QWidget *()>>> fields = {
+        {"the chat composer", [this]() -> QWidget * { return new SpellingChatComposerField(page); }},
+        {"the comment field", [this]() -> QWidget * { return new CircleCommentField(page); }},
+    };
+    for (const auto &[name, make] : fields) {
+        SCOPED_TRACE(name);
+        QWidget *field = make();
+        field->setGeometry(100, 100, 300, 80);
+        field->show();
+        field->setFocus();
+        auto *area = qobject_cast<QAbstractScrollArea *>(field);
+        ASSERT_NE(area, nullptr);
+        QApplication::clipboard()->setText(QStringLiteral("剪贴板"));
+        EXPECT_EQ(field->contextMenuPolicy(), Qt::CustomContextMenu);
+        QPointer<DesktopTextContextMenu> menu(rightClickOn(field, window.get()));
+        ASSERT_FALSE(menu.isNull());
+        EXPECT_EQ(menuRows(menu), QStringList{QStringLiteral("粘贴，快捷键 Ctrl+V")});
+        // At the pointer, in the window's coordinates.
+        EXPECT_EQ(menu->cardGeometry().topLeft(), area->viewport()->mapTo(window.get(), QPoint(12, 10)));
+        menu->dismiss();
+        delete field;
+    }
 }

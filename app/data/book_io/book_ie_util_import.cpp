@@ -19,6 +19,7 @@
 #include "utils/text_file_util.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -36,6 +37,17 @@ std::optional<QByteArray> readImportBookFile(const QString &path, const QString 
     if (read.status == TextFileUtil::WholeFileStatus::tooLarge) return std::nullopt;
     if (read.status != TextFileUtil::WholeFileStatus::read) throw std::runtime_error(read.error.toStdString());
     return std::move(read.bytes);
+}
+
+// A ZIP archive (its local, empty or spanned header first) is none of the texts a book
+// is imported from; only a Word document is read as one.
+bool startsAsZipArchive(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(4);
+    return head == QByteArrayLiteral("PK\x03\x04") || head == QByteArrayLiteral("PK\x05\x06")
+           || head == QByteArrayLiteral("PK\x07\x08");
 }
 
 QString importFailedToast(const QString &name)
@@ -80,6 +92,10 @@ BookIEUtil::ImportFileText BookIEUtil::_readImportFile(const QString &path, cons
 {
     ImportFileText result;
     const bool word = extension == QLatin1String(".docx");
+    if (!word && startsAsZipArchive(path)) {
+        result.reason = QStringLiteral("压缩包不是可导入的书籍");
+        return result;
+    }
     if (!word && extension != QLatin1String(".vrekbook") && extension != QLatin1String(".txt")) return result;
     if (!word) {
         std::optional<QByteArray> bytes;

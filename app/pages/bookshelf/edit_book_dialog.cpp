@@ -334,6 +334,8 @@ EditBookView::EditBookView(EditBookDialog params)
     connect(m_name, &QLineEdit::returnPressed, this, [this] { confirm(); });
     connect(m_author, &QLineEdit::returnPressed, this, [this] { confirm(); });
     connect(m_intro, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
+    // The dialog opens with the caret in the book's name, where typing goes first.
+    setFocusProxy(m_name);
     refresh();
 }
 

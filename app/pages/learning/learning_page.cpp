@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -64,6 +65,15 @@ QScrollArea *learningPageScroll(QWidget *parent, Qt::ScrollBarPolicy vertical)
 QString sectionIdentity(const LearningSectionEntity &section)
 {
     return QString::fromStdString(section.toJson().dump());
+}
+
+// The rail entry of a section is the entry of that section after a refresh changed its
+// other fields: told by its code, else by its id, else by the whole record.
+bool isSameRailSection(const LearningSectionEntity &a, const LearningSectionEntity &b)
+{
+    if (a.sectionCode && b.sectionCode) return *a.sectionCode == *b.sectionCode;
+    if (a.id && b.id) return *a.id == *b.id;
+    return a == b;
 }
 
 } // namespace
@@ -260,9 +270,9 @@ void LearningPage::applyRail()
                              }));
     for (int i = 0; i < sections.size(); ++i) {
         const LearningSectionEntity section = sections.at(i);
-        // Entries are told apart by the whole record, so a section without a code is not
+        // A section without a code or id is told by its whole record, so it is not
         // highlighted together with "全部内容".
-        const bool isSelected = selected && *selected == section;
+        const bool isSelected = selected && isSameRailSection(*selected, section);
         add(new LearningRailItem(learningSectionIconAsset(section), section.sectionName.value_or(QString()),
                                  learningSectionAccentColor(section, i), isSelected, [self, section] {
                                      if (self) self->m_logic->selectSection(section);
@@ -290,15 +300,23 @@ void LearningPage::applyHome()
     m_homeBuilt = true;
     m_shownHome = home;
     QPointer<LearningPage> self(this);
+    // A home built again (a refresh after a favourite, a theme switch) stays where the
+    // author had scrolled, and its carousel goes on with the slide it shows.
+    const int scrolledTo = m_homeScroll->verticalScrollBar()->value();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 12, 0);
     column->setSpacing(16);
-    m_carousel = new LearningBannerCarousel(home->banners.value_or(QList<LearningBannerEntity>()),
-                                            [self](const LearningBannerEntity &banner) {
-                                                if (self) self->handleBannerTap(banner);
-                                            },
-                                            body);
+    const QList<LearningBannerEntity> banners = home->banners.value_or(QList<LearningBannerEntity>());
+    if (m_carousel) {
+        m_carousel->setParent(body);
+        m_carousel->setBanners(banners);
+        m_carousel->show();
+    } else {
+        m_carousel = new LearningBannerCarousel(banners, [self](const LearningBannerEntity &banner) {
+            if (self) self->handleBannerTap(banner);
+        }, body);
+    }
     column->addWidget(m_carousel);
     m_cards = nullptr;
     const QList<LearningSectionEntity> sections = home->sections.value_or(QList<LearningSectionEntity>());
@@ -337,6 +355,8 @@ void LearningPage::applyHome()
     m_homeScroll->setWidget(body);
     // The scroll view fills what it is given; its body lets the panel show through.
     body->setAutoFillBackground(false);
+    column->activate();
+    m_homeScroll->verticalScrollBar()->setValue(scrolledTo);
     if (old) {
         old->hide();
         old->deleteLater();

@@ -63,6 +63,7 @@ QCoro::Task<> PetDialog::show(std::shared_ptr<PetEditorFocus> restoreFocus)
     Account &account = Account::instance();
     if (!account.isLogin()) {
         LoginDialog::show(QString::fromLatin1(LoginDialog::kAccountTag));
+        petDialogToast(QString::fromUtf8(kLoginFirst));
         co_return;
     }
     if (!account.sessionReady() || !account.accountDataReady()) {

@@ -52,6 +52,8 @@ class PetDialog {
 public:
     static constexpr const char *kOpenFailed = "暂时无法打开小院，请稍后重试";
     static constexpr const char *kNotReady = "账号数据正在准备，请稍后再试";
+    // Said to a guest beside the login dialog the courtyard opens instead.
+    static constexpr const char *kLoginFirst = "请先登录后使用宠物小院";
 
     // Opens the courtyard unless one is open or opening; completes when it has closed
     // again (at once when it did not open). `restoreFocus`: a snapshot taken earlier.

@@ -403,3 +403,45 @@ TEST_F(LearningArticleViewTest, ALongBodyIsReadOnAWorkerWhileTheViewSaysItIsOnIt
 
 } // namespace
 } // namespace learningtest
+
+namespace learningtest {
+namespace {
+
+// A theme switch restyles the body in the new colours but keeps its blocks: the player
+// (which may be playing), the pictures and the cards are the same widgets, still over
+// their embeds, and the text is the same.
+TEST_F(LearningArticleViewTest, AThemeSwitchKeepsThePlayerAndTheBlocksOverTheirEmbeds)
+{
+    setDark(false);
+    const QString html = QStringLiteral(
+        "<p>开头</p>"
+        "<video src=\"https://cdn.example.com/a.mp4\" title=\"示范视频\"></video>"
+        "<p><img src=\"https://cdn.example.com/p.png\"></p>"
+        "<iframe src=\"https://pages.example.com/talk\" title=\"讲座页面\"></iframe>"
+        "<p>结尾</p>");
+    LearningArticleRichText *view = showArticle(html, false, fakeVideoBuilder());
+    ASSERT_NE(view->viewer(), nullptr);
+    const QPointer<QLabel> player(view->findChild<QLabel *>(QStringLiteral("fakePlayer")));
+    ASSERT_FALSE(player.isNull());
+    QList<QPointer<QWidget>> blocks;
+    for (QWidget *w : view->findChildren<LearningArticleImageBlock *>()) blocks << w;
+    for (QWidget *w : view->findChildren<LearningArticleMediaCard *>()) blocks << w;
+    ASSERT_EQ(blocks.size(), 2);
+    const QString text = view->viewer()->toPlainText();
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "to dark" : "to light");
+        setDark(dark);
+        advance(50);
+        window->grab();
+        advance(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(player.isNull()) << "the player goes on";
+        for (const QPointer<QWidget> &block : blocks) EXPECT_FALSE(block.isNull()) << "no block was made again";
+        EXPECT_EQ(view->findChildren<QLabel *>(QStringLiteral("fakePlayer")).size(), 1);
+        EXPECT_EQ(view->viewer()->toPlainText(), text);
+        if (player) EXPECT_TRUE(player->isVisible());
+    }
+}
+
+} // namespace
+} // namespace learningtest

@@ -51,6 +51,13 @@ qsizetype leadingSpaceLength(QStringView text)
     return i;
 }
 
+// The whole text, holding more than blanks, is what [from, to) covers: a key after select
+// all starts the chapter over.
+bool coversWholeWrittenText(const QString &text, int from, int to)
+{
+    return from <= 0 && to >= text.size() && leadingSpaceLength(text) < text.size();
+}
+
 bool startsParagraph(const QString &text, int position)
 {
     return position == 0 || (position <= text.size() && text.at(position - 1) == QLatin1Char('\n'));
@@ -93,6 +100,7 @@ void EditorAutoFormatInputFormatter::reset()
     m_undoBase.reset();
     m_lastEdit.reset();
     m_completion.reset();
+    m_startedOver = false;
 }
 
 void EditorAutoFormatInputFormatter::synchronize(const TextEditingValue &value, std::optional<quint64> revision)
@@ -150,16 +158,19 @@ std::optional<EditorTextEdit> EditorAutoFormatInputFormatter::acceptTypedEdit(co
     if (edit.start == edit.oldEnd && edit.start == edit.newEnd) return std::nullopt;
     if (edit.insertedText.contains(QLatin1Char('\n')) || edit.insertedText.contains(QLatin1Char('\r')))
         return std::nullopt;
-    // Indentation only ever touches text written at a paragraph's start.
+    // Indentation only ever touches text written at a paragraph's start, or a chapter
+    // started over.
     if (m_isFormatIntent && edit.newEnd > edit.start
         && (edit.start == 0 || splice.at(edit.start - 1) == QLatin1Char('\n')))
         return std::nullopt;
+    if (m_isFormatIntent && coversWholeWrittenText(base.text, from, to)) return std::nullopt;
     if (m_isCompletePunctuation && !m_completion.acceptPlainEdit(base, edit, splice, composition != nullptr))
         return std::nullopt;
     TextEditingValue after;
     after.selectionBase = after.selectionExtent = from + int(inserted.size());
     m_composingBase.reset();
     m_undoBase.reset();
+    m_startedOver = false;
     m_lastEdit = edit;
     m_lastValue = after;
     m_lastRevision = oldRevision + 1;
@@ -260,7 +271,18 @@ TextEditingValue EditorAutoFormatInputFormatter::formatEditUpdate(const TextEdit
 
     // The paragraph the edit starts, and the caret after a new paragraph's indent.
     if (m_isFormatIntent) {
-        const TextEditingValue indented = indentParagraphStart(result, edit);
+        TextEditingValue indented = indentParagraphStart(result, edit);
+        // Select all, then a key: the chapter starts over as a new one, its first
+        // paragraph behind the indent, also when it was emptied first and then typed into.
+        const int selectedFrom = std::min(base.selectionBase, base.selectionExtent);
+        const int selectedTo = std::max(base.selectionBase, base.selectionExtent);
+        const bool replacesAll = !hasNoSelection(base) && coversWholeWrittenText(base.text, selectedFrom, selectedTo);
+        const bool startsOver = replacesAll || (m_startedOver && base.text.isEmpty());
+        m_startedOver = replacesAll && indented.text.isEmpty();
+        const QStringView indent(kIndent);
+        const qsizetype spaces = leadingSpaceLength(indented.text);
+        if (startsOver && spaces < indented.text.size() && !(indented.text.startsWith(indent) && spaces == indent.size()))
+            indented = replaceRangeOf(indented, 0, int(spaces), indent.toString());
         if (!EditorTextDiff::sameText(indented.text, result.text)
             || indented.selectionBase != result.selectionBase || indented.selectionExtent != result.selectionExtent) {
             result = indented;

@@ -45,8 +45,8 @@ public:
     void followComposition(const TextEditingValue &oldValue, std::optional<quint64> oldRevision,
                            const TextEditingValue &composing, const TextEditingValue &body);
 
-    // Forgets the last value, the composing base, the undo base, the last edit and the
-    // completion's pairs.
+    // Forgets the last value, the composing base, the undo base, the last edit, the
+    // completion's pairs and a chapter just emptied.
     void reset();
     // Resets when `value` is not the value this formatter last saw; then remembers it.
     // With the text's revision the formatter remembers that instead of the text, so it
@@ -86,4 +86,7 @@ private:
     std::optional<TextEditingValue> m_composingBase;
     std::optional<TextEditingValue> m_undoBase;
     std::optional<EditorTextEdit> m_lastEdit;
+    // The last edit emptied the chapter by removing all of its text (select all, then a
+    // deletion): the next text written into it opens with the indent.
+    bool m_startedOver = false;
 };

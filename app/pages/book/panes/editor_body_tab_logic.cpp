@@ -419,6 +419,14 @@ void EditorBodyTabLogic::setContentWithUndo(const TextEditingValue &value)
     m_body.setValue(value);
 }
 
+// The history starts over (another chapter, a reload, another account): what the top bar
+// was told of undo and redo no longer holds, so the next key tells it again.
+void EditorBodyTabLogic::forgetUndoSteps()
+{
+    m_undoHistory.clear();
+    m_toldUndoState.reset();
+}
+
 bool EditorBodyTabLogic::isCanUndo() const
 {
     return !m_closed && m_searchChapter.has_value() && !isConflictReadOnly() && m_undoHistory.canUndo();
@@ -641,7 +649,7 @@ void EditorBodyTabLogic::onReady()
         auto self = weak.lock();
         if (!self || self->m_closed) return;
         // Undo steps and highlights belong to the account they were made in.
-        self->m_undoHistory.clear();
+        self->forgetUndoSteps();
         if (self->m_historyBackup) self->m_historyBackup->reset();
         if (self->m_characterHighlights) self->m_characterHighlights->reset();
         if (self->m_foreshadowHighlights) self->m_foreshadowHighlights->reset();

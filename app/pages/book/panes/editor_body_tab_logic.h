@@ -434,6 +434,7 @@ private:
     // The undo and redo availability the top bar was last told of: a key that changes
     // neither does not make the bar rebuild its tiles.
     std::optional<std::pair<bool, bool>> m_toldUndoState;
+    void forgetUndoSteps();
     QString m_handledTitle;
     // Taken at each change of the body text; none until the author changes it.
     std::optional<qint64> m_editedLastInputPosition;

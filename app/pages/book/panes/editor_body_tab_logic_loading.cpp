@@ -203,7 +203,7 @@ QCoro::Task<> EditorBodyTabLogic::loadChapter(std::shared_ptr<EditorBodyTabLogic
 
     if (idChanged || options.forceTextReload || self->m_body.text() != previousBody.text) {
         self->m_inputFormatter.reset();
-        self->m_undoHistory.clear();
+        self->forgetUndoSteps();
     }
     if (idChanged && self->m_view && self->m_view->isScrollAttached()) self->m_view->jumpTo(0);
     if (Get::isRegistered<EditorConfigLogic>() && Get::find<EditorConfigLogic>()->isSensitiveHighlight())
@@ -299,7 +299,7 @@ void EditorBodyTabLogic::clearDeletedChapter(const QString &chapterId)
     m_searchChapter.reset();
     m_lastValidContentOffset = 0;
     m_inputFormatter.reset();
-    m_undoHistory.clear();
+    forgetUndoSteps();
     if (m_view) m_view->unfocusFields();
     {
         m_isApplyingChapter = true;
@@ -344,7 +344,7 @@ void EditorBodyTabLogic::applyPersistedChapter(const ChapterEntity &chapter, int
         rememberAppliedTexts(chapter.title, chapter.content);
         m_inputFormatter.reset();
         m_lastValidContentOffset = at;
-        m_undoHistory.clear();
+        forgetUndoSteps();
         onChapterApplied();
     }
     if (auto sidebar = paneNeighbour<RightSidebarLogic>()) sidebar->closeSpeechFor(&m_body);

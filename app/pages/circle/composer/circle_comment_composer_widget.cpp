@@ -13,6 +13,7 @@
 #include "pages/circle/composer/circle_comment_text_binding.h"
 #include "utils/theme_util.h"
 #include "widget/plain_text_label.h"
+#include "widget/desktop_editable_text_context_menu.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBoxLayout>
@@ -55,6 +56,7 @@ CircleCommentField::CircleCommentField(QWidget *parent) : QTextEdit(parent)
     setFont(font);
     document()->setDocumentMargin(2);
     setCursorWidth(1);
+    DesktopEditableTextContextMenu::install(this);
     connect(document(), &QTextDocument::contentsChanged, this, [this] { setFixedHeight(fittingHeight()); });
     setFixedHeight(fittingHeight());
 }

@@ -275,6 +275,7 @@ CirclePostEditorContent::CirclePostEditorContent(std::shared_ptr<CirclePostEdito
     m_content->setPlaceholderText(QStringLiteral("分享你的写作进度、灵感、问题或经验"));
     m_content->setAccessibleName(QStringLiteral("正文"));
     m_content->viewport()->setAutoFillBackground(false);
+    DesktopEditableTextContextMenu::install(m_content);
     BusinessTextInputFormatter::forController(m_content, CirclePostEditorLogic::kMaxContentLength,
                                               QStringLiteral("tb_circle_post.content"));
     m_content->setPlainText(m_logic->content());

@@ -16,6 +16,7 @@
 #include "pages/learning/kit/learning_pager.h"
 #include "utils/theme_util.h"
 #include "widget/account/account_refresh_binding.h"
+#include "widget/accessible_info.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -36,7 +37,9 @@ LearningPillTab::LearningPillTab(QString label, std::function<void()> onTap, QWi
     : MouseHover(learningTapParams(std::move(onTap)), parent),
       m_label(std::move(label))
 {
-    setAccessibleName(m_label);
+    AccessibleInfo::setRole(this, QAccessible::Button);
+    AccessibleInfo::setLabel(this, m_label);
+    AccessibleInfo::setSelected(this, m_selected);
     setFixedSize(sizeHint());
 }
 
@@ -44,6 +47,7 @@ void LearningPillTab::setSelected(bool selected)
 {
     if (m_selected == selected) return;
     m_selected = selected;
+    AccessibleInfo::setSelected(this, selected);
     update();
 }
 

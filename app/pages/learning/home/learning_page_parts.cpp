@@ -6,6 +6,7 @@
 #include "utils/theme_util.h"
 #include "widget/plain_text_label.h"
 #include "widget/svg_asset_widget.h"
+#include "widget/accessible_info.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -29,7 +30,8 @@ QColor withAlpha(QColor c, double alpha)
 LearningSearchBox::LearningSearchBox(std::function<void()> onTap, QWidget *parent)
     : MouseHover(learningTapParams(std::move(onTap)), parent)
 {
-    setAccessibleName(QStringLiteral("搜索文章、书籍"));
+    AccessibleInfo::setRole(this, QAccessible::Button);
+    AccessibleInfo::setLabel(this, QStringLiteral("搜索文章、书籍"));
     setFixedHeight(36);
 }
 
@@ -47,7 +49,8 @@ void LearningSearchBox::paintEvent(QPaintEvent *)
 LearningToolbarButton::LearningToolbarButton(QString icon, QString label, std::function<void()> onTap, QWidget *parent)
     : MouseHover(learningTapParams(std::move(onTap)), parent), m_icon(std::move(icon)), m_label(std::move(label))
 {
-    setAccessibleName(m_label);
+    AccessibleInfo::setRole(this, QAccessible::Button);
+    AccessibleInfo::setLabel(this, m_label);
     setFixedSize(sizeHint());
 }
 
@@ -86,8 +89,9 @@ LearningPageTopBar::LearningPageTopBar(Actions actions, QWidget *parent) : QWidg
     row->setSpacing(10);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(PlainTextLabel::create(QStringLiteral("学习成长"), ThemeUtil::uiFont(20, QFont::DemiBold),
-                                             ThemeUtil::titleColor(), this));
+    m_title = PlainTextLabel::create(QStringLiteral("学习成长"), ThemeUtil::uiFont(20, QFont::DemiBold),
+                                     ThemeUtil::titleColor(), this);
+    titles->addWidget(m_title);
     m_subtitle = PlainTextLabel::create(QString(), ThemeUtil::uiFont(12), LearningStyle::mutedTextColor(), this);
     m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titles->addWidget(m_subtitle);
@@ -102,6 +106,17 @@ LearningPageTopBar::LearningPageTopBar(Actions actions, QWidget *parent) : QWidg
     row->addWidget(m_refresh);
     setFixedHeight(56);
     applyWidth(width());
+    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this](bool) { applyTitleColours(); });
+}
+
+void LearningPageTopBar::applyTitleColours()
+{
+    for (const auto &[label, colour] : {std::pair{m_title, ThemeUtil::titleColor()},
+                                        std::pair{m_subtitle, LearningStyle::mutedTextColor()}}) {
+        QPalette pal = label->palette();
+        pal.setColor(QPalette::WindowText, colour);
+        label->setPalette(pal);
+    }
 }
 
 void LearningPageTopBar::setSubtitle(const QString &text)
@@ -132,7 +147,9 @@ LearningRailItem::LearningRailItem(QString icon, QString label, QColor accent, b
     : MouseHover(learningTapParams(std::move(onTap)), parent), m_icon(std::move(icon)), m_label(std::move(label)),
       m_accent(accent), m_selected(selected)
 {
-    setAccessibleName(m_label);
+    AccessibleInfo::setRole(this, QAccessible::Button);
+    AccessibleInfo::setLabel(this, m_label);
+    AccessibleInfo::setSelected(this, m_selected);
     setFixedHeight(42);
 }
 
@@ -201,7 +218,8 @@ LearningSectionCard::LearningSectionCard(const LearningSectionEntity &section, Q
     : MouseHover(learningTapParams(std::move(onTap)), parent), m_name(section.sectionName.value_or(QString())),
       m_subtitle(learningSectionEntrySubtitle(section)), m_icon(learningSectionIconAsset(section)), m_accent(accent)
 {
-    setAccessibleName(m_name);
+    AccessibleInfo::setRole(this, QAccessible::Button);
+    AccessibleInfo::setLabel(this, m_name);
 }
 
 void LearningSectionCard::paintEvent(QPaintEvent *)

@@ -62,6 +62,8 @@ public:
     static bool isCompactWidth(int width) { return width < kCompactBelow; }
     void setSubtitle(const QString &text);
     QString subtitle() const;
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *subtitleLabel() const { return m_subtitle; }
     bool isCompact() const { return m_compact; }
     LearningSearchBox *searchBox() const { return m_search; }
     LearningToolbarButton *favoritesButton() const { return m_favorites; }
@@ -72,7 +74,9 @@ protected:
 
 private:
     void applyWidth(int width);
+    void applyTitleColours();
 
+    QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     LearningSearchBox *m_search = nullptr;
     LearningToolbarButton *m_favorites = nullptr;

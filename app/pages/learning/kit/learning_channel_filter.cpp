@@ -7,6 +7,7 @@
 #include "utils/theme_util.h"
 #include "widget/svg_asset_widget.h"
 #include "widget/ui_animation.h"
+#include "widget/accessible_info.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -31,7 +32,9 @@ LearningChannelChip::LearningChannelChip(QString label, bool selected, std::func
     : MouseHover(learningTapParams(std::move(onTap)), parent),
       m_label(std::move(label)), m_selected(selected)
 {
-    setAccessibleName(m_label);
+    AccessibleInfo::setRole(this, QAccessible::Button);
+    AccessibleInfo::setLabel(this, m_label);
+    AccessibleInfo::setSelected(this, m_selected);
     setFixedSize(sizeHint());
 }
 
@@ -39,6 +42,7 @@ void LearningChannelChip::setSelected(bool selected)
 {
     if (m_selected == selected) return;
     m_selected = selected;
+    AccessibleInfo::setSelected(this, selected);
     setFixedSize(sizeHint());
     update();
 }
@@ -69,14 +73,18 @@ LearningChannelArrow::LearningChannelArrow(bool back, std::function<void()> onTa
     setOnTap([this, onTap](MouseHover *, QPoint) {
         if (m_active && onTap) onTap();
     });
-    setAccessibleName(back ? QStringLiteral("向左滚动栏目") : QStringLiteral("向右滚动栏目"));
+    AccessibleInfo::setRole(this, QAccessible::Button);
+    AccessibleInfo::setLabel(this, back ? QStringLiteral("向左滚动栏目") : QStringLiteral("向右滚动栏目"));
     setFixedSize(kSize, kSize);
+    setEnabled(m_active);
 }
 
 void LearningChannelArrow::setActive(bool active)
 {
     if (m_active == active) return;
     m_active = active;
+    // An arrow with nowhere to scroll is announced as unavailable.
+    setEnabled(active);
     setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();
 }

@@ -33,6 +33,14 @@ void colourLearningPagerLabel(QLabel *label, const QColor &c)
     label->setPalette(pal);
 }
 
+// The jump box's outline and its outline while focused, in the colours of now.
+std::pair<BoxBorder, BoxBorder> learningPagerFieldBorders()
+{
+    QColor focused = ThemeUtil::titleColor();
+    focused.setAlphaF(focused.alphaF() * 0.55);
+    return {BoxBorder{LearningStyle::borderColor(), 1}, BoxBorder{focused, 1}};
+}
+
 } // namespace
 
 LearningPagerButton::LearningPagerButton(Kind kind, std::function<void()> onTap, QWidget *parent)
@@ -106,10 +114,9 @@ LearningPager::LearningPager(Params params, QWidget *parent) : QWidget(parent), 
     field.textInputType = TextInputType::Number;
     field.inputFormatters = {InputFilterValidator::digitsOnly()};
     field.textAlign = Qt::AlignCenter;
-    field.border = BoxBorder{LearningStyle::borderColor(), 1};
-    QColor focused = ThemeUtil::titleColor();
-    focused.setAlphaF(focused.alphaF() * 0.55);
-    field.focusedBorder = BoxBorder{focused, 1};
+    const auto [border, focusedBorder] = learningPagerFieldBorders();
+    field.border = border;
+    field.focusedBorder = focusedBorder;
     field.onSubmitted = [this](const QString &) { jump(); };
     m_field = new CenteredSingleLineTextField(std::move(field), this);
     m_field->setFixedSize(58, 30);
@@ -123,6 +130,7 @@ LearningPager::LearningPager(Params params, QWidget *parent) : QWidget(parent), 
         if (m_params.page && m_params.onPageChanged) m_params.onPageChanged(m_params.page->currentPage + 1);
     }, this);
     row->addWidget(m_next);
+    connect(ThemeUtil::notifier(), &ThemeNotifier::themeChanged, this, [this](bool) { apply(); });
     apply();
 }
 
@@ -158,6 +166,8 @@ void LearningPager::apply()
 
     // The box: hint = the current page, the theme's outline colours of now.
     m_field->setEnabled(!loading);
+    const auto [border, focusedBorder] = learningPagerFieldBorders();
+    m_field->setBorders(border, focusedBorder);
     QLineEdit *edit = m_field->lineEdit();
     edit->setPlaceholderText(QString::number(page.currentPage));
     CenteredSingleLineTextField::applyTextPalette(edit, ThemeUtil::titleColor(), ThemeUtil::placeholderColor(),

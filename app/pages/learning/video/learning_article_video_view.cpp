@@ -25,6 +25,28 @@ QString clock(qint64 ms)
     return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// Stands over the painted full-screen icon for assistive technology only: the pointer
+// reaches the view beneath it, which draws and handles the icon.
+class LearningVideoFullscreenToggle final : public QWidget, public AccessibleActivatable {
+public:
+    LearningVideoFullscreenToggle(const LearningVideoControlsTheme &theme, QWidget *parent)
+        : QWidget(parent), m_onToggle(theme.onToggleFullscreen)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        AccessibleInfo::setRole(this, QAccessible::Button);
+        AccessibleInfo::setLabel(this, theme.toggleLabel);
+        AccessibleInfo::setChecked(this, theme.fullscreen);
+    }
+    void accessibleActivate() override
+    {
+        if (m_onToggle) m_onToggle();
+    }
+
+private:
+    std::function<void()> m_onToggle;
+};
+
 } // namespace
 
 LearningVideoControlsTheme buildLearningArticleVideoControlsTheme(std::function<QWidget *(QWidget *)> bufferingIndicator,
@@ -70,6 +92,7 @@ LearningVideoView::LearningVideoView(VideoPlayer *player, LearningVideoControlsT
             m_indicator->setVisible(m_player && m_player->isBuffering());
         }
     }
+    if (m_theme.onToggleFullscreen) m_fullscreenToggle = new LearningVideoFullscreenToggle(m_theme, this);
     armHide();
 }
 
@@ -203,6 +226,7 @@ void LearningVideoView::placeIndicator()
 void LearningVideoView::resizeEvent(QResizeEvent *)
 {
     placeIndicator();
+    if (m_fullscreenToggle) m_fullscreenToggle->setGeometry(fullscreenButtonRect().toAlignedRect());
 }
 
 void LearningVideoView::paintEvent(QPaintEvent *)

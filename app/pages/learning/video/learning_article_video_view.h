@@ -59,6 +59,9 @@ public:
     ~LearningVideoView() override;
 
     const LearningVideoControlsTheme &theme() const { return m_theme; }
+    // The full-screen toggle as assistive technology sees it: a button over the painted
+    // icon ("全屏播放" or "退出全屏", checked while full screen) that presses it.
+    QWidget *fullscreenToggle() const { return m_fullscreenToggle; }
     // Shown, or fading in (false from the moment they start to fade out).
     bool controlsVisible() const { return m_controlsVisible; }
     // How opaque the controls are drawn now (0 once faded out).
@@ -108,4 +111,5 @@ private:
     core::TimerHandle m_hide;
     std::unique_ptr<UiAnimation> m_fade;
     QWidget *m_indicator = nullptr;
+    QWidget *m_fullscreenToggle = nullptr;
 };

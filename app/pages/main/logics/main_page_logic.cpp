@@ -236,6 +236,7 @@ void MainPageLogic::selectMenuEntry(int index)
     case kSpellingTab:
         if (!Account::instance().isLogin()) {
             m_neighbours->showLoginDialog();
+            m_neighbours->showToast(QString::fromUtf8(kSpellingLoginToast));
             return;
         }
         break;

@@ -110,6 +110,8 @@ public:
     static constexpr const char *kRoute = "/";
     static constexpr const char *kNoticeIdsKey = "NoticeIdsKey";
     static constexpr const char *kTokenInvalidToast = "登录失效，请重新登录";
+    // Said to a guest beside the login dialog "拼字房间" opens instead of the rooms.
+    static constexpr const char *kSpellingLoginToast = "请先登录后使用拼字房间";
     static constexpr const char *kTokenInvalidFailedToast = "本地保存未完成，请稍后重试退出";
     static constexpr const char *kCloseTitle = "温馨提示";
     static constexpr const char *kCloseText =

@@ -2,6 +2,7 @@
 
 #include "utils/theme_util.h"
 #include "widget/desktop_dialog_action_button.h"
+#include "widget/desktop_editable_text_context_menu.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@ SpellingChatComposerField::SpellingChatComposerField(QWidget *parent) : QPlainTe
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setTabChangesFocus(true);
     document()->setDocumentMargin(6);
+    DesktopEditableTextContextMenu::install(this);
     setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; border-radius: 6px; }")
                       .arg(ThemeUtil::pageBgColor().name(), ThemeUtil::titleColor().name()));
 }
