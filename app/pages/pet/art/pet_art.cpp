@@ -13,24 +13,6 @@
 
 #include <cmath>
 
-namespace {
-
-// Decoded stills, by where they were read from; a handful of small pictures.
-QImage stillPicture(const QString &animation)
-{
-    static QHash<QString, QImage> cache;
-    const QString path = PetAssets::stillPath(animation);
-    const QString key = PetAssets::assetRoot() + path;
-    const auto it = cache.constFind(key);
-    if (it != cache.constEnd()) return *it;
-    const std::optional<QByteArray> bytes = PetAssets::read(path);
-    QImage image = bytes ? QImage::fromData(*bytes) : QImage();
-    if (!image.isNull()) cache.insert(key, image);
-    return image;
-}
-
-} // namespace
-
 PetArt::PetArt(PetArtInputs inputs, QWidget *parent)
     : QWidget(parent),
       m_inputs(std::move(inputs)),
@@ -122,7 +104,7 @@ void PetArt::updateStill()
 {
     // The previous picture stays until the new one is decoded; a missing one shows nothing.
     m_stillName = m_inputs.animation;
-    m_still = stillPicture(m_inputs.animation);
+    m_still = PetAssets::stillImage(m_inputs.animation);
     update();
 }
 

@@ -73,36 +73,36 @@ QHash<QString, QByteArray> unzip(const QByteArray &bytes)
     return entries;
 }
 
+// The bytes of `path` (on the worker); throws `missing` when the reader has none.
+QByteArray petRequiredAsset(const PetAssets::Reader &reader, const char *path, const char *missing)
+{
+    std::optional<QByteArray> bytes = reader(QString::fromLatin1(path));
+    if (!bytes) throw std::runtime_error(missing);
+    return std::move(*bytes);
+}
+
 QCoro::Task<Archive> readArchive(PetAssets::Reader reader)
 {
-    Archive archive;
-    QCoro::Task<> work = core::runInWorker(
-        [reader, &archive] {
-            const std::optional<QByteArray> bytes = reader(QString::fromLatin1(PetAssets::kArchivePath));
-            if (!bytes) throw std::runtime_error("宠物动画包不可用");
-            archive = std::make_shared<const QHash<QString, QByteArray>>(unzip(*bytes));
+    return core::computeInWorker<Archive>(
+        [reader] {
+            const QByteArray bytes = petRequiredAsset(reader, PetAssets::kArchivePath, "宠物动画包不可用");
+            return std::make_shared<const QHash<QString, QByteArray>>(unzip(bytes));
         },
         "pet-art-archive");
-    co_await std::move(work);
-    co_return archive;
 }
 
 QCoro::Task<OutfitTable> readOutfits(PetAssets::Reader reader)
 {
-    OutfitTable table;
-    QCoro::Task<> work = core::runInWorker(
-        [reader, &table] {
-            const std::optional<QByteArray> bytes = reader(QString::fromLatin1(PetAssets::kOutfitTablePath));
-            if (!bytes) throw std::runtime_error("宠物装扮数据不可用");
-            const std::optional<QByteArray> text = GZipUtil::gzipDecode(*bytes);
+    return core::computeInWorker<OutfitTable>(
+        [reader] {
+            const QByteArray bytes = petRequiredAsset(reader, PetAssets::kOutfitTablePath, "宠物装扮数据不可用");
+            const std::optional<QByteArray> text = GZipUtil::gzipDecode(bytes);
             if (!text) throw std::runtime_error("宠物装扮数据已损坏");
             core::Json json = core::Json::parse(text->toStdString(), nullptr, false);
             if (!json.is_object()) throw std::runtime_error("宠物装扮数据已损坏");
-            table = std::make_shared<const core::Json>(std::move(json));
+            return std::make_shared<const core::Json>(std::move(json));
         },
         "pet-art-outfits");
-    co_await std::move(work);
-    co_return table;
 }
 
 // Starts (once) and shares a pending read.
@@ -286,6 +286,19 @@ int PetAssets::posterFrame(const QString &animation)
 QString PetAssets::stillPath(const QString &animation)
 {
     return QStringLiteral("assets/pet/quillo-v02/stills/") + animation + QStringLiteral(".png");
+}
+
+QImage PetAssets::stillImage(const QString &animation)
+{
+    static QHash<QString, QImage> cache;
+    const QString path = stillPath(animation);
+    const QString key = assetRoot() + path;
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd()) return *it;
+    const std::optional<QByteArray> bytes = read(path);
+    QImage image = bytes ? QImage::fromData(*bytes) : QImage();
+    if (!image.isNull()) cache.insert(key, image);
+    return image;
 }
 
 void PetAssets::setAssetRoot(const QString &root)

@@ -150,6 +150,10 @@ private:
     QCoro::Task<std::optional<PetActionFeedbackEntity>> runAct(QString action, core::Json payload);
     QCoro::Task<bool> sendJournalRead(qint64 cursor);
     QCoro::Task<bool> sendSocialRead(qint64 cursor);
+    // The read queue in `slot`, made on first use: it sends through `send` while the
+    // coordinator is idle.
+    PetSocialReadQueue &readQueue(std::unique_ptr<PetSocialReadQueue> &slot,
+                                  QCoro::Task<bool> (PetCoordinator::*send)(qint64 cursor));
     // Raises the reply's message (or "暂时无法连接宠物服务") unless it succeeded.
     static void requireSuccess(const ResponseEntity &reply);
     static QString errorText(std::exception_ptr error);

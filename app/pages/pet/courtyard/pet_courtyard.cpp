@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "entity/pet/pet_home_entity.h"
+#include "pages/pet/kit/pet_panel_text.h"
 #include "pages/pet/panels/pet_scene_panel_open.h"
 #include "pages/pet/panels/pet_boarding_logic.h"
 #include "pages/pet/coordinator/pet_coordinator_api.h"
@@ -28,16 +29,21 @@
 
 namespace {
 
-void petCourtyardColour(QLabel *label, const QColor &colour)
+// A title over a 12-px subtitle (both empty for now), pressable as one; it keeps its
+// look when it has no tap.
+PetPressable *petTitlePair(const QFont &titleFont, QLabel **title, QLabel **subtitle)
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-}
-
-int petCourtyardPx(double px)
-{
-    return int(std::lround(TextScale::scaled(px)));
+    auto *texts = new QWidget;
+    auto *column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    *title = PlainTextLabel::create(QString(), titleFont, QColor());
+    *subtitle = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petpanel::px(12)), QColor());
+    column->addWidget(*title);
+    column->addWidget(*subtitle);
+    auto *pressable = new PetPressable(texts);
+    pressable->setFadeWhenDisabled(false);
+    return pressable;
 }
 
 const QColor kPetVitalColours[3] = {QColor(0xD0, 0x5A, 0x4E), QColor(0xE0, 0xA1, 0x3A), QColor(0x3E, 0xA5, 0x93)};
@@ -51,7 +57,7 @@ public:
         column->setContentsMargins(4, 8, 4, 6);
         column->setSpacing(4);
         column->addWidget(icon, 0, Qt::AlignHCenter);
-        m_label = PlainTextLabel::create(label, ThemeUtil::uiFont(petCourtyardPx(12), QFont::DemiBold),
+        m_label = PlainTextLabel::create(label, ThemeUtil::uiFont(petpanel::px(12), QFont::DemiBold),
                                          PetScenePalette::current().ink());
         m_label->setAlignment(Qt::AlignCenter);
         column->addWidget(m_label);
@@ -270,16 +276,7 @@ PetSceneHeader::PetSceneHeader(std::shared_ptr<PetSceneLogic> scene, std::functi
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 8, 0, 8);
-    auto *block = new QWidget;
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    m_title = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petCourtyardPx(20), QFont::Bold), QColor());
-    m_subtitle = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petCourtyardPx(12)), QColor());
-    column->addWidget(m_title);
-    column->addWidget(m_subtitle);
-    m_titleBlock = new PetPressable(block);
-    m_titleBlock->setFadeWhenDisabled(false);
+    m_titleBlock = petTitlePair(ThemeUtil::uiFont(petpanel::px(20), QFont::Bold), &m_title, &m_subtitle);
     row->addWidget(m_titleBlock, 1);
     m_settings = new PetRoundAction(QStringLiteral("assets/svgs/settings_stroke.svg"), QStringLiteral("小院设置"), {});
     row->addWidget(m_settings, 0, Qt::AlignVCenter);
@@ -310,8 +307,8 @@ void PetSceneHeader::refresh()
         m_titleBlock->setLabel(QStringLiteral("书页小院，等待与你相遇"));
         m_titleBlock->setOnTap({});
     }
-    petCourtyardColour(m_title, palette.ink());
-    petCourtyardColour(m_subtitle, palette.mutedInk());
+    petpanel::setColour(m_title, palette.ink());
+    petpanel::setColour(m_subtitle, palette.mutedInk());
     m_settings->pressable()->setOnTap(home ? m_onSettings : std::function<void()>());
 }
 
@@ -331,8 +328,8 @@ PetSceneVitals::PetSceneVitals(std::shared_ptr<PetSceneLogic> scene, std::functi
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     for (int i = 0; i < 3; ++i) {
-        m_labels[i] = PlainTextLabel::create(QString::fromUtf8(names[i]), ThemeUtil::uiFont(petCourtyardPx(12)), QColor());
-        m_values[i] = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petCourtyardPx(14), QFont::DemiBold), QColor());
+        m_labels[i] = PlainTextLabel::create(QString::fromUtf8(names[i]), ThemeUtil::uiFont(petpanel::px(12)), QColor());
+        m_values[i] = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petpanel::px(14), QFont::DemiBold), QColor());
         m_bars[i] = new PetBar(6);
         m_columns[i] = new PetVitalColumn(m_labels[i], m_values[i], m_bars[i]);
         row->addWidget(m_columns[i], 1);
@@ -370,8 +367,8 @@ void PetSceneVitals::refresh()
         const QString text = QString::number(qint64(std::llround(values[i])));
         rounded << text;
         m_values[i]->setText(text);
-        petCourtyardColour(m_values[i], palette.ink());
-        petCourtyardColour(m_labels[i], palette.mutedInk());
+        petpanel::setColour(m_values[i], palette.ink());
+        petpanel::setColour(m_labels[i], palette.mutedInk());
         m_bars[i]->setFraction(petBarFraction(values[i], 100), kPetVitalColours[i]);
     }
     m_pressable->setLabel(QStringLiteral("健康 ") + rounded[0] + QStringLiteral("，饱食 ") + rounded[1]
@@ -394,16 +391,7 @@ PetSceneTask::PetSceneTask(std::shared_ptr<PetSceneLogic> scene, std::function<v
     row->setSpacing(10);
     m_quill = new PetIllustratedIcon(QStringLiteral("quill"), 34);
     row->addWidget(m_quill, 0, Qt::AlignVCenter);
-    auto *texts = new QWidget;
-    auto *textColumn = new QVBoxLayout(texts);
-    textColumn->setContentsMargins(0, 0, 0, 0);
-    textColumn->setSpacing(2);
-    m_title = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petCourtyardPx(15), QFont::DemiBold), QColor());
-    m_subtitle = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petCourtyardPx(12)), QColor());
-    textColumn->addWidget(m_title);
-    textColumn->addWidget(m_subtitle);
-    m_titleArea = new PetPressable(texts);
-    m_titleArea->setFadeWhenDisabled(false);
+    m_titleArea = petTitlePair(ThemeUtil::uiFont(petpanel::px(15), QFont::DemiBold), &m_title, &m_subtitle);
     row->addWidget(m_titleArea, 1);
     m_buttonHolder = new QWidget;
     auto *holderLayout = new QHBoxLayout(m_buttonHolder);
@@ -432,8 +420,8 @@ void PetSceneTask::refresh()
     m_state = taskCardState(*home);
     m_title->setText(m_state.title);
     m_subtitle->setText(m_state.subtitle);
-    petCourtyardColour(m_title, palette.ink());
-    petCourtyardColour(m_subtitle, palette.mutedInk());
+    petpanel::setColour(m_title, palette.ink());
+    petpanel::setColour(m_subtitle, palette.mutedInk());
     m_buttonHolder->setVisible(m_state.button != B::none);
     m_button->labelWidget()->setText(m_state.buttonLabel);
     m_button->pressable()->setLabel(m_state.buttonLabel);

@@ -251,21 +251,22 @@ void PetSceneLogic::updatePresence()
 
 void PetSceneLogic::setVisible(bool visible)
 {
-    if (m_disposed) return;
-    m_visible = visible;
-    updatePresence();
-    if (!visible) clearSpeech();
-    if (visible && m_foreground && m_coverCount == 0) m_coordinator->observe(QStringLiteral("home"));
-    notify();
+    setPresence(m_visible, visible);
 }
 
 void PetSceneLogic::setForeground(bool foreground)
 {
+    setPresence(m_foreground, foreground);
+}
+
+void PetSceneLogic::setPresence(bool &flag, bool on)
+{
     if (m_disposed) return;
-    m_foreground = foreground;
+    flag = on;
     updatePresence();
-    if (!foreground) clearSpeech();
-    if (foreground && m_visible && m_coverCount == 0) m_coordinator->observe(QStringLiteral("home"));
+    // Gone from sight: the pet stops talking; back in sight: the author sees the home.
+    if (!on) clearSpeech();
+    if (on && m_foreground && m_visible && m_coverCount == 0) m_coordinator->observe(QStringLiteral("home"));
     notify();
 }
 

@@ -130,6 +130,8 @@ private:
     void request(std::optional<QString> animation);
     void notify();
     void updatePresence();
+    // Sets one of the two flags that put the courtyard in sight (visible, in front).
+    void setPresence(bool &flag, bool on);
     void closeSession();
     void loadProgress();
     void toast(const QString &text) const;

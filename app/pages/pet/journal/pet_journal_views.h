@@ -28,6 +28,7 @@
 class PetArt;
 class PetPressable;
 class PetGameButton;
+class PetPanelTabs;
 class QPainter;
 class QVBoxLayout;
 
@@ -172,6 +173,16 @@ private:
     PetPressable *m_toggle = nullptr;
 };
 
+// ---- filtered lists ----
+
+// The pieces the journal's filtered lists (keepsake rewards, story chapters) share: the
+// filter tabs with `selected` lit (a tap hands over its filter), the centred muted line
+// shown when no entry passes, and an entry's block with its column.
+PetPanelTabs *petJournalFilterTabs(const QStringList &filters, QString (*label)(const QString &),
+                                   const QString &selected, std::function<void(const QString &)> onSelect);
+QLabel *petJournalEmptyLine(const QString &text);
+QWidget *petJournalEntryBlock(QVBoxLayout **column);
+
 // ---- keepsake rewards ----
 
 struct PetKeepsakeRewardsState {
@@ -204,6 +215,7 @@ public:
 private:
     void revealInitialReward();
     void build();
+    void showMore();
 
     QList<PetKeepsakeRewardEntity> m_rewards;
     std::function<void(const PetKeepsakeRewardEntity &)> m_onOpenCollection;

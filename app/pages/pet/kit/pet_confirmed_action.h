@@ -52,6 +52,14 @@ protected:
     PetConfirmedAction(const QString &tagPrefix, Services services);
     // Follows the coordinator's changes; called once the controller is owned.
     void attach();
+    // Owns a new controller and attaches it (what every controller's create() does).
+    template<typename Controller>
+    static std::shared_ptr<Controller> owned(Controller *controller)
+    {
+        std::shared_ptr<Controller> result(controller);
+        static_cast<PetConfirmedAction *>(controller)->attach();
+        return result;
+    }
 
     // The coordinator is ready with a home, idle, without a pending action, and (when
     // asked) the pet has hatched.

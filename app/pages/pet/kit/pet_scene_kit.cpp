@@ -132,7 +132,7 @@ void PetPaper::paintEvent(QPaintEvent *)
     p.drawRoundedRect(card, m_radius, m_radius);
 }
 
-PetPressable::PetPressable(QWidget *child, QWidget *parent) : QWidget(parent)
+PetPressable::PetPressable(QWidget *child, QWidget *parent) : PetTapTarget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -201,7 +201,18 @@ void PetPressable::refreshAccessibility()
     }
 }
 
-void PetPressable::tap()
+void petPaintChoiceBox(QWidget *widget, bool lit, const QColor &fill, double penWidth, double radius)
+{
+    const PetScenePalette palette = PetScenePalette::current();
+    QPainter p(widget);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(lit ? palette.accent() : palette.line(), penWidth));
+    p.setBrush(lit ? palette.accent() : fill);
+    const double inset = penWidth / 2;
+    p.drawRoundedRect(QRectF(widget->rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
+}
+
+void PetTapTarget::tap()
 {
     if (m_onTap) {
         const auto onTap = m_onTap; // the tap may rebuild this control
@@ -209,13 +220,13 @@ void PetPressable::tap()
     }
 }
 
-void PetPressable::mousePressEvent(QMouseEvent *event)
+void PetTapTarget::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = event->button() == Qt::LeftButton;
     event->accept();
 }
 
-void PetPressable::mouseReleaseEvent(QMouseEvent *event)
+void PetTapTarget::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
@@ -223,7 +234,7 @@ void PetPressable::mouseReleaseEvent(QMouseEvent *event)
     if (click) tap();
 }
 
-void PetPressable::keyPressEvent(QKeyEvent *event)
+void PetTapTarget::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();

@@ -202,10 +202,7 @@ PetWritingNotice::PetWritingNotice(PetCoordinatorApi &coordinator, QWidget *pare
 void PetWritingNotice::refresh()
 {
     const QString text = m_coordinator.writingNotice();
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    petpanel::retire(m_content);
     m_toggle = nullptr;
     m_dismiss = nullptr;
     m_shown = text;
@@ -304,10 +301,7 @@ PetCarePanel::PetCarePanel(std::shared_ptr<PetSceneLogic> scene, std::function<v
 
 void PetCarePanel::refresh()
 {
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    petpanel::retire(m_content);
     m_actions = nullptr;
     m_boardingRow = nullptr;
     QVBoxLayout *column = nullptr;

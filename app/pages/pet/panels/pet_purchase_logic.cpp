@@ -14,9 +14,7 @@ QString petEffectText(const QString &itemType, qint64 effectValue)
 
 std::shared_ptr<PetPurchaseLogic> PetPurchaseLogic::create(Confirm confirm, Services services)
 {
-    std::shared_ptr<PetPurchaseLogic> logic(new PetPurchaseLogic(std::move(confirm), std::move(services)));
-    logic->attach();
-    return logic;
+    return owned(new PetPurchaseLogic(std::move(confirm), std::move(services)));
 }
 
 PetPurchaseLogic::PetPurchaseLogic(Confirm confirm, Services services)
