@@ -98,8 +98,16 @@ public:
     // The rooms' toast: the `showToast` hook when set, else the dialog layer's. An empty
     // message shows nothing.
     static void toast(const QString &message);
+    // The rooms' confirmation: the `showAlert` hook when set, else a CustomAlertDialog
+    // that the mask does not close.
+    void showAlert(const SpellingAlert &alert) const;
     // A request of the rooms under the account session current when it starts.
     static QCoro::Task<ResponseEntity> accountRequest(API api, core::Json data);
+    // The reply to the room info request for `roomId`; none when the account's session
+    // changed on the way.
+    static QCoro::Task<std::optional<ResponseEntity>> requestRoomInfo(qint64 roomId);
+    // The room a reply carries; none, logged after `logPrefix`, when it cannot be read.
+    static std::optional<RoomEntity> readRoomReply(const ResponseEntity &reply, const QString &logPrefix);
 
     struct JoinOptions {
         bool isJoinPage = true;
@@ -205,7 +213,6 @@ public:
 
 private:
     int countMembers(const QString &status) const;
-    void showAlert(const SpellingAlert &alert) const;
     void showLogin() const;
     QCoro::Task<ActiveRoomSyncResult> syncActiveRoom(bool retryOnStateChange);
     void applyActiveRoom(const RoomEntity &room);

@@ -191,29 +191,21 @@ QCoro::Task<> SpellingLogic::reconcileWordCountAndFlush()
     self->m_isReconciling = true;
     const qint64 roomId = *self->m_roomInfo->id;
     const AccountRequestGuard::Check check = self->m_guard.start();
-    ResponseEntity reply;
+    std::optional<ResponseEntity> reply;
     try {
-        QCoro::Task<ResponseEntity> sending = accountRequest(API::getRoomInfo(), core::Json{{"roomId", roomId}});
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
-        self->m_isReconciling = false;
-        co_return;
+        QCoro::Task<std::optional<ResponseEntity>> asking = requestRoomInfo(roomId);
+        reply = co_await std::move(asking);
     } catch (...) {
         self->m_isReconciling = false;
         throw;
     }
-    if (!check() || self->m_closed || !self->m_roomInfo || self->m_roomInfo->id != roomId || !Socket::instance().isReady()) {
+    if (!reply || !check() || self->m_closed || !self->m_roomInfo || self->m_roomInfo->id != roomId
+        || !Socket::instance().isReady()) {
         self->m_isReconciling = false;
         co_return;
     }
     std::optional<RoomEntity> room;
-    if (reply.status == 200) {
-        try {
-            room = RoomEntity::fromResponseData(reply.data);
-        } catch (const RoomReplyFormError &e) {
-            LogUtil::e(QStringLiteral("解析拼字房间信息失败: ") + QString::fromUtf8(e.what()));
-        }
-    }
+    if (reply->status == 200) room = readRoomReply(*reply, QStringLiteral("解析拼字房间信息失败: "));
     if (!room) {
         self->scheduleWordCountReconciliation();
         self->m_isReconciling = false;

@@ -144,6 +144,16 @@ bool SpellingPageLogic::requireLogin() const
     return false;
 }
 
+bool SpellingPageLogic::mayEnterRoom() const
+{
+    if (!requireLogin()) return false;
+    if (isInRoom()) {
+        toast(QString::fromUtf8(kInRoomToast));
+        return false;
+    }
+    return true;
+}
+
 // ---- loading ------------------------------------------------------------------------------
 
 bool SpellingPageLogic::isRoomListPage(const core::Json &data)
@@ -377,11 +387,7 @@ QCoro::Task<> SpellingPageLogic::tryJoinRoomById(qint64 roomId)
 
 void SpellingPageLogic::searchRoom()
 {
-    if (!requireLogin()) return;
-    if (isInRoom()) {
-        toast(QString::fromUtf8(kInRoomToast));
-        return;
-    }
+    if (!mayEnterRoom()) return;
     if (!m_screens.askRoomNumber) return;
     std::weak_ptr<SpellingPageLogic> weak = weak_from_this();
     m_screens.askRoomNumber([weak](const QString &number) {
@@ -396,11 +402,7 @@ void SpellingPageLogic::searchRoom()
 
 void SpellingPageLogic::randomMatch()
 {
-    if (!requireLogin()) return;
-    if (isInRoom()) {
-        toast(QString::fromUtf8(kInRoomToast));
-        return;
-    }
+    if (!mayEnterRoom()) return;
     if (!m_screens.askRandomMode) return;
     std::weak_ptr<SpellingPageLogic> weak = weak_from_this();
     m_screens.askRandomMode([weak](int index) {
@@ -441,11 +443,7 @@ QCoro::Task<> SpellingPageLogic::randomSearchRoom(int mode)
 QCoro::Task<> SpellingPageLogic::createRoom()
 {
     auto self = shared_from_this();
-    if (!self->requireLogin()) co_return;
-    if (self->isInRoom()) {
-        self->toast(QString::fromUtf8(kInRoomToast));
-        co_return;
-    }
+    if (!self->mayEnterRoom()) co_return;
     if (!self->m_screens.openCreateRoom || self->m_creating) co_return;
     self->m_creating = true;
     struct Finally {

@@ -136,6 +136,9 @@ private:
     void showLoading(const QString &message) const;
     void dismissLoading() const;
     bool requireLogin() const;
+    // Logged in (else the login shows) and in no room (else "您已在拼字房间内"): a room may
+    // be looked for, matched or created.
+    bool mayEnterRoom() const;
     SpellingLogic *controller() const;
 
     Screens m_screens;
