@@ -17,7 +17,6 @@
 
 class PetCourtyardWelcome;
 class PetGameButton;
-class PetPaper;
 class PetPressable;
 class PetRoundAction;
 class PetSceneLogic;
