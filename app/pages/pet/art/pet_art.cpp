@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "pages/pet/art/pet_art_playback.h"
 #include "pages/pet/art/pet_assets.h"
+#include "pages/pet/kit/pet_scene_kit.h"
 #include "utils/motion_preferences.h"
 #include "widget/lottie_composition.h"
 
@@ -30,10 +31,7 @@ PetArt::PetArt(PetArtInputs inputs, QWidget *parent)
         if (!PetAssets::loops(m_inputs.animation) && !m_inputs.held) complete();
     };
     m_reducedMotion = MotionPreferences::disableAnimations() || MotionPreferences::accessibleNavigation();
-    const std::weak_ptr<int> alive = m_alive;
-    m_motionListener = MotionPreferences::listen([this, alive] {
-        if (!alive.expired()) readMotion();
-    });
+    m_motionListener = petListenMotion(m_alive, [this] { readMotion(); });
     updateStill();
 }
 

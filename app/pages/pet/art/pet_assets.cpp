@@ -105,6 +105,18 @@ QCoro::Task<OutfitTable> readOutfits(PetAssets::Reader reader)
         "pet-art-outfits");
 }
 
+// Runs `task` and hands its value, or its failure, to `done`.
+template<typename T>
+QCoro::Task<> petCompleteFrom(QCoro::Task<T> task, core::Completer<T> done)
+{
+    try {
+        T value = co_await std::move(task);
+        done.complete(std::move(value));
+    } catch (...) {
+        done.fail(std::current_exception());
+    }
+}
+
 // Starts (once) and shares a pending read.
 template<typename T>
 core::Completer<T> shared(std::optional<core::Completer<T>> &slot, std::function<QCoro::Task<T>()> start)
@@ -112,16 +124,7 @@ core::Completer<T> shared(std::optional<core::Completer<T>> &slot, std::function
     if (slot) return *slot;
     core::Completer<T> completer;
     slot = completer;
-    core::spawnDetached(
-        [](QCoro::Task<T> task, core::Completer<T> done) -> QCoro::Task<> {
-            try {
-                T value = co_await std::move(task);
-                done.complete(std::move(value));
-            } catch (...) {
-                done.fail(std::current_exception());
-            }
-        }(start(), completer),
-        QStringLiteral("PetAssets"));
+    core::spawnDetached(petCompleteFrom(start(), completer), QStringLiteral("PetAssets"));
     return completer;
 }
 
@@ -343,16 +346,7 @@ QCoro::Task<PetComposition> PetAssets::load(QString animation, QString head, QSt
     s.compositions.emplace_back(key, result);
     while (int(s.compositions.size()) > kCompositionLimit) s.compositions.erase(s.compositions.begin());
     if (!found) {
-        core::spawnDetached(
-            [](QCoro::Task<PetComposition> task, core::Completer<PetComposition> done) -> QCoro::Task<> {
-                try {
-                    PetComposition value = co_await std::move(task);
-                    done.complete(std::move(value));
-                } catch (...) {
-                    done.fail(std::current_exception());
-                }
-            }(compose(animation, head, chest, key), result),
-            QStringLiteral("PetAssets"));
+        core::spawnDetached(petCompleteFrom(compose(animation, head, chest, key), result), QStringLiteral("PetAssets"));
     }
     PetComposition composition = co_await result;
     co_return composition;

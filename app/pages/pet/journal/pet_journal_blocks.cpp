@@ -189,11 +189,9 @@ void PetWeeklyWritingPanel::build()
     }
     const PetScenePalette palette = PetScenePalette::current();
     const PetWeeklyWritingEntity &w = m_weekly;
-    auto *content = new QWidget;
+    QVBoxLayout *column = nullptr;
+    QWidget *content = petpanel::column(&column, QMargins(0, 8, 0, 12), 8);
     m_content = content;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 8, 0, 12);
-    column->setSpacing(8);
     column->addWidget(petpanel::label(QStringLiteral("每周写作约定"), 16, palette.ink(), QFont::DemiBold));
     column->addWidget(petpanel::label(w.weekStart + QStringLiteral(" — ") + w.weekEnd + QStringLiteral(" · 北京时间"), 12,
                                       palette.mutedInk()));
@@ -311,11 +309,9 @@ void PetKeepsakeRewards::build()
         return;
     }
     const PetScenePalette palette = PetScenePalette::current();
-    auto *content = new QWidget;
+    QVBoxLayout *column = nullptr;
+    QWidget *content = petpanel::column(&column, QMargins(0, 4, 0, 12), 8);
     m_content = content;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 4, 0, 12);
-    column->setSpacing(8);
     const QPointer<PetKeepsakeRewards> self(this);
     column->addWidget(journalPressableRow(
         QStringLiteral("相伴小礼"), headerText(m_rewards, m_state->expanded), headerLabel(m_rewards, m_state->expanded),

@@ -7,6 +7,7 @@
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "pages/pet/coordinator/pet_coordinator_api.h"
+#include "pages/pet/kit/pet_json_field.h"
 #include "utils/state_error.h"
 
 #include <QSet>
@@ -163,10 +164,10 @@ QCoro::Task<> PetJournalLogic::load(bool more)
 void PetJournalLogic::apply(const core::Json &data, bool more)
 {
     if (!data.is_object()) throw std::runtime_error("journal reply is not an object");
-    const auto list = data.find("list");
-    if (list == data.end() || !list->is_array()) throw std::runtime_error("journal reply has no list");
-    const auto progress = data.find("progress");
-    if (progress == data.end() || !progress->is_object()) throw std::runtime_error("journal reply has no progress");
+    const core::Json *list = petJsonField(data, "list", &core::Json::is_array);
+    if (!list) throw std::runtime_error("journal reply has no list");
+    const core::Json *progress = petJsonField(data, "progress", &core::Json::is_object);
+    if (!progress) throw std::runtime_error("journal reply has no progress");
     const auto snapshot = data.find("snapshot");
     const std::optional<qint64> position = snapshot == data.end() ? std::nullopt : petJournalInteger(*snapshot);
     if (!position) throw std::runtime_error("journal reply has no snapshot");

@@ -88,11 +88,9 @@ void PetStoryChapters::build()
     m_codes.clear();
     m_more = nullptr;
     const PetScenePalette palette = PetScenePalette::current();
-    auto *content = new QWidget;
+    QVBoxLayout *column = nullptr;
+    QWidget *content = petpanel::column(&column, QMargins(0, 8, 0, 12), 8);
     m_content = content;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 8, 0, 12);
-    column->setSpacing(8);
     column->addWidget(petpanel::label(QStringLiteral("每个达标写作日留下一篇，每天最多遇见一篇。"), 12, palette.mutedInk()));
     const QPointer<PetStoryChapters> self(this);
     column->addWidget(petJournalFilterTabs(petStoryChapterFilters(), petStoryChapterFilterLabel, m_state->filter,

@@ -1,5 +1,6 @@
 #include "pages/pet/kit/pet_scene_kit.h"
 
+#include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 
@@ -199,6 +200,23 @@ void PetPressable::refreshAccessibility()
         if (m_selected) AccessibleInfo::setSelected(this, true);
         else AccessibleInfo::clearSelected(this);
     }
+}
+
+quint64 petListenMotion(const std::shared_ptr<int> &alive, std::function<void()> onChange)
+{
+    const std::weak_ptr<int> weak = alive;
+    return MotionPreferences::listen([weak, onChange = std::move(onChange)] {
+        if (!weak.expired()) onChange();
+    });
+}
+
+void petPaintPaper(QWidget *widget, double radius)
+{
+    QPainter p(widget);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(PetScenePalette::current().paper());
+    p.drawRoundedRect(QRectF(widget->rect()), radius, radius);
 }
 
 void petPaintChoiceBox(QWidget *widget, bool lit, const QColor &fill, double penWidth, double radius)

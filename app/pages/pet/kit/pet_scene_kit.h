@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QGraphicsOpacityEffect;
@@ -47,6 +48,13 @@ struct PetScenePalette {
                + QStringLiteral(".webp");
     }
 };
+
+// Listens to the motion preferences for a view: `onChange` runs on a change while
+// `alive` lives. Gives the id to unlisten with.
+quint64 petListenMotion(const std::shared_ptr<int> &alive, std::function<void()> onChange);
+
+// Fills the whole of `widget` with the paper colour, its corners `radius` round.
+void petPaintPaper(QWidget *widget, double radius);
 
 // A choice's rounded box over the whole of `widget`: accent, lined in accent, when `lit`,
 // else `fill` under the line colour; the line, `penWidth` wide, stays inside the widget.

@@ -38,11 +38,7 @@ QWidget *careRow(QWidget *left, QWidget *right)
 
 QWidget *careColumn(QVBoxLayout **column, int spacing = 6)
 {
-    auto *box = new QWidget;
-    *column = new QVBoxLayout(box);
-    (*column)->setContentsMargins(0, 0, 0, 0);
-    (*column)->setSpacing(spacing);
-    return box;
+    return petpanel::column(column, QMargins(), spacing);
 }
 
 QString carePending(qint64 pending)

@@ -63,6 +63,15 @@ QString petVisitTwoLines(const QString &text, const QFont &font, int width)
     return fm.elidedText(text, Qt::ElideRight, 2 * width - fm.averageCharWidth() * 2);
 }
 
+// A centred line that wraps, `px` high at the text scale; its text and colour come later.
+QLabel *petVisitCentredLine(double px)
+{
+    QLabel *line = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petpanel::px(px)), QColor());
+    line->setAlignment(Qt::AlignCenter);
+    line->setWordWrap(true);
+    return line;
+}
+
 } // namespace
 
 // ---- stage ----
@@ -285,9 +294,7 @@ PetVisitCourtyard::PetVisitCourtyard(std::shared_ptr<PetVisitLogic> logic, std::
     auto *placeholderColumn = new QVBoxLayout(placeholderInner);
     placeholderColumn->setContentsMargins(0, 0, 0, 0);
     placeholderColumn->setSpacing(12);
-    m_placeholderText = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petpanel::px(14)), QColor());
-    m_placeholderText->setAlignment(Qt::AlignCenter);
-    m_placeholderText->setWordWrap(true);
+    m_placeholderText = petVisitCentredLine(14);
     placeholderColumn->addWidget(m_placeholderText);
     m_retry = new PetGameButton(QStringLiteral("重试"), {});
     placeholderColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
@@ -319,9 +326,7 @@ PetVisitCourtyard::PetVisitCourtyard(std::shared_ptr<PetVisitLogic> logic, std::
     auto *actionColumn = new QVBoxLayout(m_actions);
     actionColumn->setContentsMargins(0, 0, 0, 0);
     actionColumn->setSpacing(8);
-    m_notice = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petpanel::px(12)), QColor());
-    m_notice->setAlignment(Qt::AlignCenter);
-    m_notice->setWordWrap(true);
+    m_notice = petVisitCentredLine(12);
     actionColumn->addWidget(m_notice);
     m_encourage = new PetGameButton(QStringLiteral("等你回来"), {}, true);
     actionColumn->addWidget(m_encourage);
