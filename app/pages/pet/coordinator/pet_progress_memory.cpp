@@ -4,7 +4,7 @@
 #include "data/pet/pet_clock.h"
 #include "entity/pet/pet_home_entity.h"
 #include "pages/pet/courtyard/pet_line.h"
-#include "pages/pet/kit/pet_json_field.h"
+#include "pages/pet/kit/pet_json_lookup.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
 

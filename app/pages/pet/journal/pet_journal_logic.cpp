@@ -7,7 +7,7 @@
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "pages/pet/coordinator/pet_coordinator_api.h"
-#include "pages/pet/kit/pet_json_field.h"
+#include "pages/pet/kit/pet_json_lookup.h"
 #include "utils/state_error.h"
 
 #include <QSet>
