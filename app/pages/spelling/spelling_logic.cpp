@@ -28,15 +28,6 @@ std::optional<qint64> spellingAccountUserId()
     return Account::instance().userId();
 }
 
-// The lenient integer of a packet's field.
-std::optional<qint64> spellingLenientInt(const core::Json &map, const char *key)
-{
-    if (!map.is_object()) return std::nullopt;
-    const auto it = map.find(key);
-    if (it == map.end()) return std::nullopt;
-    return lenientInt(*it);
-}
-
 QString spellingText(const core::Json &map, const char *key)
 {
     if (!map.is_object()) return QString();
@@ -46,6 +37,14 @@ QString spellingText(const core::Json &map, const char *key)
 }
 
 } // namespace
+
+std::optional<qint64> spellingLenientInt(const core::Json &map, const char *key)
+{
+    if (!map.is_object()) return std::nullopt;
+    const auto it = map.find(key);
+    if (it == map.end()) return std::nullopt;
+    return lenientInt(*it);
+}
 
 std::optional<ActiveRoomV2Payload> ActiveRoomV2Payload::tryParse(const core::Json &data)
 {

@@ -39,8 +39,13 @@
 
 class API;
 class ResponseEntity;
+class Socket;
 
 struct RoomEntryNoticeEntity;
+
+// The lenient integer of a packet's or reply's field; none when `map` is no object or
+// has no such field.
+std::optional<qint64> spellingLenientInt(const core::Json &map, const char *key);
 
 // A confirmation dialog the controller asks the dialog layer for.
 struct SpellingAlert {
@@ -234,6 +239,10 @@ private:
     void flushWordCountForCurrentProtocol();
     QCoro::Task<> flushPendingWordCount();
     QCoro::Task<> reconcileWordCountAndFlush();
+    // Runs `step` after `delayMs` unless the controller has gone or closed, or the socket
+    // no longer allows it by then.
+    core::TimerHandle retryLater(qint64 delayMs, bool (Socket::*socketAllows)() const,
+                                 QCoro::Task<> (SpellingLogic::*step)(), const QString &where);
     void scheduleWordCountReconciliation();
     QCoro::Task<> flushWordCountV2();
     void scheduleWordCountV2AckRetry();

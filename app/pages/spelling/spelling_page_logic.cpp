@@ -282,13 +282,22 @@ QCoro::Task<bool> SpellingPageLogic::syncedOutsideRoom()
     co_return true;
 }
 
-QCoro::Task<> SpellingPageLogic::refreshWithTip()
+QCoro::Task<bool> SpellingPageLogic::startListing(QString tip)
 {
     auto self = shared_from_this();
     QCoro::Task<bool> checking = self->syncedOutsideRoom();
     const bool outsideRoom = co_await std::move(checking);
-    if (!outsideRoom) co_return;
-    self->showLoading(QStringLiteral("刷新房间列表"));
+    if (!outsideRoom) co_return false;
+    self->showLoading(tip);
+    co_return true;
+}
+
+QCoro::Task<> SpellingPageLogic::refreshWithTip()
+{
+    auto self = shared_from_this();
+    QCoro::Task<bool> starting = self->startListing(QStringLiteral("刷新房间列表"));
+    const bool started = co_await std::move(starting);
+    if (!started) co_return;
     QCoro::Task<> refreshing = self->refresh(true, false);
     co_await std::move(refreshing);
 }
@@ -296,10 +305,9 @@ QCoro::Task<> SpellingPageLogic::refreshWithTip()
 QCoro::Task<> SpellingPageLogic::loadMoreWithTip()
 {
     auto self = shared_from_this();
-    QCoro::Task<bool> checking = self->syncedOutsideRoom();
-    const bool outsideRoom = co_await std::move(checking);
-    if (!outsideRoom) co_return;
-    self->showLoading(QStringLiteral("加载更多房间列表"));
+    QCoro::Task<bool> starting = self->startListing(QStringLiteral("加载更多房间列表"));
+    const bool started = co_await std::move(starting);
+    if (!started) co_return;
     // The page number is not rolled back when the page comes back short or empty.
     self->m_pageNumber += 1;
     QCoro::Task<> loading = self->loadData(true, false);

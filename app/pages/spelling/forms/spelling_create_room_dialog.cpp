@@ -43,9 +43,16 @@ SpellingCreateRoomView::FriendPicker &createPickerSlot()
 
 const bool kCreateRoomReset = core::registerSingletonReset([] { createPickerSlot() = nullptr; });
 
-QLabel *sectionTitle(const QString &text)
+// A column of the form under its section title, its rows 10 apart.
+QWidget *sectionColumn(const QString &title, QVBoxLayout **layout)
 {
-    return PlainTextLabel::create(text, ThemeUtil::uiFont(15, QFont::Medium), ThemeUtil::titleColor());
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(PlainTextLabel::create(title, ThemeUtil::uiFont(15, QFont::Medium), ThemeUtil::titleColor()));
+    *layout = column;
+    return box;
 }
 
 // The invite row: a click area with its text and an arrow.
@@ -168,11 +175,8 @@ SpellingCreateRoomView::~SpellingCreateRoomView()
 
 QWidget *SpellingCreateRoomView::buildSettingsColumn()
 {
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    layout->addWidget(sectionTitle(QStringLiteral("拼字设置")));
+    QVBoxLayout *layout = nullptr;
+    QWidget *box = sectionColumn(QStringLiteral("拼字设置"), &layout);
 
     m_target = numberField(QString(), 5, [this](const QString &text) {
         if (m_form.mode != 3) m_form.draft.textControllerForMode(m_form.mode) = text;
@@ -235,11 +239,8 @@ QWidget *SpellingCreateRoomView::buildSettingsColumn()
 
 QWidget *SpellingCreateRoomView::buildInfoColumn()
 {
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    layout->addWidget(sectionTitle(QStringLiteral("房间信息")));
+    QVBoxLayout *layout = nullptr;
+    QWidget *box = sectionColumn(QStringLiteral("房间信息"), &layout);
     const RoomInfoFields info = addRoomInfoFields(layout, m_form.name, m_form.remark, m_form.password);
     m_name = info.name;
     m_remark = info.remark;

@@ -7,16 +7,25 @@
 #include <QColor>
 #include <QString>
 
+// A dialog over the layer's own mask, fading in, closed by a click on the mask or by
+// Escape.
+inline DialogOptions roomPopupOptions(const char *tag)
+{
+    DialogOptions options;
+    options.tag = QString::fromLatin1(tag);
+    options.clickMaskDismiss = true;
+    options.backDismiss = true;
+    options.animation = DialogAnimation::Fade;
+    return options;
+}
+
 // A centred dialog: over a mask black at 25 %, fading in, closed by Escape; `maskCloses`
 // says whether a click on the mask closes it too.
 inline DialogOptions roomDialogOptions(const char *tag, bool maskCloses)
 {
-    DialogOptions options;
-    options.tag = QString::fromLatin1(tag);
+    DialogOptions options = roomPopupOptions(tag);
     options.maskColor = QColor(0, 0, 0, 64);
     options.clickMaskDismiss = maskCloses;
-    options.backDismiss = true;
-    options.animation = DialogAnimation::Fade;
     return options;
 }
 

@@ -85,10 +85,7 @@ public:
     explicit SpellingRoomMoreButton(std::function<void()> onClicked, QWidget *parent = nullptr)
         : QWidget(parent), m_onClicked(std::move(onClicked))
     {
-        setObjectName(QStringLiteral("spellingRoomMore"));
-        setAccessibleName(QStringLiteral("更多"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(32, 28);
+        spelling_icons::setUpButton(this, QStringLiteral("spellingRoomMore"), QStringLiteral("更多"), QSize(32, 28));
     }
 
 protected:
