@@ -102,8 +102,7 @@ QCoro::Task<SpellingLogic::ActiveRoomSyncResult> SpellingLogic::syncActiveRoom(b
     const qint64 version = self->m_roomInfoVersion;
     ResponseEntity reply;
     try {
-        HttpRequest request{WriterSession::capture()};
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(API::getActiveRoomV2(), std::move(request));
+        QCoro::Task<ResponseEntity> sending = accountRequest(API::getActiveRoomV2(), core::Json());
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {
         co_return ActiveRoomSyncResult::failed;
