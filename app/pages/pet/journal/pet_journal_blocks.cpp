@@ -105,16 +105,6 @@ QLabel *petJournalEmptyLine(const QString &text)
     return empty;
 }
 
-QWidget *petJournalEntryBlock(QVBoxLayout **column)
-{
-    auto *block = new QWidget;
-    auto *b = new QVBoxLayout(block);
-    b->setContentsMargins(0, 6, 0, 6);
-    b->setSpacing(4);
-    *column = b;
-    return block;
-}
-
 // ---- day cell ----
 
 int PetWeeklyDayCell::cellWidth()
@@ -331,7 +321,7 @@ void PetKeepsakeRewards::build()
             const PetKeepsakeRewardEntity &r = visible[i];
             const bool granted = r.grantedAt > 0;
             QVBoxLayout *b = nullptr;
-            QWidget *block = petJournalEntryBlock(&b);
+            QWidget *block = petpanel::column(&b, QMargins(0, 6, 0, 6), 4);
             auto *head = new QHBoxLayout;
             head->addWidget(petpanel::label(r.title, 14, palette.ink(), QFont::Bold, false));
             head->addWidget(petpanel::label(granted ? QStringLiteral("已送达") : QStringLiteral("未达成"), 12,

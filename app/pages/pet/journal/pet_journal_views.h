@@ -176,12 +176,11 @@ private:
 // ---- filtered lists ----
 
 // The pieces the journal's filtered lists (keepsake rewards, story chapters) share: the
-// filter tabs with `selected` lit (a tap hands over its filter), the centred muted line
-// shown when no entry passes, and an entry's block with its column.
+// filter tabs with `selected` lit (a tap hands over its filter), and the centred muted
+// line shown when no entry passes.
 PetPanelTabs *petJournalFilterTabs(const QStringList &filters, QString (*label)(const QString &),
                                    const QString &selected, std::function<void(const QString &)> onSelect);
 QLabel *petJournalEmptyLine(const QString &text);
-QWidget *petJournalEntryBlock(QVBoxLayout **column);
 
 // ---- keepsake rewards ----
 

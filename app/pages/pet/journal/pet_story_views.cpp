@@ -102,7 +102,7 @@ void PetStoryChapters::build()
     for (int i = 0; i < visible.size() && i < m_state->shown; ++i) {
         const PetStoryChapterEntity &chapter = visible[i];
         QVBoxLayout *b = nullptr;
-        QWidget *block = petJournalEntryBlock(&b);
+        QWidget *block = petpanel::column(&b, QMargins(0, 6, 0, 6), 4);
         b->addWidget(petpanel::label(chapter.title, 14, palette.ink(), QFont::Bold));
         b->addWidget(petpanel::label(petStoryChapterLine(chapter), 12, palette.mutedInk()));
         auto *pressable = new PetPressable(block);
