@@ -8,6 +8,7 @@
 #include "data/socket/socket.h"
 #include "entity/room/room_message_entity.h"
 #include "event/app_events.h"
+#include "pages/spelling/kit/room_hooks.h"
 #include "utils/device_util.h"
 #include "utils/lenient_int.h"
 #include "utils/log_util.h"
@@ -15,13 +16,7 @@
 
 namespace {
 
-SpellingLogic::Hooks &spellingHookSlot()
-{
-    static SpellingLogic::Hooks hooks;
-    return hooks;
-}
-
-const bool kSpellingHooksReset = core::registerSingletonReset([] { spellingHookSlot() = SpellingLogic::Hooks{}; });
+const bool kSpellingHooksReset = registerRoomHooksReset<SpellingLogic::Hooks>();
 
 std::optional<qint64> spellingAccountUserId()
 {
@@ -62,7 +57,7 @@ std::optional<ActiveRoomV2Payload> ActiveRoomV2Payload::tryParse(const core::Jso
 
 SpellingLogic::Hooks &SpellingLogic::hooks()
 {
-    return spellingHookSlot();
+    return roomHooks<SpellingLogic::Hooks>();
 }
 
 SpellingLogic::SpellingLogic()
