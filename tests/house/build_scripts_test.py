@@ -2,6 +2,8 @@
 """The build scripts on small made-up inputs: scripts/build-cost on ninja logs,
 scripts/check-layering on little source trees, and the batching of cmake/Unity.cmake on
 a small project that is configured (not compiled)."""
+import importlib.machinery
+import importlib.util
 import os
 import shutil
 import subprocess
@@ -18,6 +20,14 @@ UNITY = os.path.join(ROOT, "cmake", "Unity.cmake")
 
 def run(*args):
     return subprocess.run([sys.executable, *args], capture_output=True, text=True)
+
+
+def listed_two_unit_circle():
+    """The units of a circle check-layering still lets be: the first listed one of two."""
+    loader = importlib.machinery.SourceFileLoader("check_layering", CHECK_LAYERING)
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+    loader.exec_module(module)
+    return next(units for units in module.CIRCLES_TO_BREAK.values() if len(units) == 2)
 
 
 def write(path, text):
@@ -220,18 +230,28 @@ class CheckLayering(unittest.TestCase):
                 self.assertIn("circle(s) of includes inside a page", r.stderr)
 
     def test_a_listed_circle_is_let_be_only_while_no_unit_joins_it(self):
-        canvas, manager, joined = ("app/pages/spelling/bullets/spelling_danmaku_canvas.h",
-                                   "app/pages/spelling/bullets/spelling_danmaku_manager.h",
-                                   "app/pages/spelling/bullets/spelling_danmaku_lane.h")
+        first, second = listed_two_unit_circle()
+        one, other = f"app/{first}.h", f"app/{second}.h"
+        joined = os.path.join(os.path.dirname(other), "joined_unit.h")
         with tempfile.TemporaryDirectory() as root:
-            write(os.path.join(root, canvas), f'#include "{manager[4:]}"\n')
-            write(os.path.join(root, manager), f'#include "{canvas[4:]}"\n')
+            write(os.path.join(root, one), f'#include "{other[4:]}"\n')
+            write(os.path.join(root, other), f'#include "{one[4:]}"\n')
             self.assertEqual(run(CHECK_LAYERING, root).returncode, 0)
-            write(os.path.join(root, manager), f'#include "{joined[4:]}"\n')
-            write(os.path.join(root, joined), f'#include "{canvas[4:]}"\n')
+            write(os.path.join(root, other), f'#include "{joined[4:]}"\n')
+            write(os.path.join(root, joined), f'#include "{one[4:]}"\n')
             r = run(CHECK_LAYERING, root)
             self.assertEqual(r.returncode, 1, r.stdout)
             self.assertIn("through 3 units", r.stdout)
+
+    def test_the_bullet_comments_canvas_and_manager_may_no_longer_include_each_other(self):
+        canvas, manager = ("app/pages/spelling/bullets/spelling_danmaku_canvas.h",
+                           "app/pages/spelling/bullets/spelling_danmaku_manager.h")
+        with tempfile.TemporaryDirectory() as root:
+            write(os.path.join(root, canvas), f'#include "{manager[4:]}"\n')
+            write(os.path.join(root, manager), f'#include "{canvas[4:]}"\n')
+            r = run(CHECK_LAYERING, root)
+            self.assertEqual(r.returncode, 1, r.stdout)
+            self.assertIn("through 2 units", r.stdout)
 
     def test_a_file_over_the_line_limit_is_refused_wherever_it_is(self):
         cases = [

@@ -93,13 +93,6 @@ protected:
     }
 };
 
-void petHostColour(QLabel *label, const QColor &colour)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-}
-
 } // namespace
 
 std::function<std::shared_ptr<PetVisitScene>(qint64)> &PetDialogHost::visitFactory()
@@ -314,7 +307,7 @@ void PetDialogHost::rebuild()
         m_cardText->setText(!error.isEmpty() ? error
                             : m_goingHome    ? QStringLiteral("正在返回我的小院…")
                                              : QStringLiteral("正在前往好友小院…"));
-        petHostColour(m_cardText, PetScenePalette::current().ink());
+        petpanel::setColour(m_cardText, PetScenePalette::current().ink());
         m_retry->setVisible(!error.isEmpty());
         m_leave->setVisible(!error.isEmpty());
         const QString leave = m_goingHome ? QStringLiteral("离开小院") : QStringLiteral("返回我的小院");

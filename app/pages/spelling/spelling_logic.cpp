@@ -8,6 +8,7 @@
 #include "data/socket/socket.h"
 #include "entity/room/room_message_entity.h"
 #include "event/app_events.h"
+#include "pages/spelling/kit/room_hooks.h"
 #include "utils/device_util.h"
 #include "utils/lenient_int.h"
 #include "utils/log_util.h"
@@ -15,26 +16,11 @@
 
 namespace {
 
-SpellingLogic::Hooks &spellingHookSlot()
-{
-    static SpellingLogic::Hooks hooks;
-    return hooks;
-}
-
-const bool kSpellingHooksReset = core::registerSingletonReset([] { spellingHookSlot() = SpellingLogic::Hooks{}; });
+const bool kSpellingHooksReset = registerRoomHooksReset<SpellingLogic::Hooks>();
 
 std::optional<qint64> spellingAccountUserId()
 {
     return Account::instance().userId();
-}
-
-// The lenient integer of a packet's field.
-std::optional<qint64> spellingLenientInt(const core::Json &map, const char *key)
-{
-    if (!map.is_object()) return std::nullopt;
-    const auto it = map.find(key);
-    if (it == map.end()) return std::nullopt;
-    return lenientInt(*it);
 }
 
 QString spellingText(const core::Json &map, const char *key)
@@ -46,6 +32,14 @@ QString spellingText(const core::Json &map, const char *key)
 }
 
 } // namespace
+
+std::optional<qint64> spellingLenientInt(const core::Json &map, const char *key)
+{
+    if (!map.is_object()) return std::nullopt;
+    const auto it = map.find(key);
+    if (it == map.end()) return std::nullopt;
+    return lenientInt(*it);
+}
 
 std::optional<ActiveRoomV2Payload> ActiveRoomV2Payload::tryParse(const core::Json &data)
 {
@@ -63,7 +57,7 @@ std::optional<ActiveRoomV2Payload> ActiveRoomV2Payload::tryParse(const core::Jso
 
 SpellingLogic::Hooks &SpellingLogic::hooks()
 {
-    return spellingHookSlot();
+    return roomHooks<SpellingLogic::Hooks>();
 }
 
 SpellingLogic::SpellingLogic()

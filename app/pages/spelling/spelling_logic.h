@@ -39,8 +39,13 @@
 
 class API;
 class ResponseEntity;
+class Socket;
 
 struct RoomEntryNoticeEntity;
+
+// The lenient integer of a packet's or reply's field; none when `map` is no object or
+// has no such field.
+std::optional<qint64> spellingLenientInt(const core::Json &map, const char *key);
 
 // A confirmation dialog the controller asks the dialog layer for.
 struct SpellingAlert {
@@ -98,8 +103,16 @@ public:
     // The rooms' toast: the `showToast` hook when set, else the dialog layer's. An empty
     // message shows nothing.
     static void toast(const QString &message);
+    // The rooms' confirmation: the `showAlert` hook when set, else a CustomAlertDialog
+    // that the mask does not close.
+    void showAlert(const SpellingAlert &alert) const;
     // A request of the rooms under the account session current when it starts.
     static QCoro::Task<ResponseEntity> accountRequest(API api, core::Json data);
+    // The reply to the room info request for `roomId`; none when the account's session
+    // changed on the way.
+    static QCoro::Task<std::optional<ResponseEntity>> requestRoomInfo(qint64 roomId);
+    // The room a reply carries; none, logged after `logPrefix`, when it cannot be read.
+    static std::optional<RoomEntity> readRoomReply(const ResponseEntity &reply, const QString &logPrefix);
 
     struct JoinOptions {
         bool isJoinPage = true;
@@ -205,7 +218,6 @@ public:
 
 private:
     int countMembers(const QString &status) const;
-    void showAlert(const SpellingAlert &alert) const;
     void showLogin() const;
     QCoro::Task<ActiveRoomSyncResult> syncActiveRoom(bool retryOnStateChange);
     void applyActiveRoom(const RoomEntity &room);
@@ -227,6 +239,10 @@ private:
     void flushWordCountForCurrentProtocol();
     QCoro::Task<> flushPendingWordCount();
     QCoro::Task<> reconcileWordCountAndFlush();
+    // Runs `step` after `delayMs` unless the controller has gone or closed, or the socket
+    // no longer allows it by then.
+    core::TimerHandle retryLater(qint64 delayMs, bool (Socket::*socketAllows)() const,
+                                 QCoro::Task<> (SpellingLogic::*step)(), const QString &where);
     void scheduleWordCountReconciliation();
     QCoro::Task<> flushWordCountV2();
     void scheduleWordCountV2AckRetry();

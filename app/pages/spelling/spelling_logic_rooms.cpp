@@ -31,30 +31,41 @@ QCoro::Task<ResponseEntity> SpellingLogic::accountRequest(API api, core::Json da
     co_return reply;
 }
 
+QCoro::Task<std::optional<ResponseEntity>> SpellingLogic::requestRoomInfo(qint64 roomId)
+{
+    try {
+        QCoro::Task<ResponseEntity> sending = accountRequest(API::getRoomInfo(), core::Json{{"roomId", roomId}});
+        ResponseEntity reply = co_await std::move(sending);
+        co_return reply;
+    } catch (const WriterDatabaseSessionChangedException &) {
+    }
+    co_return std::nullopt;
+}
+
+std::optional<RoomEntity> SpellingLogic::readRoomReply(const ResponseEntity &reply, const QString &logPrefix)
+{
+    try {
+        return RoomEntity::fromResponseData(reply.data);
+    } catch (const RoomReplyFormError &e) {
+        LogUtil::e(logPrefix + QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<std::optional<RoomEntity>> SpellingLogic::getRoomInfo(qint64 roomId)
 {
     auto self = shared_from_this();
     const AccountRequestGuard::Check check = self->m_guard.start();
-    ResponseEntity reply;
-    try {
-        QCoro::Task<ResponseEntity> sending = accountRequest(API::getRoomInfo(), core::Json{{"roomId", roomId}});
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
+    QCoro::Task<std::optional<ResponseEntity>> asking = requestRoomInfo(roomId);
+    const std::optional<ResponseEntity> reply = co_await std::move(asking);
+    if (!reply || !check() || self->m_closed) co_return std::nullopt;
+    if (reply->status != 200) {
+        toast(reply->message);
         co_return std::nullopt;
     }
-    if (!check() || self->m_closed) co_return std::nullopt;
-    if (reply.status != 200) {
-        toast(reply.message);
-        co_return std::nullopt;
-    }
-    try {
-        RoomEntity room = RoomEntity::fromResponseData(reply.data);
-        co_return room;
-    } catch (const RoomReplyFormError &e) {
-        LogUtil::e(QStringLiteral("解析拼字房间信息失败: ") + QString::fromUtf8(e.what()));
-        toast(QString::fromUtf8(kRoomFormBroken));
-    }
-    co_return std::nullopt;
+    const std::optional<RoomEntity> room = readRoomReply(*reply, QStringLiteral("解析拼字房间信息失败: "));
+    if (!room) toast(QString::fromUtf8(kRoomFormBroken));
+    co_return room;
 }
 
 QCoro::Task<> SpellingLogic::refreshJoinedRoomInfo()
@@ -91,8 +102,7 @@ QCoro::Task<SpellingLogic::ActiveRoomSyncResult> SpellingLogic::syncActiveRoom(b
     const qint64 version = self->m_roomInfoVersion;
     ResponseEntity reply;
     try {
-        HttpRequest request{WriterSession::capture()};
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(API::getActiveRoomV2(), std::move(request));
+        QCoro::Task<ResponseEntity> sending = accountRequest(API::getActiveRoomV2(), core::Json());
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {
         co_return ActiveRoomSyncResult::failed;

@@ -24,14 +24,6 @@
 
 namespace {
 
-std::optional<qint64> wordCountLenient(const core::Json &fields, const char *key)
-{
-    if (!fields.is_object()) return std::nullopt;
-    const auto it = fields.find(key);
-    if (it == fields.end()) return std::nullopt;
-    return lenientInt(*it);
-}
-
 bool wordCountExactlyTrue(const core::Json &fields, const char *key)
 {
     if (!fields.is_object()) return false;
@@ -191,29 +183,21 @@ QCoro::Task<> SpellingLogic::reconcileWordCountAndFlush()
     self->m_isReconciling = true;
     const qint64 roomId = *self->m_roomInfo->id;
     const AccountRequestGuard::Check check = self->m_guard.start();
-    ResponseEntity reply;
+    std::optional<ResponseEntity> reply;
     try {
-        QCoro::Task<ResponseEntity> sending = accountRequest(API::getRoomInfo(), core::Json{{"roomId", roomId}});
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
-        self->m_isReconciling = false;
-        co_return;
+        QCoro::Task<std::optional<ResponseEntity>> asking = requestRoomInfo(roomId);
+        reply = co_await std::move(asking);
     } catch (...) {
         self->m_isReconciling = false;
         throw;
     }
-    if (!check() || self->m_closed || !self->m_roomInfo || self->m_roomInfo->id != roomId || !Socket::instance().isReady()) {
+    if (!reply || !check() || self->m_closed || !self->m_roomInfo || self->m_roomInfo->id != roomId
+        || !Socket::instance().isReady()) {
         self->m_isReconciling = false;
         co_return;
     }
     std::optional<RoomEntity> room;
-    if (reply.status == 200) {
-        try {
-            room = RoomEntity::fromResponseData(reply.data);
-        } catch (const RoomReplyFormError &e) {
-            LogUtil::e(QStringLiteral("解析拼字房间信息失败: ") + QString::fromUtf8(e.what()));
-        }
-    }
+    if (reply->status == 200) room = readRoomReply(*reply, QStringLiteral("解析拼字房间信息失败: "));
     if (!room) {
         self->scheduleWordCountReconciliation();
         self->m_isReconciling = false;
@@ -231,14 +215,21 @@ QCoro::Task<> SpellingLogic::reconcileWordCountAndFlush()
     co_await std::move(sending);
 }
 
-void SpellingLogic::scheduleWordCountReconciliation()
+core::TimerHandle SpellingLogic::retryLater(qint64 delayMs, bool (Socket::*socketAllows)() const,
+                                            QCoro::Task<> (SpellingLogic::*step)(), const QString &where)
 {
     std::weak_ptr<SpellingLogic> weak = weak_from_this();
-    m_reconcileTimer = core::Scheduler::instance().after(kReconcileRetryMs, [weak] {
+    return core::Scheduler::instance().after(delayMs, [weak, socketAllows, step, where] {
         const auto self = weak.lock();
-        if (!self || self->m_closed || !Socket::instance().isReady()) return;
-        core::spawnDetached(self->reconcileWordCountAndFlush(), QStringLiteral("SpellingLogic.reconcile"));
+        if (!self || self->m_closed || !(Socket::instance().*socketAllows)()) return;
+        core::spawnDetached(((*self).*step)(), where);
     });
+}
+
+void SpellingLogic::scheduleWordCountReconciliation()
+{
+    m_reconcileTimer = retryLater(kReconcileRetryMs, &Socket::isReady, &SpellingLogic::reconcileWordCountAndFlush,
+                                  QStringLiteral("SpellingLogic.reconcile"));
 }
 
 // ---- protocol 2 ------------------------------------------------------------------------------
@@ -313,12 +304,8 @@ QCoro::Task<> SpellingLogic::flushWordCountV2()
 
 void SpellingLogic::scheduleWordCountV2AckRetry()
 {
-    std::weak_ptr<SpellingLogic> weak = weak_from_this();
-    m_ackRetryTimer = core::Scheduler::instance().after(kAckRetryMs, [weak] {
-        const auto self = weak.lock();
-        if (!self || self->m_closed || !Socket::instance().supportsWordCountV2()) return;
-        core::spawnDetached(self->flushWordCountV2(), QStringLiteral("SpellingLogic.flushWordCountV2"));
-    });
+    m_ackRetryTimer = retryLater(kAckRetryMs, &Socket::supportsWordCountV2, &SpellingLogic::flushWordCountV2,
+                                 QStringLiteral("SpellingLogic.flushWordCountV2"));
 }
 
 QCoro::Task<> SpellingLogic::openWordCountSession()
@@ -350,8 +337,8 @@ QCoro::Task<> SpellingLogic::openWordCountSession()
                     LogUtil::w(QStringLiteral("创建拼字房字数上报会话失败: 服务端未返回会话"));
                     self->scheduleWordCountV2AckRetry();
                 } else {
-                    const qint64 server = wordCountLenient(reply.data, "serverWordCount").value_or(0);
-                    const qint64 accepted = wordCountLenient(reply.data, "lastAcceptedSequence").value_or(0);
+                    const qint64 server = spellingLenientInt(reply.data, "serverWordCount").value_or(0);
+                    const qint64 accepted = spellingLenientInt(reply.data, "lastAcceptedSequence").value_or(0);
                     RoomWordCountOutbox &outbox = *self->m_wordCountOutbox;
                     outbox.reportSessionId = sessionId;
                     outbox.lastAckedSequence = accepted;
@@ -391,7 +378,7 @@ void SpellingLogic::handleWordCountV2Response(const core::Json &fields)
 {
     if (!m_wordCountOutbox || !m_wordCountOutbox->reportSessionId) return;
     if (wordCountText(fields, "reportSessionId") != *m_wordCountOutbox->reportSessionId) return;
-    const std::optional<qint64> sequence = wordCountLenient(fields, "sequence");
+    const std::optional<qint64> sequence = spellingLenientInt(fields, "sequence");
     if (!sequence || sequence != m_wordCountOutbox->inFlightSequence) return;
     m_ackRetryTimer.cancel();
 
@@ -402,8 +389,8 @@ void SpellingLogic::handleWordCountV2Response(const core::Json &fields)
     }
     if (wordCountExactlyTrue(fields, "success")) {
         RoomWordCountOutbox &outbox = *m_wordCountOutbox;
-        const qint64 server = wordCountLenient(fields, "serverWordCount").value_or(0);
-        const qint64 accepted = wordCountLenient(fields, "acceptedSequence").value_or(0);
+        const qint64 server = spellingLenientInt(fields, "serverWordCount").value_or(0);
+        const qint64 accepted = spellingLenientInt(fields, "acceptedSequence").value_or(0);
         const qint64 reported = outbox.inFlightTargetWordCount.value_or(outbox.targetWordCount);
         // Words typed after this report was issued stay on top of the service's count.
         outbox.targetWordCount = qMax<qint64>(server, 0) + qMax<qint64>(outbox.targetWordCount - reported, 0);
@@ -454,7 +441,7 @@ void SpellingLogic::rebaseAccumulatorPreservingTarget(qint64 target, qint64 serv
 void SpellingLogic::finishPersonalChallenge(const core::Json &fields)
 {
     if (!m_roomInfo || !m_roomInfo->isChallengeMode()) return;
-    const std::optional<qint64> server = wordCountLenient(fields, "serverWordCount");
+    const std::optional<qint64> server = spellingLenientInt(fields, "serverWordCount");
     m_finishedChallengeRoomId = m_roomInfo->id;
     const QString status = wordCountText(fields, "challengeStatus");
     m_finishedChallengeStatus = status.isEmpty() ? std::nullopt : std::optional<QString>(status);

@@ -408,34 +408,25 @@ void SpellingPage::apply()
     m_shown = content;
     // Not shown yet: the content follows the state when it is built.
     if (!m_loggedOut) return;
-    switch (content) {
-    case SpellingPageLogic::Content::loggedOut:
-        m_content->setCurrentWidget(m_loggedOut);
-        m_gridLayout->clearItems();
-        rebuildActiveCard();
-        break;
-    case SpellingPageLogic::Content::activeRoom:
-        m_gridLayout->clearItems();
-        rebuildActiveCard();
-        m_content->setCurrentWidget(m_activeArea);
-        break;
-    case SpellingPageLogic::Content::failed:
-        m_gridLayout->clearItems();
-        rebuildActiveCard();
+    // Only the grid keeps its cards; the active room's card follows the state either way.
+    if (content != SpellingPageLogic::Content::grid) m_gridLayout->clearItems();
+    rebuildActiveCard();
+    if (content == SpellingPageLogic::Content::failed)
         m_failedMessage->setText(m_logic->loadError().value_or(QString()));
-        m_content->setCurrentWidget(m_failed);
-        break;
-    case SpellingPageLogic::Content::empty:
-        m_gridLayout->clearItems();
-        rebuildActiveCard();
-        m_content->setCurrentWidget(m_empty);
-        break;
-    case SpellingPageLogic::Content::grid:
-        rebuildActiveCard();
-        rebuildGrid();
-        m_content->setCurrentWidget(m_gridArea);
-        break;
+    if (content == SpellingPageLogic::Content::grid) rebuildGrid();
+    m_content->setCurrentWidget(screenFor(content));
+}
+
+QWidget *SpellingPage::screenFor(SpellingPageLogic::Content content) const
+{
+    switch (content) {
+    case SpellingPageLogic::Content::loggedOut: return m_loggedOut;
+    case SpellingPageLogic::Content::activeRoom: return m_activeArea;
+    case SpellingPageLogic::Content::failed: return m_failed;
+    case SpellingPageLogic::Content::empty: return m_empty;
+    case SpellingPageLogic::Content::grid: break;
     }
+    return m_gridArea;
 }
 
 void SpellingPage::applyTopBar()

@@ -59,6 +59,8 @@ private:
     void applyTopBar();
     void rebuildGrid();
     void rebuildActiveCard();
+    // The screen the content stack shows for `content`.
+    QWidget *screenFor(SpellingPageLogic::Content content) const;
     void updateCompact();
 
     std::shared_ptr<SpellingPageLogic> m_logic;

@@ -144,6 +144,16 @@ bool SpellingPageLogic::requireLogin() const
     return false;
 }
 
+bool SpellingPageLogic::mayEnterRoom() const
+{
+    if (!requireLogin()) return false;
+    if (isInRoom()) {
+        toast(QString::fromUtf8(kInRoomToast));
+        return false;
+    }
+    return true;
+}
+
 // ---- loading ------------------------------------------------------------------------------
 
 bool SpellingPageLogic::isRoomListPage(const core::Json &data)
@@ -272,13 +282,22 @@ QCoro::Task<bool> SpellingPageLogic::syncedOutsideRoom()
     co_return true;
 }
 
-QCoro::Task<> SpellingPageLogic::refreshWithTip()
+QCoro::Task<bool> SpellingPageLogic::startListing(QString tip)
 {
     auto self = shared_from_this();
     QCoro::Task<bool> checking = self->syncedOutsideRoom();
     const bool outsideRoom = co_await std::move(checking);
-    if (!outsideRoom) co_return;
-    self->showLoading(QStringLiteral("刷新房间列表"));
+    if (!outsideRoom) co_return false;
+    self->showLoading(tip);
+    co_return true;
+}
+
+QCoro::Task<> SpellingPageLogic::refreshWithTip()
+{
+    auto self = shared_from_this();
+    QCoro::Task<bool> starting = self->startListing(QStringLiteral("刷新房间列表"));
+    const bool started = co_await std::move(starting);
+    if (!started) co_return;
     QCoro::Task<> refreshing = self->refresh(true, false);
     co_await std::move(refreshing);
 }
@@ -286,10 +305,9 @@ QCoro::Task<> SpellingPageLogic::refreshWithTip()
 QCoro::Task<> SpellingPageLogic::loadMoreWithTip()
 {
     auto self = shared_from_this();
-    QCoro::Task<bool> checking = self->syncedOutsideRoom();
-    const bool outsideRoom = co_await std::move(checking);
-    if (!outsideRoom) co_return;
-    self->showLoading(QStringLiteral("加载更多房间列表"));
+    QCoro::Task<bool> starting = self->startListing(QStringLiteral("加载更多房间列表"));
+    const bool started = co_await std::move(starting);
+    if (!started) co_return;
     // The page number is not rolled back when the page comes back short or empty.
     self->m_pageNumber += 1;
     QCoro::Task<> loading = self->loadData(true, false);
@@ -377,11 +395,7 @@ QCoro::Task<> SpellingPageLogic::tryJoinRoomById(qint64 roomId)
 
 void SpellingPageLogic::searchRoom()
 {
-    if (!requireLogin()) return;
-    if (isInRoom()) {
-        toast(QString::fromUtf8(kInRoomToast));
-        return;
-    }
+    if (!mayEnterRoom()) return;
     if (!m_screens.askRoomNumber) return;
     std::weak_ptr<SpellingPageLogic> weak = weak_from_this();
     m_screens.askRoomNumber([weak](const QString &number) {
@@ -396,11 +410,7 @@ void SpellingPageLogic::searchRoom()
 
 void SpellingPageLogic::randomMatch()
 {
-    if (!requireLogin()) return;
-    if (isInRoom()) {
-        toast(QString::fromUtf8(kInRoomToast));
-        return;
-    }
+    if (!mayEnterRoom()) return;
     if (!m_screens.askRandomMode) return;
     std::weak_ptr<SpellingPageLogic> weak = weak_from_this();
     m_screens.askRandomMode([weak](int index) {
@@ -441,11 +451,7 @@ QCoro::Task<> SpellingPageLogic::randomSearchRoom(int mode)
 QCoro::Task<> SpellingPageLogic::createRoom()
 {
     auto self = shared_from_this();
-    if (!self->requireLogin()) co_return;
-    if (self->isInRoom()) {
-        self->toast(QString::fromUtf8(kInRoomToast));
-        co_return;
-    }
+    if (!self->mayEnterRoom()) co_return;
     if (!self->m_screens.openCreateRoom || self->m_creating) co_return;
     self->m_creating = true;
     struct Finally {
@@ -474,8 +480,7 @@ QCoro::Task<> SpellingPageLogic::openOrganizerLevel()
     self->showLoading(QStringLiteral("加载中"));
     ResponseEntity reply;
     try {
-        HttpRequest request{WriterSession::capture()};
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(API::getRoomOrganizerInfo(), std::move(request));
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(API::getRoomOrganizerInfo(), core::Json());
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {
         self->dismissLoading();

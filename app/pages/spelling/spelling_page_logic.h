@@ -131,11 +131,16 @@ private:
     // Reads the user's active room first; false (with the in-room toast) while the user
     // is in a room, or once the page is closed.
     QCoro::Task<bool> syncedOutsideRoom();
+    // The same, then the loading `tip` shows: true when the list may be read.
+    QCoro::Task<bool> startListing(QString tip);
     void changed();
     void toast(const QString &message) const;
     void showLoading(const QString &message) const;
     void dismissLoading() const;
     bool requireLogin() const;
+    // Logged in (else the login shows) and in no room (else "您已在拼字房间内"): a room may
+    // be looked for, matched or created.
+    bool mayEnterRoom() const;
     SpellingLogic *controller() const;
 
     Screens m_screens;

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "pages/pet/art/pet_art_playback.h"
 #include "pages/pet/art/pet_assets.h"
+#include "pages/pet/kit/pet_scene_kit.h"
 #include "utils/motion_preferences.h"
 #include "widget/lottie_composition.h"
 
@@ -12,24 +13,6 @@
 #include <QPointer>
 
 #include <cmath>
-
-namespace {
-
-// Decoded stills, by where they were read from; a handful of small pictures.
-QImage stillPicture(const QString &animation)
-{
-    static QHash<QString, QImage> cache;
-    const QString path = PetAssets::stillPath(animation);
-    const QString key = PetAssets::assetRoot() + path;
-    const auto it = cache.constFind(key);
-    if (it != cache.constEnd()) return *it;
-    const std::optional<QByteArray> bytes = PetAssets::read(path);
-    QImage image = bytes ? QImage::fromData(*bytes) : QImage();
-    if (!image.isNull()) cache.insert(key, image);
-    return image;
-}
-
-} // namespace
 
 PetArt::PetArt(PetArtInputs inputs, QWidget *parent)
     : QWidget(parent),
@@ -48,10 +31,7 @@ PetArt::PetArt(PetArtInputs inputs, QWidget *parent)
         if (!PetAssets::loops(m_inputs.animation) && !m_inputs.held) complete();
     };
     m_reducedMotion = MotionPreferences::disableAnimations() || MotionPreferences::accessibleNavigation();
-    const std::weak_ptr<int> alive = m_alive;
-    m_motionListener = MotionPreferences::listen([this, alive] {
-        if (!alive.expired()) readMotion();
-    });
+    m_motionListener = petListenMotion(m_alive, [this] { readMotion(); });
     updateStill();
 }
 
@@ -122,7 +102,7 @@ void PetArt::updateStill()
 {
     // The previous picture stays until the new one is decoded; a missing one shows nothing.
     m_stillName = m_inputs.animation;
-    m_still = stillPicture(m_inputs.animation);
+    m_still = PetAssets::stillImage(m_inputs.animation);
     update();
 }
 

@@ -73,36 +73,48 @@ QHash<QString, QByteArray> unzip(const QByteArray &bytes)
     return entries;
 }
 
+// The bytes of `path` (on the worker); throws `missing` when the reader has none.
+QByteArray petRequiredAsset(const PetAssets::Reader &reader, const char *path, const char *missing)
+{
+    std::optional<QByteArray> bytes = reader(QString::fromLatin1(path));
+    if (!bytes) throw std::runtime_error(missing);
+    return std::move(*bytes);
+}
+
 QCoro::Task<Archive> readArchive(PetAssets::Reader reader)
 {
-    Archive archive;
-    QCoro::Task<> work = core::runInWorker(
-        [reader, &archive] {
-            const std::optional<QByteArray> bytes = reader(QString::fromLatin1(PetAssets::kArchivePath));
-            if (!bytes) throw std::runtime_error("宠物动画包不可用");
-            archive = std::make_shared<const QHash<QString, QByteArray>>(unzip(*bytes));
+    return core::computeInWorker<Archive>(
+        [reader] {
+            const QByteArray bytes = petRequiredAsset(reader, PetAssets::kArchivePath, "宠物动画包不可用");
+            return std::make_shared<const QHash<QString, QByteArray>>(unzip(bytes));
         },
         "pet-art-archive");
-    co_await std::move(work);
-    co_return archive;
 }
 
 QCoro::Task<OutfitTable> readOutfits(PetAssets::Reader reader)
 {
-    OutfitTable table;
-    QCoro::Task<> work = core::runInWorker(
-        [reader, &table] {
-            const std::optional<QByteArray> bytes = reader(QString::fromLatin1(PetAssets::kOutfitTablePath));
-            if (!bytes) throw std::runtime_error("宠物装扮数据不可用");
-            const std::optional<QByteArray> text = GZipUtil::gzipDecode(*bytes);
+    return core::computeInWorker<OutfitTable>(
+        [reader] {
+            const QByteArray bytes = petRequiredAsset(reader, PetAssets::kOutfitTablePath, "宠物装扮数据不可用");
+            const std::optional<QByteArray> text = GZipUtil::gzipDecode(bytes);
             if (!text) throw std::runtime_error("宠物装扮数据已损坏");
             core::Json json = core::Json::parse(text->toStdString(), nullptr, false);
             if (!json.is_object()) throw std::runtime_error("宠物装扮数据已损坏");
-            table = std::make_shared<const core::Json>(std::move(json));
+            return std::make_shared<const core::Json>(std::move(json));
         },
         "pet-art-outfits");
-    co_await std::move(work);
-    co_return table;
+}
+
+// Runs `task` and hands its value, or its failure, to `done`.
+template<typename T>
+QCoro::Task<> petCompleteFrom(QCoro::Task<T> task, core::Completer<T> done)
+{
+    try {
+        T value = co_await std::move(task);
+        done.complete(std::move(value));
+    } catch (...) {
+        done.fail(std::current_exception());
+    }
 }
 
 // Starts (once) and shares a pending read.
@@ -112,16 +124,7 @@ core::Completer<T> shared(std::optional<core::Completer<T>> &slot, std::function
     if (slot) return *slot;
     core::Completer<T> completer;
     slot = completer;
-    core::spawnDetached(
-        [](QCoro::Task<T> task, core::Completer<T> done) -> QCoro::Task<> {
-            try {
-                T value = co_await std::move(task);
-                done.complete(std::move(value));
-            } catch (...) {
-                done.fail(std::current_exception());
-            }
-        }(start(), completer),
-        QStringLiteral("PetAssets"));
+    core::spawnDetached(petCompleteFrom(start(), completer), QStringLiteral("PetAssets"));
     return completer;
 }
 
@@ -288,6 +291,19 @@ QString PetAssets::stillPath(const QString &animation)
     return QStringLiteral("assets/pet/quillo-v02/stills/") + animation + QStringLiteral(".png");
 }
 
+QImage PetAssets::stillImage(const QString &animation)
+{
+    static QHash<QString, QImage> cache;
+    const QString path = stillPath(animation);
+    const QString key = assetRoot() + path;
+    const auto it = cache.constFind(key);
+    if (it != cache.constEnd()) return *it;
+    const std::optional<QByteArray> bytes = read(path);
+    QImage image = bytes ? QImage::fromData(*bytes) : QImage();
+    if (!image.isNull()) cache.insert(key, image);
+    return image;
+}
+
 void PetAssets::setAssetRoot(const QString &root)
 {
     QString r = root.isEmpty() ? QStringLiteral(":/") : root;
@@ -330,16 +346,7 @@ QCoro::Task<PetComposition> PetAssets::load(QString animation, QString head, QSt
     s.compositions.emplace_back(key, result);
     while (int(s.compositions.size()) > kCompositionLimit) s.compositions.erase(s.compositions.begin());
     if (!found) {
-        core::spawnDetached(
-            [](QCoro::Task<PetComposition> task, core::Completer<PetComposition> done) -> QCoro::Task<> {
-                try {
-                    PetComposition value = co_await std::move(task);
-                    done.complete(std::move(value));
-                } catch (...) {
-                    done.fail(std::current_exception());
-                }
-            }(compose(animation, head, chest, key), result),
-            QStringLiteral("PetAssets"));
+        core::spawnDetached(petCompleteFrom(compose(animation, head, chest, key), result), QStringLiteral("PetAssets"));
     }
     PetComposition composition = co_await result;
     co_return composition;

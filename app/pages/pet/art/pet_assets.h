@@ -22,6 +22,8 @@
 struct LottieDocument;
 using PetComposition = std::shared_ptr<const LottieDocument>;
 
+class QImage;
+
 class PetAssets {
 public:
     static constexpr int kCompositionLimit = 6;
@@ -35,6 +37,9 @@ public:
     // The frame shown when the art is still or motion is reduced (0 for an unknown name).
     static int posterFrame(const QString &animation);
     static QString stillPath(const QString &animation);
+    // The still picture of `animation`, decoded once and kept by where it was read from
+    // (a handful of small pictures); a null image when it cannot be read.
+    static QImage stillImage(const QString &animation);
 
     // Reads a file of the pack by its path under the asset root; none when it cannot.
     // May be called on a worker thread.

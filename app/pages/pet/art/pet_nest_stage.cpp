@@ -141,10 +141,7 @@ PetNestStage::PetNestStage(const QString &code, double size, bool animate, QWidg
         if (resolved == QLatin1String("lamplit-book")) update();
         else if (resolved == QLatin1String("star-letter")) m_front->update();
     };
-    const std::weak_ptr<int> alive = m_alive;
-    m_motionListener = MotionPreferences::listen([this, alive] {
-        if (!alive.expired()) evaluateGlow();
-    });
+    m_motionListener = petListenMotion(m_alive, [this] { evaluateGlow(); });
     evaluateGlow();
 }
 

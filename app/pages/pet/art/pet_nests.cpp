@@ -1,5 +1,7 @@
 #include "pages/pet/art/pet_nests.h"
 
+#include "pages/pet/art/pet_code_table.h"
+
 namespace {
 
 struct NestRow {
@@ -20,11 +22,7 @@ constexpr NestRow kNests[] = {
 
 const QStringList &PetNests::codes()
 {
-    static const QStringList list = [] {
-        QStringList l;
-        for (const NestRow &row : kNests) l << QString::fromLatin1(row.code);
-        return l;
-    }();
+    static const QStringList list = petTableCodes(kNests);
     return list;
 }
 

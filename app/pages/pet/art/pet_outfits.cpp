@@ -1,5 +1,7 @@
 #include "pages/pet/art/pet_outfits.h"
 
+#include "pages/pet/art/pet_code_table.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -61,11 +63,7 @@ QString PetOutfits::normalize(const QString &code, const QString &slot)
 
 const QStringList &PetOutfits::codes()
 {
-    static const QStringList list = [] {
-        QStringList l;
-        for (const SlotRow &row : kSlots) l << QString::fromLatin1(row.code);
-        return l;
-    }();
+    static const QStringList list = petTableCodes(kSlots);
     return list;
 }
 

@@ -1,5 +1,6 @@
 #include "pages/pet/coordinator/pet_action_queue.h"
 
+#include "pages/pet/coordinator/pet_write_turn.h"
 #include "utils/log_util.h"
 #include "utils/state_error.h"
 
@@ -48,13 +49,10 @@ template<typename T>
 QCoro::Task<T> PetActionStorage::chained(std::function<QCoro::Task<T>()> operation)
 {
     const std::shared_ptr<State> state = m_state;
-    const core::Completer<void> previous = state->tail;
-    core::Completer<void> mine;
-    state->tail = mine;
-    try {
-        co_await previous;
-    } catch (...) {
-    }
+    const PetWriteTurn turn = PetWriteTurn::take(state->tail);
+    core::Completer<void> mine = turn.mine;
+    QCoro::Task<> waiting = petAwaitTurn(turn.previous);
+    co_await waiting;
     try {
         QCoro::Task<T> running = operation();
         if constexpr (std::is_void_v<T>) {

@@ -138,30 +138,28 @@ bool PetCoordinator::hasPendingAction() const
     return m_actions && m_actions->hasPending();
 }
 
-PetSocialReadQueue &PetCoordinator::journalReads()
+PetSocialReadQueue &PetCoordinator::readQueue(std::unique_ptr<PetSocialReadQueue> &slot,
+                                             QCoro::Task<bool> (PetCoordinator::*send)(qint64 cursor))
 {
-    if (!m_journalReads) {
-        m_journalReads = std::make_unique<PetSocialReadQueue>(
+    if (!slot) {
+        slot = std::make_unique<PetSocialReadQueue>(
             [] {
                 const PetCoordinator &self = PetCoordinator::instance();
                 return self.ready() && !self.m_loading && !self.m_acting && !self.hasPendingAction();
             },
-            [](qint64 cursor) { return PetCoordinator::instance().sendJournalRead(cursor); });
+            [send](qint64 cursor) { return (PetCoordinator::instance().*send)(cursor); });
     }
-    return *m_journalReads;
+    return *slot;
+}
+
+PetSocialReadQueue &PetCoordinator::journalReads()
+{
+    return readQueue(m_journalReads, &PetCoordinator::sendJournalRead);
 }
 
 PetSocialReadQueue &PetCoordinator::socialReads()
 {
-    if (!m_socialReads) {
-        m_socialReads = std::make_unique<PetSocialReadQueue>(
-            [] {
-                const PetCoordinator &self = PetCoordinator::instance();
-                return self.ready() && !self.m_loading && !self.m_acting && !self.hasPendingAction();
-            },
-            [](qint64 cursor) { return PetCoordinator::instance().sendSocialRead(cursor); });
-    }
-    return *m_socialReads;
+    return readQueue(m_socialReads, &PetCoordinator::sendSocialRead);
 }
 
 void PetCoordinator::resetOverlay()

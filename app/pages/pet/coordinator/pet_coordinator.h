@@ -142,6 +142,9 @@ private:
     QCoro::Task<bool> runRefresh();
     // Steps 2 to 7 of a refresh: false when the check failed on the way; throws on errors.
     QCoro::Task<bool> refreshSteps(Check check, qint64 userId);
+    // Reads the home (with `catalog`, the catalogue) once and takes it in; false when the
+    // check failed before it was taken.
+    static QCoro::Task<bool> readHome(Check check, bool catalog, core::Json query);
     // Flush, synchronize, notice and pending words; false when the check failed on the
     // way; throws "写作结果待确认，请联网后刷新" when the synchronization failed.
     QCoro::Task<bool> syncWriting(Check check, qint64 userId);
@@ -150,6 +153,10 @@ private:
     QCoro::Task<std::optional<PetActionFeedbackEntity>> runAct(QString action, core::Json payload);
     QCoro::Task<bool> sendJournalRead(qint64 cursor);
     QCoro::Task<bool> sendSocialRead(qint64 cursor);
+    // The read queue in `slot`, made on first use: it sends through `send` while the
+    // coordinator is idle.
+    PetSocialReadQueue &readQueue(std::unique_ptr<PetSocialReadQueue> &slot,
+                                  QCoro::Task<bool> (PetCoordinator::*send)(qint64 cursor));
     // Raises the reply's message (or "暂时无法连接宠物服务") unless it succeeded.
     static void requireSuccess(const ResponseEntity &reply);
     static QString errorText(std::exception_ptr error);

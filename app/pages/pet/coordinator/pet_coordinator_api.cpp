@@ -81,3 +81,18 @@ QCoro::Task<> PetCoordinatorApi::markJournalRead(qint64)
 {
     co_return;
 }
+
+QCoro::Task<PetActOutcome> petActCaught(PetCoordinatorApi &coordinator, QString action, core::Json payload)
+{
+    PetActOutcome outcome;
+    try {
+        QCoro::Task<std::optional<PetActionFeedbackEntity>> acting = coordinator.act(std::move(action), std::move(payload));
+        outcome.feedback = co_await std::move(acting);
+    } catch (const StateError &error) {
+        outcome.failed = true;
+        outcome.stateMessage = error.message();
+    } catch (...) {
+        outcome.failed = true;
+    }
+    co_return outcome;
+}

@@ -6,6 +6,7 @@
 
 #include "data/pet/pet_change_notifier.h"
 #include "core/json/json.h"
+#include "entity/pet/pet_action_feedback_entity.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -14,7 +15,6 @@
 #include <optional>
 
 struct PetHomeEntity;
-struct PetActionFeedbackEntity;
 struct PetSocialSettings;
 
 class PetCoordinatorApi {
@@ -74,3 +74,13 @@ public:
     // The process's coordinator.
     static PetCoordinatorApi &real();
 };
+
+// What an action came to: its feedback (none: the coordinator dropped it), or that it
+// failed, with the message of a state error.
+struct PetActOutcome {
+    std::optional<PetActionFeedbackEntity> feedback;
+    bool failed = false;
+    std::optional<QString> stateMessage;
+};
+// Runs the action through `coordinator`; a failure becomes the outcome, never a throw.
+QCoro::Task<PetActOutcome> petActCaught(PetCoordinatorApi &coordinator, QString action, core::Json payload);

@@ -141,17 +141,11 @@ QCoro::Task<bool> PetCoordinator::refreshSteps(Check check, qint64 userId)
     co_await resolving;
     if (!check()) co_return false;
     PetCoordinator &self = instance();
-    const qint64 revision = Account::instance().userRevision();
     const core::Json query = self.m_presence.query(self.m_foreground);
     const bool catalogRead = self.m_catalogVisible;
-    QCoro::Task<ResponseEntity> asking = self.send(catalogRead ? API::petCatalog() : API::petHome(), core::Json(), query);
-    const ResponseEntity reply = co_await asking;
-    if (!check()) co_return false;
-    requireSuccess(reply);
-    if (!reply.data.is_object()) throw std::runtime_error("pet home reply is not an object");
-    QCoro::Task<> accepting = instance()._accept(reply.data, revision, check);
-    co_await accepting;
-    if (!check()) co_return false;
+    QCoro::Task<bool> reading = readHome(check, catalogRead, query);
+    const bool read = co_await reading;
+    if (!read || !check()) co_return false;
     // Confirmed by the service: whatever an action's snapshot left behind is caught up.
     instance().m_stale = false;
     instance().m_error.clear();
@@ -159,17 +153,24 @@ QCoro::Task<bool> PetCoordinator::refreshSteps(Check check, qint64 userId)
     // The courtyard opened, or a catalogue panel did, while the request was out.
     const bool courtyardNow = instance().m_presence.needsFollowUp(query, instance().m_foreground);
     if (courtyardNow || (instance().m_catalogVisible && !catalogRead)) {
-        const qint64 again = Account::instance().userRevision();
         const core::Json query2 = instance().m_presence.query(instance().m_foreground);
-        QCoro::Task<ResponseEntity> following =
-            instance().send(instance().m_catalogVisible ? API::petCatalog() : API::petHome(), core::Json(), query2);
-        const ResponseEntity second = co_await following;
-        if (!check()) co_return false;
-        requireSuccess(second);
-        if (!second.data.is_object()) throw std::runtime_error("pet home reply is not an object");
-        QCoro::Task<> acceptingAgain = instance()._accept(second.data, again, check);
-        co_await acceptingAgain;
+        QCoro::Task<bool> following = readHome(check, instance().m_catalogVisible, query2);
+        const bool readAgain = co_await following;
+        if (!readAgain) co_return false;
     }
+    co_return true;
+}
+
+QCoro::Task<bool> PetCoordinator::readHome(Check check, bool catalog, core::Json query)
+{
+    const qint64 revision = Account::instance().userRevision();
+    QCoro::Task<ResponseEntity> asking = instance().send(catalog ? API::petCatalog() : API::petHome(), core::Json(), query);
+    const ResponseEntity reply = co_await asking;
+    if (!check()) co_return false;
+    requireSuccess(reply);
+    if (!reply.data.is_object()) throw std::runtime_error("pet home reply is not an object");
+    QCoro::Task<> accepting = instance()._accept(reply.data, revision, check);
+    co_await accepting;
     co_return true;
 }
 

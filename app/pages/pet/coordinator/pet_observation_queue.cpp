@@ -1,6 +1,7 @@
 #include "pages/pet/coordinator/pet_observation_queue.h"
 
 #include "data/pet/pet_clock.h"
+#include "pages/pet/coordinator/pet_write_turn.h"
 #include "utils/id_util.h"
 
 PetObservationStorage::PetObservationStorage(Writer writer) : m_state(std::make_shared<State>())
@@ -13,13 +14,10 @@ QCoro::Task<> PetObservationStorage::save(core::Json snapshot, bool current)
 {
     const std::shared_ptr<State> state = m_state;
     if (current) state->latest = std::move(snapshot); // only the newest is written from now on
-    const core::Completer<void> previous = state->tail;
-    core::Completer<void> mine;
-    state->tail = mine;
-    try {
-        co_await previous;
-    } catch (...) {
-    }
+    const PetWriteTurn turn = PetWriteTurn::take(state->tail);
+    core::Completer<void> mine = turn.mine;
+    QCoro::Task<> waiting = petAwaitTurn(turn.previous);
+    co_await waiting;
     try {
         // Written out before the store is awaited, so no copy of the snapshot is needed.
         const core::Json &toWrite = state->latest ? *state->latest : snapshot;
@@ -123,15 +121,11 @@ void PetObservationQueue::record(const Observation &o)
 
 core::Completer<void> PetObservationQueue::saveSnapshot(std::shared_ptr<State> state)
 {
-    const core::Completer<void> previous = state->saveTail;
-    core::Completer<void> mine;
-    state->saveTail = mine;
+    const PetWriteTurn turn = PetWriteTurn::take(state->saveTail);
     auto saving = [](std::shared_ptr<State> s, core::Json snapshot, core::Completer<void> previous,
                      core::Completer<void> mine) -> QCoro::Task<> {
-        try {
-            co_await previous;
-        } catch (...) {
-        }
+        QCoro::Task<> waiting = petAwaitTurn(previous);
+        co_await waiting;
         try {
             QCoro::Task<> writing = s->parts.save(std::move(snapshot));
             co_await writing;
@@ -142,8 +136,9 @@ core::Completer<void> PetObservationQueue::saveSnapshot(std::shared_ptr<State> s
             mine.fail(std::current_exception());
         }
     };
-    core::spawnDetached(saving(state, snapshotOf(*state), previous, mine), QStringLiteral("PetObservationQueue.save"));
-    return mine;
+    core::spawnDetached(saving(state, snapshotOf(*state), turn.previous, turn.mine),
+                        QStringLiteral("PetObservationQueue.save"));
+    return turn.mine;
 }
 
 QCoro::Task<> PetObservationQueue::flush()

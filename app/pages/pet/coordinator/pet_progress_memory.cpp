@@ -4,6 +4,7 @@
 #include "data/pet/pet_clock.h"
 #include "entity/pet/pet_home_entity.h"
 #include "pages/pet/courtyard/pet_line.h"
+#include "pages/pet/kit/pet_json_lookup.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
 
@@ -96,12 +97,12 @@ std::optional<QString> PetProgressMemory::record(const PetHomeEntity &home)
 void PetProgressMemory::restore(const core::Json &stored)
 {
     if (!stored.is_object()) throw std::invalid_argument("progress memory: not an object");
-    const auto day = stored.find("day");
-    if (day == stored.end() || !day->is_string()) throw std::invalid_argument("progress memory: day");
-    const auto mask = stored.find("rewardMask");
-    if (mask == stored.end() || !mask->is_number_integer()) throw std::invalid_argument("progress memory: rewardMask");
-    const auto keys = stored.find("milestones");
-    if (keys == stored.end() || !keys->is_array()) throw std::invalid_argument("progress memory: milestones");
+    const core::Json *day = petJsonField(stored, "day", &core::Json::is_string);
+    if (!day) throw std::invalid_argument("progress memory: day");
+    const core::Json *mask = petJsonField(stored, "rewardMask", &core::Json::is_number_integer);
+    if (!mask) throw std::invalid_argument("progress memory: rewardMask");
+    const core::Json *keys = petJsonField(stored, "milestones", &core::Json::is_array);
+    if (!keys) throw std::invalid_argument("progress memory: milestones");
     QStringList milestones;
     for (const core::Json &key : *keys) {
         if (!key.is_string()) throw std::invalid_argument("progress memory: milestone");

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "entity/pet/pet_home_entity.h"
+#include "pages/pet/kit/pet_panel_text.h"
 #include "pages/pet/panels/pet_scene_panel_open.h"
 #include "pages/pet/panels/pet_boarding_logic.h"
 #include "pages/pet/coordinator/pet_coordinator_api.h"
@@ -28,18 +29,6 @@
 
 namespace {
 
-void petCourtyardColour(QLabel *label, const QColor &colour)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-}
-
-int petCourtyardPx(double px)
-{
-    return int(std::lround(TextScale::scaled(px)));
-}
-
 const QColor kPetVitalColours[3] = {QColor(0xD0, 0x5A, 0x4E), QColor(0xE0, 0xA1, 0x3A), QColor(0x3E, 0xA5, 0x93)};
 
 // A dock tile: its icon over its label, with a count pill or a new-memory dot.
@@ -51,7 +40,7 @@ public:
         column->setContentsMargins(4, 8, 4, 6);
         column->setSpacing(4);
         column->addWidget(icon, 0, Qt::AlignHCenter);
-        m_label = PlainTextLabel::create(label, ThemeUtil::uiFont(petCourtyardPx(12), QFont::DemiBold),
+        m_label = PlainTextLabel::create(label, ThemeUtil::uiFont(petpanel::px(12), QFont::DemiBold),
                                          PetScenePalette::current().ink());
         m_label->setAlignment(Qt::AlignCenter);
         column->addWidget(m_label);
@@ -263,6 +252,31 @@ void PetBar::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(0, 0, std::max(double(height()), width() * m_fraction), height()), r, r);
 }
 
+// ---- title block ----
+
+PetTitleBlock PetTitleBlock::build(const QFont &titleFont)
+{
+    auto *texts = new QWidget;
+    auto *column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    PetTitleBlock block;
+    block.title = PlainTextLabel::create(QString(), titleFont, QColor());
+    block.subtitle = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petpanel::px(12)), QColor());
+    column->addWidget(block.title);
+    column->addWidget(block.subtitle);
+    block.area = new PetPressable(texts);
+    block.area->setFadeWhenDisabled(false);
+    return block;
+}
+
+void PetTitleBlock::colour() const
+{
+    const PetScenePalette palette = PetScenePalette::current();
+    petpanel::setColour(title, palette.ink());
+    petpanel::setColour(subtitle, palette.mutedInk());
+}
+
 // ---- header ----
 
 PetSceneHeader::PetSceneHeader(std::shared_ptr<PetSceneLogic> scene, std::function<void()> onSettings, QWidget *parent)
@@ -270,17 +284,8 @@ PetSceneHeader::PetSceneHeader(std::shared_ptr<PetSceneLogic> scene, std::functi
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 8, 0, 8);
-    auto *block = new QWidget;
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    m_title = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petCourtyardPx(20), QFont::Bold), QColor());
-    m_subtitle = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petCourtyardPx(12)), QColor());
-    column->addWidget(m_title);
-    column->addWidget(m_subtitle);
-    m_titleBlock = new PetPressable(block);
-    m_titleBlock->setFadeWhenDisabled(false);
-    row->addWidget(m_titleBlock, 1);
+    m_titles = PetTitleBlock::build(ThemeUtil::uiFont(petpanel::px(20), QFont::Bold));
+    row->addWidget(m_titles.area, 1);
     m_settings = new PetRoundAction(QStringLiteral("assets/svgs/settings_stroke.svg"), QStringLiteral("小院设置"), {});
     row->addWidget(m_settings, 0, Qt::AlignVCenter);
     refresh();
@@ -288,30 +293,28 @@ PetSceneHeader::PetSceneHeader(std::shared_ptr<PetSceneLogic> scene, std::functi
 
 void PetSceneHeader::refresh()
 {
-    const PetScenePalette palette = PetScenePalette::current();
     const std::optional<PetHomeEntity> &home = m_scene->home();
     const bool hatched = home && home->pet.hatchedAt > 0;
     const std::weak_ptr<PetSceneLogic> weak = m_scene;
     if (hatched) {
         const QString days = QString::number(petDaysTogether(*home));
-        m_title->setText(home->pet.name);
-        m_subtitle->setText(home->progress.stageName + QStringLiteral(" · 相遇第 ") + days + QStringLiteral(" 天"));
-        m_subtitle->show();
-        m_titleBlock->setLabel(home->pet.name + QStringLiteral("，相伴第 ") + days + QStringLiteral(" 天，点击改名"));
+        m_titles.title->setText(home->pet.name);
+        m_titles.subtitle->setText(home->progress.stageName + QStringLiteral(" · 相遇第 ") + days + QStringLiteral(" 天"));
+        m_titles.subtitle->show();
+        m_titles.area->setLabel(home->pet.name + QStringLiteral("，相伴第 ") + days + QStringLiteral(" 天，点击改名"));
         if (m_scene->canAct())
-            m_titleBlock->setOnTap([weak] {
+            m_titles.area->setOnTap([weak] {
                 if (const auto s = weak.lock()) core::spawnDetached(s->rename(), QStringLiteral("PetSceneHeader.rename"));
             });
-        else m_titleBlock->setOnTap({});
+        else m_titles.area->setOnTap({});
     } else {
-        m_title->setText(QStringLiteral("书页小院"));
-        m_subtitle->clear();
-        m_subtitle->hide();
-        m_titleBlock->setLabel(QStringLiteral("书页小院，等待与你相遇"));
-        m_titleBlock->setOnTap({});
+        m_titles.title->setText(QStringLiteral("书页小院"));
+        m_titles.subtitle->clear();
+        m_titles.subtitle->hide();
+        m_titles.area->setLabel(QStringLiteral("书页小院，等待与你相遇"));
+        m_titles.area->setOnTap({});
     }
-    petCourtyardColour(m_title, palette.ink());
-    petCourtyardColour(m_subtitle, palette.mutedInk());
+    m_titles.colour();
     m_settings->pressable()->setOnTap(home ? m_onSettings : std::function<void()>());
 }
 
@@ -331,8 +334,8 @@ PetSceneVitals::PetSceneVitals(std::shared_ptr<PetSceneLogic> scene, std::functi
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     for (int i = 0; i < 3; ++i) {
-        m_labels[i] = PlainTextLabel::create(QString::fromUtf8(names[i]), ThemeUtil::uiFont(petCourtyardPx(12)), QColor());
-        m_values[i] = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petCourtyardPx(14), QFont::DemiBold), QColor());
+        m_labels[i] = PlainTextLabel::create(QString::fromUtf8(names[i]), ThemeUtil::uiFont(petpanel::px(12)), QColor());
+        m_values[i] = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petpanel::px(14), QFont::DemiBold), QColor());
         m_bars[i] = new PetBar(6);
         m_columns[i] = new PetVitalColumn(m_labels[i], m_values[i], m_bars[i]);
         row->addWidget(m_columns[i], 1);
@@ -370,8 +373,8 @@ void PetSceneVitals::refresh()
         const QString text = QString::number(qint64(std::llround(values[i])));
         rounded << text;
         m_values[i]->setText(text);
-        petCourtyardColour(m_values[i], palette.ink());
-        petCourtyardColour(m_labels[i], palette.mutedInk());
+        petpanel::setColour(m_values[i], palette.ink());
+        petpanel::setColour(m_labels[i], palette.mutedInk());
         m_bars[i]->setFraction(petBarFraction(values[i], 100), kPetVitalColours[i]);
     }
     m_pressable->setLabel(QStringLiteral("健康 ") + rounded[0] + QStringLiteral("，饱食 ") + rounded[1]
@@ -394,17 +397,8 @@ PetSceneTask::PetSceneTask(std::shared_ptr<PetSceneLogic> scene, std::function<v
     row->setSpacing(10);
     m_quill = new PetIllustratedIcon(QStringLiteral("quill"), 34);
     row->addWidget(m_quill, 0, Qt::AlignVCenter);
-    auto *texts = new QWidget;
-    auto *textColumn = new QVBoxLayout(texts);
-    textColumn->setContentsMargins(0, 0, 0, 0);
-    textColumn->setSpacing(2);
-    m_title = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petCourtyardPx(15), QFont::DemiBold), QColor());
-    m_subtitle = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petCourtyardPx(12)), QColor());
-    textColumn->addWidget(m_title);
-    textColumn->addWidget(m_subtitle);
-    m_titleArea = new PetPressable(texts);
-    m_titleArea->setFadeWhenDisabled(false);
-    row->addWidget(m_titleArea, 1);
+    m_titles = PetTitleBlock::build(ThemeUtil::uiFont(petpanel::px(15), QFont::DemiBold));
+    row->addWidget(m_titles.area, 1);
     m_buttonHolder = new QWidget;
     auto *holderLayout = new QHBoxLayout(m_buttonHolder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
@@ -430,10 +424,9 @@ void PetSceneTask::refresh()
     const std::optional<PetHomeEntity> &home = m_scene->home();
     if (!home) return;
     m_state = taskCardState(*home);
-    m_title->setText(m_state.title);
-    m_subtitle->setText(m_state.subtitle);
-    petCourtyardColour(m_title, palette.ink());
-    petCourtyardColour(m_subtitle, palette.mutedInk());
+    m_titles.title->setText(m_state.title);
+    m_titles.subtitle->setText(m_state.subtitle);
+    m_titles.colour();
     m_buttonHolder->setVisible(m_state.button != B::none);
     m_button->labelWidget()->setText(m_state.buttonLabel);
     m_button->pressable()->setLabel(m_state.buttonLabel);
@@ -453,8 +446,8 @@ void PetSceneTask::refresh()
     case B::none: break;
     }
     m_button->pressable()->setOnTap(tap);
-    m_titleArea->setLabel(m_state.title + QStringLiteral("，") + m_state.subtitle);
-    m_titleArea->setOnTap(home->boarding.active ? m_onBoarding : m_onCare);
+    m_titles.area->setLabel(m_state.title + QStringLiteral("，") + m_state.subtitle);
+    m_titles.area->setOnTap(home->boarding.active ? m_onBoarding : m_onCare);
     m_bar->setVisible(m_state.bar.has_value());
     if (m_state.bar) m_bar->setFraction(*m_state.bar, palette.accent());
     m_updates->refresh();

@@ -9,6 +9,7 @@
 #include "data/pet/pet_change_notifier.h"
 
 #include <QString>
+#include <QFont>
 #include <QWidget>
 
 #include <functional>
@@ -17,7 +18,6 @@
 
 class PetCourtyardWelcome;
 class PetGameButton;
-class PetPaper;
 class PetPressable;
 class PetRoundAction;
 class PetSceneLogic;
@@ -62,21 +62,32 @@ private:
     QColor m_color;
 };
 
+// A title over its subtitle, pressable as one.
+struct PetTitleBlock {
+    PetPressable *area = nullptr;
+    QLabel *title = nullptr;
+    QLabel *subtitle = nullptr;
+
+    // The title in `titleFont` over a 12-px subtitle, both empty for now; the block keeps
+    // its look without a tap.
+    static PetTitleBlock build(const QFont &titleFont);
+    // The title in ink, the subtitle muted, in the palette now.
+    void colour() const;
+};
+
 class PetSceneHeader : public QWidget {
 public:
     PetSceneHeader(std::shared_ptr<PetSceneLogic> scene, std::function<void()> onSettings, QWidget *parent = nullptr);
     void refresh();
-    QLabel *title() const { return m_title; }
-    QLabel *subtitle() const { return m_subtitle; }
-    PetPressable *titleBlock() const { return m_titleBlock; }
+    QLabel *title() const { return m_titles.title; }
+    QLabel *subtitle() const { return m_titles.subtitle; }
+    PetPressable *titleBlock() const { return m_titles.area; }
     PetRoundAction *settings() const { return m_settings; }
 
 private:
     std::shared_ptr<PetSceneLogic> m_scene;
     std::function<void()> m_onSettings;
-    QLabel *m_title = nullptr;
-    QLabel *m_subtitle = nullptr;
-    PetPressable *m_titleBlock = nullptr;
+    PetTitleBlock m_titles;
     PetRoundAction *m_settings = nullptr;
 };
 
@@ -113,8 +124,8 @@ public:
                  std::function<void()> onWeekly, QWidget *parent = nullptr);
     void refresh();
     const PetTaskCardState &state() const { return m_state; }
-    QLabel *title() const { return m_title; }
-    QLabel *subtitle() const { return m_subtitle; }
+    QLabel *title() const { return m_titles.title; }
+    QLabel *subtitle() const { return m_titles.subtitle; }
     PetGameButton *button() const { return m_button; }
     PetBar *bar() const { return m_bar; }
     PetSceneUpdates *updates() const { return m_updates; }
@@ -130,9 +141,7 @@ private:
     std::function<void()> m_onBoarding;
     PetTaskCardState m_state;
     QWidget *m_quill = nullptr;
-    QLabel *m_title = nullptr;
-    QLabel *m_subtitle = nullptr;
-    PetPressable *m_titleArea = nullptr;
+    PetTitleBlock m_titles;
     PetGameButton *m_button = nullptr;
     QWidget *m_buttonHolder = nullptr;
     PetBar *m_bar = nullptr;

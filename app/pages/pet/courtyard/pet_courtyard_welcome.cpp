@@ -6,6 +6,7 @@
 #include "pages/pet/coordinator/pet_coordinator_api.h"
 #include "pages/pet/courtyard/pet_scene_logic.h"
 #include "pages/pet/kit/pet_kit_controls.h"
+#include "pages/pet/kit/pet_panel_text.h"
 #include "pages/pet/kit/pet_scene_kit.h"
 #include "utils/theme_util.h"
 #include "widget/plain_text_label.h"
@@ -15,13 +16,6 @@
 #include <QPainter>
 
 namespace {
-
-void petWelcomeColour(QLabel *label, const QColor &colour)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-}
 
 class PetWelcomePicture final : public QWidget {
 public:
@@ -87,10 +81,10 @@ void PetCourtyardWelcome::refresh()
     m_state = decide(Account::instance().isLogin(), c.ready() && c.loading(), c.ready() ? c.error() : QString());
     const PetScenePalette palette = PetScenePalette::current();
     m_title->setText(m_state.title);
-    petWelcomeColour(m_title, palette.ink());
+    petpanel::setColour(m_title, palette.ink());
     m_message->setText(m_state.message);
     m_message->setVisible(!m_state.message.isEmpty());
-    petWelcomeColour(m_message, palette.mutedInk());
+    petpanel::setColour(m_message, palette.mutedInk());
     m_button->setVisible(!m_state.button.isEmpty());
     m_button->labelWidget()->setText(m_state.button);
     m_button->pressable()->setLabel(m_state.button);
@@ -153,7 +147,7 @@ void PetSyncNotice::refresh()
     m_state = decide(m_coordinator);
     setVisible(m_state.shown);
     if (!m_state.shown) return;
-    petWelcomeColour(m_text, PetScenePalette::current().alert());
+    petpanel::setColour(m_text, PetScenePalette::current().alert());
     m_text->setText(m_state.text);
     m_button->labelWidget()->setText(m_state.button);
     m_button->pressable()->setLabel(m_state.button);

@@ -27,11 +27,9 @@ PetNameSheet::PetNameSheet(const QString &initialName, QString tag, std::optiona
     QScrollArea *scroll = petpanel::paperScroll();
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     outer->addWidget(scroll);
-    auto *content = new QWidget;
+    QVBoxLayout *column = nullptr;
+    QWidget *content = petpanel::column(&column, QMargins(22, 18, 22, 22), 12);
     content->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(22, 18, 22, 22);
-    column->setSpacing(12);
 
     auto *header = new QHBoxLayout;
     header->addWidget(petpanel::label(hatching ? QStringLiteral("初次见面") : QStringLiteral("属于它的名字"), 20,

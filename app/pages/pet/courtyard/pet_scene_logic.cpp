@@ -251,21 +251,22 @@ void PetSceneLogic::updatePresence()
 
 void PetSceneLogic::setVisible(bool visible)
 {
-    if (m_disposed) return;
-    m_visible = visible;
-    updatePresence();
-    if (!visible) clearSpeech();
-    if (visible && m_foreground && m_coverCount == 0) m_coordinator->observe(QStringLiteral("home"));
-    notify();
+    setPresence(m_visible, visible);
 }
 
 void PetSceneLogic::setForeground(bool foreground)
 {
+    setPresence(m_foreground, foreground);
+}
+
+void PetSceneLogic::setPresence(bool &flag, bool on)
+{
     if (m_disposed) return;
-    m_foreground = foreground;
+    flag = on;
     updatePresence();
-    if (!foreground) clearSpeech();
-    if (foreground && m_visible && m_coverCount == 0) m_coordinator->observe(QStringLiteral("home"));
+    // Gone from sight: the pet stops talking; back in sight: the author sees the home.
+    if (!on) clearSpeech();
+    if (on && m_foreground && m_visible && m_coverCount == 0) m_coordinator->observe(QStringLiteral("home"));
     notify();
 }
 
@@ -360,22 +361,12 @@ QCoro::Task<bool> PetSceneLogic::run(QString action, core::Json args, std::optio
     if (m_disposed || (m_session && m_session->isClosed())) co_return false;
     const std::shared_ptr<PetSceneLogic> self = shared_from_this();
     const qint64 generation = currentGeneration();
-    std::optional<PetActionFeedbackEntity> feedback;
-    QString failure;
-    bool failed = false;
-    try {
-        QCoro::Task<std::optional<PetActionFeedbackEntity>> acting = m_coordinator->act(action, args);
-        feedback = co_await std::move(acting);
-    } catch (const StateError &error) {
-        failed = true;
-        failure = error.message();
-    } catch (...) {
-        failed = true;
-        failure = QString::fromUtf8(kActionFailed);
-    }
+    QCoro::Task<PetActOutcome> acting = petActCaught(*m_coordinator, action, args);
+    const PetActOutcome outcome = co_await std::move(acting);
+    const std::optional<PetActionFeedbackEntity> &feedback = outcome.feedback;
     const bool current = !m_disposed && currentGeneration() == generation;
-    if (failed) {
-        if (current) toast(failure);
+    if (outcome.failed) {
+        if (current) toast(outcome.stateMessage.value_or(QString::fromUtf8(kActionFailed)));
         co_return false;
     }
     if (!feedback || !current || !m_coordinator->ready()) co_return false;

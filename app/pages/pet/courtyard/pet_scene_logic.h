@@ -12,6 +12,7 @@
 #include "core/json/json.h"
 #include "data/pet/pet_change_notifier.h"
 #include "pages/pet/coordinator/pet_progress_memory.h"
+#include "pages/pet/kit/pet_change_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -28,9 +29,8 @@ class PetPurchaseLogic;
 struct PetHomeEntity;
 struct PetItemEntity;
 struct PetOutfitEntity;
-struct PetRulesEntity;
 
-class PetSceneLogic : public std::enable_shared_from_this<PetSceneLogic> {
+class PetSceneLogic : public PetChangeSource, public std::enable_shared_from_this<PetSceneLogic> {
 public:
     static constexpr qint64 kSpeechMs = 4000;
     static constexpr const char *kActionFailed = "操作未完成，请稍后重试";
@@ -88,11 +88,6 @@ public:
     const std::optional<QString> &lastStatus() const { return m_lastStatus; }
     PetProgressStore &progress() { return m_progress; }
 
-    [[nodiscard]] PetChangeNotifier::Subscription listen(std::function<void()> listener)
-    {
-        return m_changes.listen(std::move(listener));
-    }
-
     // ---- what the views do ----
     void setVisible(bool visible);
     void setForeground(bool foreground);
@@ -130,6 +125,8 @@ private:
     void request(std::optional<QString> animation);
     void notify();
     void updatePresence();
+    // Sets one of the two flags that put the courtyard in sight (visible, in front).
+    void setPresence(bool &flag, bool on);
     void closeSession();
     void loadProgress();
     void toast(const QString &text) const;
@@ -160,7 +157,6 @@ private:
     int m_coverCount = 0;
     bool m_foreground = true;
     bool m_visible = true;
-    PetChangeNotifier m_changes;
     PetChangeNotifier::Subscription m_coordinatorSubscription;
     PetChangeNotifier::Subscription m_boardingSubscription;
     PetChangeNotifier::Subscription m_nestsSubscription;

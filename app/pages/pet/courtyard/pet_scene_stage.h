@@ -22,9 +22,7 @@ class MouseHover;
 class PetArt;
 class PetNestStage;
 class PetSceneLogic;
-class QGraphicsOpacityEffect;
 class QLabel;
-class UiAnimation;
 
 class PetSceneStage : public QWidget {
 public:

@@ -9,6 +9,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "data/pet/pet_change_notifier.h"
+#include "pages/pet/kit/pet_change_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -16,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-class PetSceneTransitionLoad : public std::enable_shared_from_this<PetSceneTransitionLoad> {
+class PetSceneTransitionLoad : public PetChangeSource, public std::enable_shared_from_this<PetSceneTransitionLoad> {
 public:
     static constexpr qint64 kTimeoutMs = 12000;
     static constexpr const char *kSlow = "小院加载有点慢，请重试。";
@@ -38,11 +39,6 @@ public:
     void cancel();
     void dispose();
 
-    [[nodiscard]] PetChangeNotifier::Subscription listen(std::function<void()> listener)
-    {
-        return m_changes.listen(std::move(listener));
-    }
-
 private:
     PetSceneTransitionLoad(Loader load, qint64 timeoutMs);
     void run(bool retry);
@@ -57,5 +53,4 @@ private:
     bool m_started = false;
     bool m_disposed = false;
     core::TimerHandle m_timer;
-    PetChangeNotifier m_changes;
 };

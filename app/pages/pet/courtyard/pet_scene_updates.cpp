@@ -5,6 +5,7 @@
 #include "pages/pet/coordinator/pet_coordinator_api.h"
 #include "pages/pet/courtyard/pet_scene_logic.h"
 #include "pages/pet/journal/pet_story_dialog.h"
+#include "pages/pet/kit/pet_panel_text.h"
 #include "pages/pet/kit/pet_scene_kit.h"
 #include "utils/motion_preferences.h"
 #include "utils/text_scale.h"
@@ -21,11 +22,6 @@
 #include <cmath>
 
 namespace {
-
-int petUpdatesPx(double px)
-{
-    return int(std::lround(TextScale::scaled(px)));
-}
 
 QWidget *petUpdateArrow(const QString &icon, const QString &label, std::function<void()> onTap, QWidget *parent)
 {
@@ -133,7 +129,7 @@ UpdateTile::UpdateTile(const PetSceneUpdate &update, int index, int count, std::
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     if (update.title) {
-        QFont font = ThemeUtil::uiFont(petUpdatesPx(13), QFont::DemiBold);
+        QFont font = ThemeUtil::uiFont(petpanel::px(13), QFont::DemiBold);
         auto *title = PlainTextLabel::create(QFontMetrics(font).elidedText(*update.title, Qt::ElideRight, 10000), font,
                                              palette.ink());
         title->setObjectName(QStringLiteral("petUpdateTitle"));
@@ -141,7 +137,7 @@ UpdateTile::UpdateTile(const PetSceneUpdate &update, int index, int count, std::
     }
     auto *textRow = new QHBoxLayout;
     textRow->setSpacing(6);
-    auto *text = PlainTextLabel::create(update.text, ThemeUtil::uiFont(petUpdatesPx(12)),
+    auto *text = PlainTextLabel::create(update.text, ThemeUtil::uiFont(petpanel::px(12)),
                                         update.emphasised ? palette.ink() : palette.mutedInk());
     text->setObjectName(QStringLiteral("petUpdateText"));
     text->setWordWrap(true);
@@ -150,7 +146,7 @@ UpdateTile::UpdateTile(const PetSceneUpdate &update, int index, int count, std::
     text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     textRow->addWidget(text, 1);
     if (update.onAction) {
-        auto *action = PlainTextLabel::create(update.actionLabel, ThemeUtil::uiFont(petUpdatesPx(12), QFont::DemiBold),
+        auto *action = PlainTextLabel::create(update.actionLabel, ThemeUtil::uiFont(petpanel::px(12), QFont::DemiBold),
                                               palette.accent());
         action->setObjectName(QStringLiteral("petUpdateAction"));
         textRow->addWidget(action, 0, Qt::AlignBottom);
@@ -167,7 +163,7 @@ UpdateTile::UpdateTile(const PetSceneUpdate &update, int index, int count, std::
         m_previous = petUpdateArrow(QStringLiteral("assets/svgs/arrow_left.svg"), QStringLiteral("上一条小院消息"),
                                     std::move(onPrevious), this);
         m_position = QString::number(index + 1) + QLatin1Char('/') + QString::number(count);
-        auto *position = PlainTextLabel::create(m_position, ThemeUtil::uiFont(petUpdatesPx(11)), palette.mutedInk());
+        auto *position = PlainTextLabel::create(m_position, ThemeUtil::uiFont(petpanel::px(11)), palette.mutedInk());
         position->setLayoutDirection(Qt::LeftToRight);
         position->setObjectName(QStringLiteral("petUpdatePosition"));
         m_next = petUpdateArrow(QStringLiteral("assets/svgs/arrow_right.svg"), QStringLiteral("下一条小院消息"),

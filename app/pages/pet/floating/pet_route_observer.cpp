@@ -2,15 +2,9 @@
 
 #include "core/clock.h"
 #include "core/router.h"
-#include "core/singletons.h"
+#include "pages/pet/floating/pet_resettable_instance.h"
 
 namespace {
-
-std::unique_ptr<PetRouteObserver> &observerSlot()
-{
-    static std::unique_ptr<PetRouteObserver> slot;
-    return slot;
-}
 
 quint64 &routeCounter()
 {
@@ -22,11 +16,7 @@ quint64 &routeCounter()
 
 PetRouteObserver &PetRouteObserver::instance()
 {
-    static const bool registered = core::registerSingletonReset([] { observerSlot().reset(); });
-    Q_UNUSED(registered);
-    auto &slot = observerSlot();
-    if (!slot) slot = std::make_unique<PetRouteObserver>();
-    return *slot;
+    return petResettableInstance<PetRouteObserver>();
 }
 
 PetRouteObserver::PetRouteObserver() = default;

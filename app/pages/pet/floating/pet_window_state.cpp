@@ -1,27 +1,13 @@
 #include "pages/pet/floating/pet_window_state.h"
 
 #include "core/async.h"
-#include "core/singletons.h"
 #include "pages/pet/coordinator/pet_coordinator.h"
+#include "pages/pet/floating/pet_resettable_instance.h"
 #include "pages/pet/floating/pet_window_observer.h"
-
-namespace {
-
-std::unique_ptr<PetWindowState> &stateSlot()
-{
-    static std::unique_ptr<PetWindowState> slot;
-    return slot;
-}
-
-} // namespace
 
 PetWindowState &PetWindowState::instance()
 {
-    static const bool registered = core::registerSingletonReset([] { stateSlot().reset(); });
-    Q_UNUSED(registered);
-    auto &slot = stateSlot();
-    if (!slot) slot = std::make_unique<PetWindowState>();
-    return *slot;
+    return petResettableInstance<PetWindowState>();
 }
 
 PetWindowState::PetWindowState() = default;

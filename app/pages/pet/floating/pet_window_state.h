@@ -5,12 +5,13 @@
 // floating pet or the courtyard first appears; never stopped. UI thread only.
 
 #include "data/pet/pet_change_notifier.h"
+#include "pages/pet/kit/pet_change_source.h"
 
 #include <memory>
 
 class PetWindowObserver;
 
-class PetWindowState {
+class PetWindowState : public PetChangeSource {
 public:
     static PetWindowState &instance();
     PetWindowState();
@@ -24,16 +25,10 @@ public:
     bool foreground() const { return m_foreground; }
     PetWindowObserver *observer() const { return m_observer.get(); }
 
-    [[nodiscard]] PetChangeNotifier::Subscription listen(std::function<void()> listener)
-    {
-        return m_changes.listen(std::move(listener));
-    }
-
 private:
     void publish(bool visible, bool foreground);
 
     bool m_visible = false;
     bool m_foreground = false;
     std::unique_ptr<PetWindowObserver> m_observer;
-    PetChangeNotifier m_changes;
 };

@@ -10,6 +10,8 @@
 #include "core/json/json.h"
 #include "data/pet/pet_change_notifier.h"
 #include "entity/pet/pet_social_records.h"
+#include "pages/pet/kit/pet_change_source.h"
+#include "pages/pet/kit/pet_fetch_services.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -23,7 +25,7 @@ class AccountRequestGuard;
 class CancelToken;
 class PetCoordinatorApi;
 
-class PetSocialListLogic : public std::enable_shared_from_this<PetSocialListLogic> {
+class PetSocialListLogic : public PetChangeSource, public std::enable_shared_from_this<PetSocialListLogic> {
 public:
     static constexpr int kPageSize = 20;
     static constexpr const char *kFailed = "暂时没连上，请重试";
@@ -32,17 +34,13 @@ public:
     // message when the request was refused.
     using Fetch = std::function<QCoro::Task<core::Json>(bool history, int page, QString keyword,
                                                         std::shared_ptr<CancelToken> cancel)>;
-    struct Services {
-        PetCoordinatorApi *coordinator = nullptr; // none: the process's coordinator
-        std::function<qint64()> session;          // none: the account's session generation
-        Fetch fetch;                              // none: fetchList
-    };
+    // A fetch of none: fetchList.
+    using Services = PetFetchServices<Fetch>;
 
     static std::shared_ptr<PetSocialListLogic> create();
     static std::shared_ptr<PetSocialListLogic> create(Services services);
     ~PetSocialListLogic();
-    PetSocialListLogic(const PetSocialListLogic &) = delete;
-    PetSocialListLogic &operator=(const PetSocialListLogic &) = delete;
+    Q_DISABLE_COPY(PetSocialListLogic)
 
     // GET /app/pet/social/friends {page, keyword} or /app/pet/social/history {page}.
     static QCoro::Task<core::Json> fetchList(bool history, int page, QString keyword,
@@ -67,11 +65,6 @@ public:
                        std::optional<bool> showHistory = std::nullopt);
     void dispose();
 
-    [[nodiscard]] PetChangeNotifier::Subscription listen(std::function<void()> listener)
-    {
-        return m_changes.listen(std::move(listener));
-    }
-
 private:
     explicit PetSocialListLogic(Services services);
     void sessionChanged();
@@ -94,6 +87,5 @@ private:
     bool m_hasMore = false;
     QString m_search;
     QString m_error;
-    PetChangeNotifier m_changes;
     PetChangeNotifier::Subscription m_coordinatorSubscription;
 };

@@ -86,6 +86,25 @@ QWidget *journalPressableRow(const QString &title, const QString &end, const QSt
 
 } // namespace
 
+// ---- filtered lists ----
+
+PetPanelTabs *petJournalFilterTabs(const QStringList &filters, QString (*label)(const QString &),
+                                   const QString &selected, std::function<void(const QString &)> onSelect)
+{
+    PetPanelTabs::Tabs tabs;
+    for (const QString &f : filters) tabs << qMakePair(QVariant(f), label(f));
+    return new PetPanelTabs(tabs, QVariant(selected), [onSelect = std::move(onSelect)](const QVariant &value) {
+        onSelect(value.toString());
+    });
+}
+
+QLabel *petJournalEmptyLine(const QString &text)
+{
+    QLabel *empty = petpanel::label(text, 13, PetScenePalette::current().mutedInk());
+    empty->setAlignment(Qt::AlignHCenter);
+    return empty;
+}
+
 // ---- day cell ----
 
 int PetWeeklyDayCell::cellWidth()
@@ -161,11 +180,9 @@ void PetWeeklyWritingPanel::build()
     }
     const PetScenePalette palette = PetScenePalette::current();
     const PetWeeklyWritingEntity &w = m_weekly;
-    auto *content = new QWidget;
+    QVBoxLayout *column = nullptr;
+    QWidget *content = petpanel::column(&column, QMargins(0, 8, 0, 12), 8);
     m_content = content;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 8, 0, 12);
-    column->setSpacing(8);
     column->addWidget(petpanel::label(QStringLiteral("每周写作约定"), 16, palette.ink(), QFont::DemiBold));
     column->addWidget(petpanel::label(w.weekStart + QStringLiteral(" — ") + w.weekEnd + QStringLiteral(" · 北京时间"), 12,
                                       palette.mutedInk()));
@@ -283,11 +300,9 @@ void PetKeepsakeRewards::build()
         return;
     }
     const PetScenePalette palette = PetScenePalette::current();
-    auto *content = new QWidget;
+    QVBoxLayout *column = nullptr;
+    QWidget *content = petpanel::column(&column, QMargins(0, 4, 0, 12), 8);
     m_content = content;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 4, 0, 12);
-    column->setSpacing(8);
     const QPointer<PetKeepsakeRewards> self(this);
     column->addWidget(journalPressableRow(
         QStringLiteral("相伴小礼"), headerText(m_rewards, m_state->expanded), headerLabel(m_rewards, m_state->expanded),
@@ -297,24 +312,17 @@ void PetKeepsakeRewards::build()
         &m_header, 14, true));
     if (m_state->expanded) {
         column->addWidget(petpanel::label(QStringLiteral("首次达成自动送达，外观在装扮中查看。"), 12, palette.mutedInk()));
-        PetPanelTabs::Tabs tabs;
-        for (const QString &f : petKeepsakeFilters()) tabs << qMakePair(QVariant(f), petKeepsakeFilterLabel(f));
-        column->addWidget(new PetPanelTabs(tabs, QVariant(m_state->filter), [self](const QVariant &value) {
-            if (self) self->selectFilter(value.toString());
-        }));
+        column->addWidget(petJournalFilterTabs(petKeepsakeFilters(), petKeepsakeFilterLabel, m_state->filter,
+                                               [self](const QString &filter) {
+                                                   if (self) self->selectFilter(filter);
+                                               }));
         const QList<PetKeepsakeRewardEntity> visible = petVisibleRewards(m_rewards, m_state->filter);
-        if (visible.isEmpty()) {
-            QLabel *empty = petpanel::label(QStringLiteral("这里还没有记录"), 13, palette.mutedInk());
-            empty->setAlignment(Qt::AlignHCenter);
-            column->addWidget(empty);
-        }
+        if (visible.isEmpty()) column->addWidget(petJournalEmptyLine(QStringLiteral("这里还没有记录")));
         for (int i = 0; i < visible.size() && i < m_state->shown; ++i) {
             const PetKeepsakeRewardEntity &r = visible[i];
             const bool granted = r.grantedAt > 0;
-            auto *block = new QWidget;
-            auto *b = new QVBoxLayout(block);
-            b->setContentsMargins(0, 6, 0, 6);
-            b->setSpacing(4);
+            QVBoxLayout *b = nullptr;
+            QWidget *block = petpanel::column(&b, QMargins(0, 6, 0, 6), 4);
             auto *head = new QHBoxLayout;
             head->addWidget(petpanel::label(r.title, 14, palette.ink(), QFont::Bold, false));
             head->addWidget(petpanel::label(granted ? QStringLiteral("已送达") : QStringLiteral("未达成"), 12,
@@ -340,9 +348,7 @@ void PetKeepsakeRewards::build()
         }
         if (m_state->shown < visible.size()) {
             m_more = new PetGameButton(QStringLiteral("再看 6 项"), [self] {
-                if (!self) return;
-                self->m_state->shown += kBatch;
-                self->build();
+                if (self) self->showMore();
             });
             column->addWidget(m_more, 0, Qt::AlignHCenter);
         }
@@ -350,4 +356,10 @@ void PetKeepsakeRewards::build()
     m_layout->addWidget(content);
     content->show();
     setVisible(true);
+}
+
+void PetKeepsakeRewards::showMore()
+{
+    m_state->shown += kBatch;
+    build();
 }

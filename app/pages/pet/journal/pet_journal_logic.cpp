@@ -7,6 +7,7 @@
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "pages/pet/coordinator/pet_coordinator_api.h"
+#include "pages/pet/kit/pet_json_lookup.h"
 #include "utils/state_error.h"
 
 #include <QSet>
@@ -14,6 +15,8 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -27,6 +30,24 @@ class PetJournalStale : public std::runtime_error {
 public:
     PetJournalStale() : std::runtime_error("journal request no longer current") {}
 };
+
+// The entries read from `rows` whose key is neither among `shown` (when `more`: the
+// pages shown so far) nor taken by an earlier row.
+template<typename Entity, typename KeyOf>
+QList<Entity> petJournalNewEntries(const core::Json &rows, const QList<Entity> &shown, bool more, KeyOf keyOf)
+{
+    QSet<std::decay_t<decltype(keyOf(std::declval<const Entity &>()))>> seen;
+    if (more)
+        for (const Entity &e : shown) seen.insert(keyOf(e));
+    QList<Entity> fresh;
+    for (const core::Json &row : rows) {
+        Entity entry = Entity::fromJson(row);
+        if (seen.contains(keyOf(entry))) continue;
+        seen.insert(keyOf(entry));
+        fresh.append(std::move(entry));
+    }
+    return fresh;
+}
 
 } // namespace
 
@@ -143,10 +164,10 @@ QCoro::Task<> PetJournalLogic::load(bool more)
 void PetJournalLogic::apply(const core::Json &data, bool more)
 {
     if (!data.is_object()) throw std::runtime_error("journal reply is not an object");
-    const auto list = data.find("list");
-    if (list == data.end() || !list->is_array()) throw std::runtime_error("journal reply has no list");
-    const auto progress = data.find("progress");
-    if (progress == data.end() || !progress->is_object()) throw std::runtime_error("journal reply has no progress");
+    const core::Json *list = petJsonField(data, "list", &core::Json::is_array);
+    if (!list) throw std::runtime_error("journal reply has no list");
+    const core::Json *progress = petJsonField(data, "progress", &core::Json::is_object);
+    if (!progress) throw std::runtime_error("journal reply has no progress");
     const auto snapshot = data.find("snapshot");
     const std::optional<qint64> position = snapshot == data.end() ? std::nullopt : petJournalInteger(*snapshot);
     if (!position) throw std::runtime_error("journal reply has no snapshot");
@@ -158,27 +179,10 @@ void PetJournalLogic::apply(const core::Json &data, bool more)
     QList<PetMemoryEntity> memories;
     QList<PetDiaryDayEntity> days;
     // The first occurrence wins, also against an earlier entry of the same reply.
-    if (m_kind == QLatin1String("daily")) {
-        QSet<QString> seen;
-        if (more)
-            for (const PetDiaryDayEntity &d : m_days) seen.insert(d.day);
-        for (const core::Json &row : *list) {
-            PetDiaryDayEntity day = PetDiaryDayEntity::fromJson(row);
-            if (seen.contains(day.day)) continue;
-            seen.insert(day.day);
-            days.append(std::move(day));
-        }
-    } else {
-        QSet<qint64> seen;
-        if (more)
-            for (const PetMemoryEntity &m : m_memories) seen.insert(m.id);
-        for (const core::Json &row : *list) {
-            PetMemoryEntity memory = PetMemoryEntity::fromJson(row);
-            if (seen.contains(memory.id)) continue;
-            seen.insert(memory.id);
-            memories.append(std::move(memory));
-        }
-    }
+    if (m_kind == QLatin1String("daily"))
+        days = petJournalNewEntries(*list, m_days, more, [](const PetDiaryDayEntity &d) { return d.day; });
+    else
+        memories = petJournalNewEntries(*list, m_memories, more, [](const PetMemoryEntity &m) { return m.id; });
     QString nextCursor;
     const auto cursor = data.find("nextCursor");
     if (cursor != data.end() && cursor->is_string()) nextCursor = QString::fromStdString(cursor->get<std::string>());

@@ -17,6 +17,8 @@
 #include "data/pet/pet_change_notifier.h"
 #include "entity/pet/pet_home_entity.h"
 #include "entity/pet/pet_journal_records.h"
+#include "pages/pet/kit/pet_change_source.h"
+#include "pages/pet/kit/pet_fetch_services.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -30,24 +32,20 @@ class AccountRequestGuard;
 class CancelToken;
 class PetCoordinatorApi;
 
-class PetJournalLogic : public std::enable_shared_from_this<PetJournalLogic> {
+class PetJournalLogic : public PetChangeSource, public std::enable_shared_from_this<PetJournalLogic> {
 public:
     static constexpr const char *kOffline = "请联网后重试";
     static constexpr const char *kNotUpdated = "日记暂未更新";
 
     // One request's data (benchmarks answer without a service); throws like _request.
     using Fetch = std::function<QCoro::Task<core::Json>(core::Json query, std::shared_ptr<CancelToken> cancel)>;
-    struct Services {
-        PetCoordinatorApi *coordinator = nullptr; // none: the process's coordinator
-        std::function<qint64()> session;          // none: the account's session generation
-        Fetch fetch;                              // none: _request
-    };
+    // A fetch of none: _request.
+    using Services = PetFetchServices<Fetch>;
 
     static std::shared_ptr<PetJournalLogic> create();
     static std::shared_ptr<PetJournalLogic> create(Services services);
     ~PetJournalLogic();
-    PetJournalLogic(const PetJournalLogic &) = delete;
-    PetJournalLogic &operator=(const PetJournalLogic &) = delete;
+    Q_DISABLE_COPY(PetJournalLogic)
 
     // One request to the journal: a first page (empty "cursor") refreshes the home first
     // and fails with "请联网后重试" when that refresh answers false; a status other than
@@ -86,11 +84,6 @@ public:
     void syncSession();
     void dispose();
 
-    [[nodiscard]] PetChangeNotifier::Subscription listen(std::function<void()> listener)
-    {
-        return m_changes.listen(std::move(listener));
-    }
-
 private:
     explicit PetJournalLogic(Services services);
     void notify() { m_changes.notify(); }
@@ -117,7 +110,6 @@ private:
     QList<PetDiaryDayEntity> m_days;
     bool m_disposed = false;
     bool m_closed = false;
-    PetChangeNotifier m_changes;
 };
 
 // The journal position of a reply: the integer as sent (a 64-bit value never passes

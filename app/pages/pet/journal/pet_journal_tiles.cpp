@@ -75,18 +75,6 @@ QCoro::Task<> composeJournalStill(QString key, QString animation, QString head, 
         if (view) view->update();
 }
 
-QImage journalPlainStill(const QString &animation)
-{
-    static QHash<QString, QImage> pictures;
-    const QString path = PetAssets::stillPath(animation);
-    const auto found = pictures.constFind(path);
-    if (found != pictures.constEnd()) return *found;
-    const std::optional<QByteArray> bytes = PetAssets::read(path);
-    QImage image = bytes ? QImage::fromData(*bytes) : QImage();
-    if (!image.isNull()) pictures.insert(path, image);
-    return image;
-}
-
 QString journalDay(qint64 millis)
 {
     return PetClock::day(millis);
@@ -161,7 +149,7 @@ void PetMemoryStill::paint(QPainter &painter, const QRect &box, const QString &k
         painter.drawPixmap(box, *picture);
         return;
     }
-    const QImage plain = journalPlainStill(animation);
+    const QImage plain = PetAssets::stillImage(animation);
     if (plain.isNull()) return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

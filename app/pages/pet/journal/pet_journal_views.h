@@ -28,6 +28,7 @@
 class PetArt;
 class PetPressable;
 class PetGameButton;
+class PetPanelTabs;
 class QPainter;
 class QVBoxLayout;
 
@@ -179,6 +180,15 @@ private:
     PetPressable *m_toggle = nullptr;
 };
 
+// ---- filtered lists ----
+
+// The pieces the journal's filtered lists (keepsake rewards, story chapters) share: the
+// filter tabs with `selected` lit (a tap hands over its filter), and the centred muted
+// line shown when no entry passes.
+PetPanelTabs *petJournalFilterTabs(const QStringList &filters, QString (*label)(const QString &),
+                                   const QString &selected, std::function<void(const QString &)> onSelect);
+QLabel *petJournalEmptyLine(const QString &text);
+
 // ---- keepsake rewards ----
 
 struct PetKeepsakeRewardsState {
@@ -211,6 +221,7 @@ public:
 private:
     void revealInitialReward();
     void build();
+    void showMore();
 
     QList<PetKeepsakeRewardEntity> m_rewards;
     std::function<void(const PetKeepsakeRewardEntity &)> m_onOpenCollection;

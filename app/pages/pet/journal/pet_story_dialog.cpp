@@ -96,10 +96,7 @@ QString PetStoryDialog::statusText() const
 
 void PetStoryDialog::rebuild()
 {
-    if (m_frame) {
-        m_frame->hide();
-        m_frame->deleteLater();
-    }
+    petpanel::retire(m_frame);
     m_frame = nullptr;
     m_choices.clear();
     m_status = nullptr;

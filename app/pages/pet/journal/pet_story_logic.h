@@ -9,6 +9,7 @@
 #include "data/pet/pet_change_notifier.h"
 #include "entity/pet/pet_home_entity.h"
 #include "entity/pet/pet_journal_records.h"
+#include "pages/pet/kit/pet_change_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -19,7 +20,7 @@
 
 class PetCoordinatorApi;
 
-class PetStoryLogic : public std::enable_shared_from_this<PetStoryLogic> {
+class PetStoryLogic : public PetChangeSource, public std::enable_shared_from_this<PetStoryLogic> {
 public:
     static constexpr const char *kMissingMemory = "请刷新日记，查看这次回应。";
 
@@ -48,11 +49,6 @@ public:
     QCoro::Task<> choose(QString choiceCode);
     void dispose();
 
-    [[nodiscard]] PetChangeNotifier::Subscription listen(std::function<void()> listener)
-    {
-        return m_changes.listen(std::move(listener));
-    }
-
 private:
     PetStoryLogic(std::function<bool()> canAct, PetStoryEntity story, Services services);
 
@@ -65,5 +61,4 @@ private:
     bool m_busy = false;
     QString m_error;
     std::optional<PetMemoryEntity> m_memory;
-    PetChangeNotifier m_changes;
 };

@@ -88,30 +88,21 @@ void PetStoryChapters::build()
     m_codes.clear();
     m_more = nullptr;
     const PetScenePalette palette = PetScenePalette::current();
-    auto *content = new QWidget;
+    QVBoxLayout *column = nullptr;
+    QWidget *content = petpanel::column(&column, QMargins(0, 8, 0, 12), 8);
     m_content = content;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 8, 0, 12);
-    column->setSpacing(8);
     column->addWidget(petpanel::label(QStringLiteral("每个达标写作日留下一篇，每天最多遇见一篇。"), 12, palette.mutedInk()));
     const QPointer<PetStoryChapters> self(this);
-    PetPanelTabs::Tabs tabs;
-    for (const QString &f : petStoryChapterFilters()) tabs << qMakePair(QVariant(f), petStoryChapterFilterLabel(f));
-    column->addWidget(new PetPanelTabs(tabs, QVariant(m_state->filter), [self](const QVariant &value) {
-        if (self) self->selectFilter(value.toString());
-    }));
+    column->addWidget(petJournalFilterTabs(petStoryChapterFilters(), petStoryChapterFilterLabel, m_state->filter,
+                                           [self](const QString &filter) {
+                                               if (self) self->selectFilter(filter);
+                                           }));
     const QList<PetStoryChapterEntity> visible = petVisibleChapters(m_chapters, m_state->filter);
-    if (visible.isEmpty()) {
-        QLabel *empty = petpanel::label(petStoryChapterEmptyText(m_state->filter), 13, palette.mutedInk());
-        empty->setAlignment(Qt::AlignHCenter);
-        column->addWidget(empty);
-    }
+    if (visible.isEmpty()) column->addWidget(petJournalEmptyLine(petStoryChapterEmptyText(m_state->filter)));
     for (int i = 0; i < visible.size() && i < m_state->shown; ++i) {
         const PetStoryChapterEntity &chapter = visible[i];
-        auto *block = new QWidget;
-        auto *b = new QVBoxLayout(block);
-        b->setContentsMargins(0, 6, 0, 6);
-        b->setSpacing(4);
+        QVBoxLayout *b = nullptr;
+        QWidget *block = petpanel::column(&b, QMargins(0, 6, 0, 6), 4);
         b->addWidget(petpanel::label(chapter.title, 14, palette.ink(), QFont::Bold));
         b->addWidget(petpanel::label(petStoryChapterLine(chapter), 12, palette.mutedInk()));
         auto *pressable = new PetPressable(block);
@@ -131,12 +122,16 @@ void PetStoryChapters::build()
     }
     if (m_state->shown < visible.size()) {
         m_more = new PetGameButton(QStringLiteral("再看 6 章"), [self] {
-            if (!self) return;
-            self->m_state->shown += kBatch;
-            self->build();
+            if (self) self->showMore();
         });
         column->addWidget(m_more, 0, Qt::AlignHCenter);
     }
     m_layout->addWidget(content);
     content->show();
+}
+
+void PetStoryChapters::showMore()
+{
+    m_state->shown += kBatch;
+    build();
 }

@@ -53,6 +53,7 @@ public:
 
 private:
     void build();
+    void showMore();
 
     QList<PetStoryChapterEntity> m_chapters;
     std::function<void(const PetStoryChapterEntity &)> m_onOpen;

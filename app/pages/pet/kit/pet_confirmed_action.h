@@ -9,6 +9,7 @@
 
 #include "core/json/json.h"
 #include "data/pet/pet_change_notifier.h"
+#include "pages/pet/kit/pet_change_source.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -20,7 +21,7 @@
 class PetCoordinatorApi;
 struct PetHomeEntity;
 
-class PetConfirmedAction : public std::enable_shared_from_this<PetConfirmedAction> {
+class PetConfirmedAction : public PetChangeSource, public std::enable_shared_from_this<PetConfirmedAction> {
 public:
     // What a controller uses of its surroundings; tests replace any of them.
     struct Services {
@@ -43,15 +44,18 @@ public:
     // Ends the controller: a waiting operation ends silently, the prompt closes.
     void dispose();
 
-    [[nodiscard]] PetChangeNotifier::Subscription listen(std::function<void()> listener)
-    {
-        return m_changes.listen(std::move(listener));
-    }
-
 protected:
     PetConfirmedAction(const QString &tagPrefix, Services services);
     // Follows the coordinator's changes; called once the controller is owned.
     void attach();
+    // Owns a new controller and attaches it (what every controller's create() does).
+    template<typename Controller>
+    static std::shared_ptr<Controller> owned(Controller *controller)
+    {
+        std::shared_ptr<Controller> result(controller);
+        static_cast<PetConfirmedAction *>(controller)->attach();
+        return result;
+    }
 
     // The coordinator is ready with a home, idle, without a pending action, and (when
     // asked) the pet has hatched.
@@ -85,6 +89,5 @@ private:
     quint64 m_serial = 0;
     bool m_busy = false;
     bool m_disposed = false;
-    PetChangeNotifier m_changes;
     PetChangeNotifier::Subscription m_coordinatorSubscription;
 };

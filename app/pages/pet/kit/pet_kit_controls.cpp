@@ -21,6 +21,18 @@ void petKitSetTextColour(QWidget *w, const QColor &colour)
     w->setPalette(palette);
 }
 
+// An SVG icon, `side` × `side` in ink, centred in a holder of its own.
+QWidget *petKitCentredGlyph(const QString &icon, int side)
+{
+    auto *glyph = new SvgAssetWidget({icon, double(side), PetScenePalette::current().ink()});
+    glyph->setFixedSize(side, side);
+    auto *holder = new QWidget;
+    auto *center = new QHBoxLayout(holder);
+    center->setContentsMargins(0, 0, 0, 0);
+    center->addWidget(glyph, 0, Qt::AlignCenter);
+    return holder;
+}
+
 // The box under a game button's label.
 class PetButtonBox : public QWidget {
 public:
@@ -29,12 +41,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const PetScenePalette palette = PetScenePalette::current();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(m_highlighted ? palette.accent() : palette.line(), 1.2));
-        p.setBrush(m_highlighted ? palette.accent() : palette.paper());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 10, 10);
+        petPaintChoiceBox(this, m_highlighted, PetScenePalette::current().paper(), 1.2, 10);
     }
 
 private:
@@ -77,8 +84,18 @@ private:
 
 } // namespace
 
+void PetPressableControl::wrap(QWidget *look, const QString &label, std::function<void()> onTap)
+{
+    m_pressable = new PetPressable(look);
+    m_pressable->setOnTap(std::move(onTap));
+    m_pressable->setLabel(label);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pressable);
+}
+
 PetGameButton::PetGameButton(const QString &label, std::function<void()> onTap, bool highlighted, QWidget *parent)
-    : QWidget(parent), m_highlighted(highlighted)
+    : PetPressableControl(parent), m_highlighted(highlighted)
 {
     m_box = new PetButtonBox(highlighted);
     auto *boxLayout = new QVBoxLayout(m_box);
@@ -91,13 +108,8 @@ PetGameButton::PetGameButton(const QString &label, std::function<void()> onTap, 
     boxLayout->addWidget(m_label);
     m_box->setMinimumHeight(kMinHeight);
 
-    m_pressable = new PetPressable(m_box);
-    m_pressable->setOnTap(std::move(onTap));
     // The label text is what assistive technology hears.
-    m_pressable->setLabel(label);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pressable);
+    wrap(m_box, label, std::move(onTap));
     applyColours();
 }
 
@@ -114,24 +126,13 @@ void PetGameButton::changeEvent(QEvent *event)
 }
 
 PetRoundAction::PetRoundAction(const QString &icon, const QString &label, std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent)
+    : PetPressableControl(parent)
 {
-    const PetScenePalette palette = PetScenePalette::current();
-    auto *glyph = new SvgAssetWidget({icon, 21.0, palette.ink()});
-    glyph->setFixedSize(21, 21);
-    auto *holder = new QWidget;
-    auto *center = new QHBoxLayout(holder);
-    center->setContentsMargins(0, 0, 0, 0);
-    center->addWidget(glyph, 0, Qt::AlignCenter);
+    QWidget *holder = petKitCentredGlyph(icon, 21);
     // A 48 × 48 card: the padding centres the icon inside it.
     auto *paper = new PetPaper(holder, QMargins(13, 13, 13, 13), 19, false);
     paper->setFixedSize(48, 48 + PetPaper::kRaisedStrip);
-    m_pressable = new PetPressable(paper);
-    m_pressable->setOnTap(std::move(onTap));
-    m_pressable->setLabel(label);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pressable);
+    wrap(paper, label, std::move(onTap));
 }
 
 QString PetIllustratedIcon::assetPath(const QString &name)
@@ -165,21 +166,11 @@ PetGameSection::PetGameSection(const QString &title, QWidget *child, QWidget *pa
 }
 
 PetPanelIcon::PetPanelIcon(const QString &icon, const QString &label, std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent)
+    : PetPressableControl(parent)
 {
-    auto *glyph = new SvgAssetWidget({icon, 16.0, PetScenePalette::current().ink()});
-    auto *holder = new QWidget;
+    QWidget *holder = petKitCentredGlyph(icon, 16);
     holder->setFixedSize(kSide, kSide);
-    auto *center = new QHBoxLayout(holder);
-    center->setContentsMargins(0, 0, 0, 0);
-    glyph->setFixedSize(16, 16);
-    center->addWidget(glyph, 0, Qt::AlignCenter);
-    m_pressable = new PetPressable(holder);
-    m_pressable->setOnTap(std::move(onTap));
-    m_pressable->setLabel(label);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pressable);
+    wrap(holder, label, std::move(onTap));
     setFixedSize(kSide, kSide);
 }
 

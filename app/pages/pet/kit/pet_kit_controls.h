@@ -15,16 +15,30 @@
 class PetPressable;
 class QLabel;
 
+// A control that is one pressable around its look, filling the control; the pressable
+// takes the taps and says the label to assistive technology.
+class PetPressableControl : public QWidget {
+public:
+    PetPressable *pressable() const { return m_pressable; }
+
+protected:
+    using QWidget::QWidget;
+    // Puts `look` into the pressable that fills this control.
+    void wrap(QWidget *look, const QString &label, std::function<void()> onTap);
+
+private:
+    PetPressable *m_pressable = nullptr;
+};
+
 // A label on a rounded box at least 36 px high: highlighted (accent fill, onAccent text)
 // or plain (paper fill, line border, ink text). Without a tap it shows at 48 %.
-class PetGameButton : public QWidget {
+class PetGameButton : public PetPressableControl {
 public:
     static constexpr int kMinHeight = 36;
 
     PetGameButton(const QString &label, std::function<void()> onTap, bool highlighted = false,
                   QWidget *parent = nullptr);
 
-    PetPressable *pressable() const { return m_pressable; }
     QLabel *labelWidget() const { return m_label; }
     bool highlighted() const { return m_highlighted; }
 
@@ -35,20 +49,15 @@ private:
     void applyColours();
 
     bool m_highlighted;
-    PetPressable *m_pressable = nullptr;
     QLabel *m_label = nullptr;
     QWidget *m_box = nullptr;
 };
 
 // An SVG icon (21 px, ink) in a 48 × 48 raised card; the label is for assistive
 // technology only.
-class PetRoundAction : public QWidget {
+class PetRoundAction : public PetPressableControl {
 public:
     PetRoundAction(const QString &icon, const QString &label, std::function<void()> onTap, QWidget *parent = nullptr);
-    PetPressable *pressable() const { return m_pressable; }
-
-private:
-    PetPressable *m_pressable = nullptr;
 };
 
 // "assets/pet/courtyard/icons/<name>.svg" at `size` × `size`, hidden from assistive
@@ -66,14 +75,10 @@ public:
 };
 
 // A header icon: the SVG at 16 px, ink, centred in 40 × 40.
-class PetPanelIcon : public QWidget {
+class PetPanelIcon : public PetPressableControl {
 public:
     static constexpr int kSide = 40;
     PetPanelIcon(const QString &icon, const QString &label, std::function<void()> onTap, QWidget *parent = nullptr);
-    PetPressable *pressable() const { return m_pressable; }
-
-private:
-    PetPressable *m_pressable = nullptr;
 };
 
 // Tabs of equal width in the given order; the one whose value equals `selected` is ink,

@@ -13,7 +13,6 @@
 #include <functional>
 
 class PetPanelIcon;
-class QLabel;
 class QVBoxLayout;
 
 class PetPanelFrame : public QWidget {

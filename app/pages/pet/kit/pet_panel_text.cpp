@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -33,6 +34,15 @@ void setColour(QLabel *label, const QColor &colour)
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, colour);
     label->setPalette(p);
+}
+
+QWidget *column(QVBoxLayout **column, const QMargins &margins, int spacing)
+{
+    auto *box = new QWidget;
+    *column = new QVBoxLayout(box);
+    (*column)->setContentsMargins(margins);
+    (*column)->setSpacing(spacing);
+    return box;
 }
 
 QScrollArea *paperScroll(QWidget *body, QWidget *parent)

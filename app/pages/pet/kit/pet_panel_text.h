@@ -7,10 +7,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMargins>
 #include <QString>
 
 class QLabel;
 class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 namespace petpanel {
@@ -22,6 +24,9 @@ QFont font(double pixels, QFont::Weight weight = QFont::Normal);
 QLabel *label(const QString &text, double pixels, const QColor &colour, QFont::Weight weight = QFont::Normal,
               bool wrap = true);
 void setColour(QLabel *label, const QColor &colour);
+// A widget holding a vertical layout with `margins` and rows `spacing` apart; the layout
+// goes to `column`.
+QWidget *column(QVBoxLayout **column, const QMargins &margins, int spacing);
 // A vertical scroll area without frame or fill, so the panel's paper shows through: its
 // content follows its width; `body`, when given, is put in without a fill of its own. No
 // style sheet: under one every widget inside would be polished by the style sheet engine

@@ -63,14 +63,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(PetScenePalette::current().paper());
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
+    void paintEvent(QPaintEvent *) override { petPaintPaper(this, 8); }
 };
 
 } // namespace

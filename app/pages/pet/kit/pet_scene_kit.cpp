@@ -1,5 +1,6 @@
 #include "pages/pet/kit/pet_scene_kit.h"
 
+#include "utils/motion_preferences.h"
 #include "utils/theme_util.h"
 #include "widget/accessible_info.h"
 
@@ -132,7 +133,7 @@ void PetPaper::paintEvent(QPaintEvent *)
     p.drawRoundedRect(card, m_radius, m_radius);
 }
 
-PetPressable::PetPressable(QWidget *child, QWidget *parent) : QWidget(parent)
+PetPressable::PetPressable(QWidget *child, QWidget *parent) : PetTapTarget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -201,7 +202,35 @@ void PetPressable::refreshAccessibility()
     }
 }
 
-void PetPressable::tap()
+quint64 petListenMotion(const std::shared_ptr<int> &alive, std::function<void()> onChange)
+{
+    const std::weak_ptr<int> weak = alive;
+    return MotionPreferences::listen([weak, onChange = std::move(onChange)] {
+        if (!weak.expired()) onChange();
+    });
+}
+
+void petPaintPaper(QWidget *widget, double radius)
+{
+    QPainter p(widget);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(PetScenePalette::current().paper());
+    p.drawRoundedRect(QRectF(widget->rect()), radius, radius);
+}
+
+void petPaintChoiceBox(QWidget *widget, bool lit, const QColor &fill, double penWidth, double radius)
+{
+    const PetScenePalette palette = PetScenePalette::current();
+    QPainter p(widget);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(lit ? palette.accent() : palette.line(), penWidth));
+    p.setBrush(lit ? palette.accent() : fill);
+    const double inset = penWidth / 2;
+    p.drawRoundedRect(QRectF(widget->rect()).adjusted(inset, inset, -inset, -inset), radius, radius);
+}
+
+void PetTapTarget::tap()
 {
     if (m_onTap) {
         const auto onTap = m_onTap; // the tap may rebuild this control
@@ -209,13 +238,13 @@ void PetPressable::tap()
     }
 }
 
-void PetPressable::mousePressEvent(QMouseEvent *event)
+void PetTapTarget::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = event->button() == Qt::LeftButton;
     event->accept();
 }
 
-void PetPressable::mouseReleaseEvent(QMouseEvent *event)
+void PetTapTarget::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
@@ -223,7 +252,7 @@ void PetPressable::mouseReleaseEvent(QMouseEvent *event)
     if (click) tap();
 }
 
-void PetPressable::keyPressEvent(QKeyEvent *event)
+void PetTapTarget::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QGraphicsOpacityEffect;
@@ -47,6 +48,17 @@ struct PetScenePalette {
                + QStringLiteral(".webp");
     }
 };
+
+// Listens to the motion preferences for a view: `onChange` runs on a change while
+// `alive` lives. Gives the id to unlisten with.
+quint64 petListenMotion(const std::shared_ptr<int> &alive, std::function<void()> onChange);
+
+// Fills the whole of `widget` with the paper colour, its corners `radius` round.
+void petPaintPaper(QWidget *widget, double radius);
+
+// A choice's rounded box over the whole of `widget`: accent, lined in accent, when `lit`,
+// else `fill` under the line colour; the line, `penWidth` wide, stays inside the widget.
+void petPaintChoiceBox(QWidget *widget, bool lit, const QColor &fill, double penWidth, double radius);
 
 // A child on the paper colour with rounded corners: flat (a thin line) or raised (an
 // outline, a hard lower edge and a soft shadow). A raised card keeps a strip below the
@@ -84,17 +96,13 @@ private:
 // Makes its child a control: enabled when it has a tap callback (pointing hand, taps go
 // through), faded to 48 % when disabled, announced as a button (or, when `toggled` is
 // given, as a toggle in that state) with `label` in place of what the child would say.
-class PetPressable : public QWidget {
+// A widget that a left click released over it, or Space, Return or Enter, taps: the tap
+// runs its `onTap` (none: nothing).
+class PetTapTarget : public QWidget {
 public:
-    explicit PetPressable(QWidget *child, QWidget *parent = nullptr);
+    using QWidget::QWidget;
 
-    void setOnTap(std::function<void()> onTap);
     bool enabledForTap() const { return static_cast<bool>(m_onTap); }
-    void setLabel(const QString &label);
-    // Announced only when the control is not a toggle.
-    void setSelected(bool selected);
-    void setToggled(std::optional<bool> toggled);
-    void setFadeWhenDisabled(bool fade);
     // Runs the tap (as a click would); nothing when disabled.
     void tap();
 
@@ -103,13 +111,28 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
+    std::function<void()> m_onTap;
+
+private:
+    bool m_pressed = false;
+};
+
+class PetPressable : public PetTapTarget {
+public:
+    explicit PetPressable(QWidget *child, QWidget *parent = nullptr);
+
+    void setOnTap(std::function<void()> onTap);
+    void setLabel(const QString &label);
+    // Announced only when the control is not a toggle.
+    void setSelected(bool selected);
+    void setToggled(std::optional<bool> toggled);
+    void setFadeWhenDisabled(bool fade);
+
 private:
     void refreshLook();
     void refreshAccessibility();
 
-    std::function<void()> m_onTap;
     bool m_fade = true;
-    bool m_pressed = false;
     bool m_selected = false;
     std::optional<bool> m_toggled;
     QGraphicsOpacityEffect *m_opacity = nullptr;

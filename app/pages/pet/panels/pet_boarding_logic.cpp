@@ -17,9 +17,7 @@ QString petBoardingTime(const PetBoardingEntity &boarding)
 
 std::shared_ptr<PetBoardingLogic> PetBoardingLogic::create(Confirm confirm, Services services)
 {
-    std::shared_ptr<PetBoardingLogic> logic(new PetBoardingLogic(std::move(confirm), std::move(services)));
-    logic->attach();
-    return logic;
+    return owned(new PetBoardingLogic(std::move(confirm), std::move(services)));
 }
 
 PetBoardingLogic::PetBoardingLogic(Confirm confirm, Services services)

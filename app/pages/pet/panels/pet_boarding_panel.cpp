@@ -40,12 +40,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const PetScenePalette palette = PetScenePalette::current();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(m_selected ? palette.accent() : palette.line(), 1));
-        p.setBrush(m_selected ? palette.accent() : palette.well());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        petPaintChoiceBox(this, m_selected, PetScenePalette::current().well(), 1, 10);
     }
 
 private:
@@ -87,10 +82,7 @@ PetBoardingPanel::PetBoardingPanel(std::shared_ptr<PetSceneLogic> scene, QWidget
 
 void PetBoardingPanel::refresh()
 {
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    petpanel::retire(m_content);
     m_grid = nullptr;
     m_tiles.clear();
     m_start = nullptr;

@@ -38,11 +38,7 @@ QWidget *careRow(QWidget *left, QWidget *right)
 
 QWidget *careColumn(QVBoxLayout **column, int spacing = 6)
 {
-    auto *box = new QWidget;
-    *column = new QVBoxLayout(box);
-    (*column)->setContentsMargins(0, 0, 0, 0);
-    (*column)->setSpacing(spacing);
-    return box;
+    return petpanel::column(column, QMargins(), spacing);
 }
 
 QString carePending(qint64 pending)
@@ -202,10 +198,7 @@ PetWritingNotice::PetWritingNotice(PetCoordinatorApi &coordinator, QWidget *pare
 void PetWritingNotice::refresh()
 {
     const QString text = m_coordinator.writingNotice();
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    petpanel::retire(m_content);
     m_toggle = nullptr;
     m_dismiss = nullptr;
     m_shown = text;
@@ -304,10 +297,7 @@ PetCarePanel::PetCarePanel(std::shared_ptr<PetSceneLogic> scene, std::function<v
 
 void PetCarePanel::refresh()
 {
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    petpanel::retire(m_content);
     m_actions = nullptr;
     m_boardingRow = nullptr;
     QVBoxLayout *column = nullptr;

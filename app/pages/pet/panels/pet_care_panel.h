@@ -22,7 +22,6 @@ class PetGameButton;
 class PetPressable;
 class PetSceneLogic;
 class QBoxLayout;
-class QLabel;
 class QVBoxLayout;
 
 // One of today's three care tiers.

@@ -143,8 +143,9 @@ int PetItemList::columnsFor(int width)
 // ---- the drawn controls ----
 
 PetTileControl::PetTileControl(const QString &label, std::function<void()> onTap, QWidget *parent)
-    : QWidget(parent), m_onTap(std::move(onTap))
+    : PetTapTarget(parent)
 {
+    m_onTap = std::move(onTap);
     // The role first: assistive technology may ask about the control as soon as its
     // enabled state is set.
     AccessibleInfo::setRole(this, QAccessible::Button);
@@ -168,14 +169,6 @@ void PetTileControl::applyTapState()
     else unsetCursor();
 }
 
-void PetTileControl::tap()
-{
-    if (m_onTap) {
-        const auto onTap = m_onTap; // the tap may rebuild this control
-        onTap();
-    }
-}
-
 void PetTileControl::paintFocus(QPainter &painter, const QRectF &box, double radius)
 {
     painter.save();
@@ -184,30 +177,6 @@ void PetTileControl::paintFocus(QPainter &painter, const QRectF &box, double rad
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(box.adjusted(-2, -2, 2, 2), radius + 2, radius + 2);
     painter.restore();
-}
-
-void PetTileControl::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = event->button() == Qt::LeftButton;
-    event->accept();
-}
-
-void PetTileControl::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    event->accept();
-    if (click) tap();
-}
-
-void PetTileControl::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        tap();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void PetTileControl::focusInEvent(QFocusEvent *event)

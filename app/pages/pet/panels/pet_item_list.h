@@ -6,6 +6,7 @@
 
 #include "entity/pet/pet_catalogue_records.h"
 #include "entity/pet/pet_home_entity.h"
+#include "pages/pet/kit/pet_scene_kit.h"
 #include "widget/accessible_info.h"
 
 #include <QList>
@@ -49,31 +50,22 @@ private:
 // owner draws the card, the control's look included, so a shop tab of a hundred goods
 // stays a hundred small widgets). With a tap it takes clicks, Space and Enter and tab
 // focus; without one it is disabled. Announced as a button with its label.
-class PetTileControl : public QWidget, public AccessibleActivatable {
+class PetTileControl : public PetTapTarget, public AccessibleActivatable {
 public:
     PetTileControl(const QString &label, std::function<void()> onTap, QWidget *parent = nullptr);
 
-    bool enabledForTap() const { return static_cast<bool>(m_onTap); }
     // Enabled (tab focus, pointing hand) with a tap, disabled without.
     void setOnTap(std::function<void()> onTap);
-    // Runs the tap (as a click would); nothing when disabled.
-    void tap();
     void accessibleActivate() override { tap(); }
     // The keyboard focus ring its owner draws around `box` while the control has focus.
     static void paintFocus(QPainter &painter, const QRectF &box, double radius);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void applyTapState();
-
-    std::function<void()> m_onTap;
-    bool m_pressed = false;
 };
 
 // A game button's look (PetGameButton's: a rounded box, its label centred, at 48 % when

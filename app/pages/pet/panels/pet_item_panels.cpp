@@ -110,11 +110,9 @@ void PetItemPanel::refresh()
     });
     m_layout->addWidget(m_tabs);
 
-    auto *content = new QWidget;
+    QVBoxLayout *column = nullptr;
+    QWidget *content = petpanel::column(&column, QMargins(0, 4, 0, 8), 8);
     content->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 4, 0, 8);
-    column->setSpacing(8);
     fillBody(column);
     column->addStretch(1);
     m_scroll->setWidget(content);

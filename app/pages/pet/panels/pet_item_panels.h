@@ -19,7 +19,6 @@
 #include <memory>
 
 class PetItemList;
-class PetPanelTabs;
 class PetSceneLogic;
 class QScrollArea;
 class QVBoxLayout;

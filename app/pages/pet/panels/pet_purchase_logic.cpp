@@ -14,9 +14,7 @@ QString petEffectText(const QString &itemType, qint64 effectValue)
 
 std::shared_ptr<PetPurchaseLogic> PetPurchaseLogic::create(Confirm confirm, Services services)
 {
-    std::shared_ptr<PetPurchaseLogic> logic(new PetPurchaseLogic(std::move(confirm), std::move(services)));
-    logic->attach();
-    return logic;
+    return owned(new PetPurchaseLogic(std::move(confirm), std::move(services)));
 }
 
 PetPurchaseLogic::PetPurchaseLogic(Confirm confirm, Services services)
@@ -31,38 +29,41 @@ std::function<QCoro::Task<bool>()> PetPurchaseLogic::asking(PetPurchasePrompt pr
     return [confirm, prompt] { return confirm(prompt); };
 }
 
+QCoro::Task<> PetPurchaseLogic::purchase(QString action, core::Json args, QString name, QString detail, qint64 price,
+                                         QString successToast)
+{
+    Operation op;
+    op.action = std::move(action);
+    op.args = std::move(args);
+    op.confirm = asking({QStringLiteral("购买") + name, detail, QStringLiteral("%1 积分 · 购买").arg(price), tag()});
+    op.recheck = [this] { return ready(true); };
+    op.recheckToast = QStringLiteral("状态已更新，请重新确认");
+    op.successToast = std::move(successToast);
+    QCoro::Task<> running = perform(std::move(op));
+    co_await std::move(running);
+}
+
 QCoro::Task<> PetPurchaseLogic::buy(PetItemEntity item)
 {
     if (busy() || !ready(true) || item.stock == 0 || home()->gold < item.priceGold) co_return;
-    Operation op;
-    op.action = QStringLiteral("buy");
-    op.args = {{"goodsId", item.id},
-               {"expectedGold", item.priceGold},
-               {"expectedItemType", item.itemType.toStdString()},
-               {"expectedEffectValue", item.effectValue}};
-    op.confirm = asking({QStringLiteral("购买") + item.name,
-                         QStringLiteral("放入背包，使用后") + petEffectText(item.itemType, item.effectValue) + QStringLiteral("。"),
-                         QStringLiteral("%1 积分 · 购买").arg(item.priceGold), tag()});
-    op.recheck = [this] { return ready(true); };
-    op.recheckToast = QStringLiteral("状态已更新，请重新确认");
-    op.successToast = QStringLiteral("已放入背包");
-    QCoro::Task<> running = perform(std::move(op));
-    co_await std::move(running);
+    core::Json args = {{"goodsId", item.id},
+                       {"expectedGold", item.priceGold},
+                       {"expectedItemType", item.itemType.toStdString()},
+                       {"expectedEffectValue", item.effectValue}};
+    const QString detail =
+        QStringLiteral("放入背包，使用后") + petEffectText(item.itemType, item.effectValue) + QStringLiteral("。");
+    QCoro::Task<> buying =
+        purchase(QStringLiteral("buy"), std::move(args), item.name, detail, item.priceGold, QStringLiteral("已放入背包"));
+    co_await std::move(buying);
 }
 
 QCoro::Task<> PetPurchaseLogic::buyOutfit(PetOutfitEntity outfit)
 {
     if (busy() || !ready(true) || !outfit.available || outfit.owned || home()->gold < outfit.priceGold) co_return;
-    Operation op;
-    op.action = QStringLiteral("outfit_buy");
-    op.args = {{"code", outfit.code.toStdString()}, {"expectedGold", outfit.priceGold}};
-    op.confirm = asking({QStringLiteral("购买") + outfit.name, QStringLiteral("永久拥有，仅改变外观。"),
-                         QStringLiteral("%1 积分 · 购买").arg(outfit.priceGold), tag()});
-    op.recheck = [this] { return ready(true); };
-    op.recheckToast = QStringLiteral("状态已更新，请重新确认");
-    op.successToast = QStringLiteral("已放入衣橱");
-    QCoro::Task<> running = perform(std::move(op));
-    co_await std::move(running);
+    core::Json args = {{"code", outfit.code.toStdString()}, {"expectedGold", outfit.priceGold}};
+    QCoro::Task<> buying = purchase(QStringLiteral("outfit_buy"), std::move(args), outfit.name,
+                                    QStringLiteral("永久拥有，仅改变外观。"), outfit.priceGold, QStringLiteral("已放入衣橱"));
+    co_await std::move(buying);
 }
 
 QCoro::Task<> PetPurchaseLogic::revivePaid()

@@ -40,6 +40,10 @@ public:
 private:
     PetPurchaseLogic(Confirm confirm, Services services);
     std::function<QCoro::Task<bool>()> asking(PetPurchasePrompt prompt) const;
+    // Buys with the author's consent ("购买<name>", `detail`, "<price> 积分 · 购买"); the
+    // purchase says `successToast` when it went through.
+    QCoro::Task<> purchase(QString action, core::Json args, QString name, QString detail, qint64 price,
+                           QString successToast);
 
     Confirm m_confirm;
 };

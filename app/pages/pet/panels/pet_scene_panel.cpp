@@ -150,10 +150,7 @@ void PetPanelStack::rebuild()
     saveScroll();
     const Shape next = shape();
     m_shape = next;
-    if (m_frame) {
-        m_frame->hide();
-        m_frame->deleteLater();
-    }
+    petpanel::retire(m_frame);
     m_frame = nullptr;
     m_body = nullptr;
     m_notice = nullptr;

@@ -16,7 +16,6 @@
 #include <memory>
 
 class CustomSwitch;
-class PetCoordinatorApi;
 class PetPressable;
 class PetSceneLogic;
 

@@ -24,18 +24,6 @@
 
 namespace {
 
-int petGiftPx(double px)
-{
-    return int(std::lround(TextScale::scaled(px)));
-}
-
-void petGiftColour(QLabel *label, const QColor &colour)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-}
-
 // A rounded box on `well` (or `accent` when highlighted) behind a child.
 class PetGiftBox : public QWidget {
 public:
@@ -50,12 +38,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const PetScenePalette colours = PetScenePalette::current();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(m_highlighted ? colours.accent() : colours.line(), 1));
-        p.setBrush(m_highlighted ? colours.accent() : colours.well());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+        petPaintChoiceBox(this, m_highlighted, PetScenePalette::current().well(), 1, m_radius);
     }
 
 private:
@@ -80,9 +63,9 @@ struct PetGiftTileFonts {
         static PetGiftTileFonts fonts;
         if (fonts.scale != TextScale::factor()) {
             fonts.scale = TextScale::factor();
-            fonts.name = ThemeUtil::uiFont(petGiftPx(14), QFont::DemiBold);
-            fonts.detail = ThemeUtil::uiFont(petGiftPx(12));
-            fonts.mark = ThemeUtil::uiFont(petGiftPx(12), QFont::DemiBold);
+            fonts.name = ThemeUtil::uiFont(petpanel::px(14), QFont::DemiBold);
+            fonts.detail = ThemeUtil::uiFont(petpanel::px(12));
+            fonts.mark = ThemeUtil::uiFont(petpanel::px(12), QFont::DemiBold);
             fonts.height = std::max(PetGiftItemTile::kMinHeight,
                                     16 + QFontMetrics(fonts.name).height() + 2 + QFontMetrics(fonts.detail).height());
         }
@@ -207,7 +190,7 @@ PetGiftNoteOptions::PetGiftNoteOptions(const QString &selected, std::function<vo
         auto *box = new PetGiftBox(14);
         auto *inner = new QHBoxLayout(box);
         inner->setContentsMargins(12, 6, 12, 6);
-        auto *text = PlainTextLabel::create(note.second, ThemeUtil::uiFont(petGiftPx(13)), colours.ink());
+        auto *text = PlainTextLabel::create(note.second, ThemeUtil::uiFont(petpanel::px(13)), colours.ink());
         text->setObjectName(QStringLiteral("petGiftNoteText"));
         inner->addWidget(text);
         auto *chip = new PetPressable(box, this);
@@ -276,7 +259,7 @@ void PetGiftNoteOptions::setSelected(const QString &code)
         static_cast<PetGiftBox *>(m_boxes[i])->setHighlighted(on);
         m_chips[i]->setSelected(on);
         if (auto *text = m_boxes[i]->findChild<QLabel *>(QStringLiteral("petGiftNoteText")))
-            petGiftColour(text, on ? colours.onAccent() : colours.ink());
+            petpanel::setColour(text, on ? colours.onAccent() : colours.ink());
     }
 }
 
@@ -294,19 +277,19 @@ PetGiftChoices::PetGiftChoices(PetVisitEntity visit, QList<PetItemEntity> items,
     column->setContentsMargins(16, 8, 16, 16);
     column->setSpacing(8);
     auto *to = PlainTextLabel::create(QStringLiteral("送给 ") + m_visit.friendEntity.nick,
-                                      ThemeUtil::uiFont(petGiftPx(15), QFont::DemiBold), colours.ink());
+                                      ThemeUtil::uiFont(petpanel::px(15), QFont::DemiBold), colours.ink());
     column->addWidget(to);
     column->addWidget(PlainTextLabel::create(QStringLiteral("本周还可送 ") + QString::number(m_visit.giftsRemaining)
                                                  + QStringLiteral(" 份 · 同一好友每周 1 份"),
-                                             ThemeUtil::uiFont(petGiftPx(13)), colours.ink()));
+                                             ThemeUtil::uiFont(petpanel::px(13)), colours.ink()));
     auto *supply = PlainTextLabel::create(QStringLiteral("每周补给：饱食 70（含投喂）、心情 28、健康 30。收到后可留着用。"),
-                                          ThemeUtil::uiFont(petGiftPx(12)), colours.mutedInk());
+                                          ThemeUtil::uiFont(petpanel::px(12)), colours.mutedInk());
     supply->setWordWrap(true);
     column->addWidget(supply);
 
     if (m_offered.isEmpty()) {
         m_empty = PlainTextLabel::create(QStringLiteral("暂无符合本周补给额度的道具。收到的礼物可使用，不可转赠。"),
-                                         ThemeUtil::uiFont(petGiftPx(13)), colours.mutedInk());
+                                         ThemeUtil::uiFont(petpanel::px(13)), colours.mutedInk());
         m_empty->setAlignment(Qt::AlignCenter);
         m_empty->setWordWrap(true);
         column->addStretch(1);
@@ -328,7 +311,7 @@ PetGiftChoices::PetGiftChoices(PetVisitEntity visit, QList<PetItemEntity> items,
         m_tiles << tile;
     }
     listColumn->addSpacing(4);
-    listColumn->addWidget(PlainTextLabel::create(QStringLiteral("留一句话"), ThemeUtil::uiFont(petGiftPx(14), QFont::DemiBold),
+    listColumn->addWidget(PlainTextLabel::create(QStringLiteral("留一句话"), ThemeUtil::uiFont(petpanel::px(14), QFont::DemiBold),
                                                  colours.ink()));
     m_notes = new PetGiftNoteOptions(m_note, [this](const QString &code) { selectNote(code); });
     listColumn->addWidget(m_notes);

@@ -39,18 +39,6 @@ bool petVisitReducedMotion()
     return MotionPreferences::disableAnimations() || MotionPreferences::accessibleNavigation();
 }
 
-int petVisitPx(double px)
-{
-    return int(std::lround(TextScale::scaled(px)));
-}
-
-void petVisitColour(QLabel *label, const QColor &colour)
-{
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-}
-
 void petVisitButton(PetGameButton *button, const QString &label, std::function<void()> onTap)
 {
     button->labelWidget()->setText(label);
@@ -75,6 +63,15 @@ QString petVisitTwoLines(const QString &text, const QFont &font, int width)
     return fm.elidedText(text, Qt::ElideRight, 2 * width - fm.averageCharWidth() * 2);
 }
 
+// A centred line that wraps, `px` high at the text scale; its text and colour come later.
+QLabel *petVisitCentredLine(double px)
+{
+    QLabel *line = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petpanel::px(px)), QColor());
+    line->setAlignment(Qt::AlignCenter);
+    line->setWordWrap(true);
+    return line;
+}
+
 } // namespace
 
 // ---- stage ----
@@ -91,9 +88,9 @@ PetVisitStage::PetVisitStage(std::shared_ptr<PetVisitLogic> logic, double size, 
     m_speech = new PetSpeechBubble(QStringLiteral("petVisitBubble"), this);
 
     m_ownBox = new QWidget(this);
-    m_ownName = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petVisitPx(13)), QColor(), m_ownBox);
+    m_ownName = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petpanel::px(13)), QColor(), m_ownBox);
     m_ownName->setAlignment(Qt::AlignCenter);
-    m_friendName = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petVisitPx(13), QFont::DemiBold), QColor(), this);
+    m_friendName = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petpanel::px(13), QFont::DemiBold), QColor(), this);
     m_friendName->setAlignment(Qt::AlignCenter);
     rebuildArt();
     refresh();
@@ -163,7 +160,7 @@ void PetVisitStage::refresh()
     m_ownBox->setVisible(logic.duo());
     if (logic.duo()) m_ownArt->setInputs(own);
     m_ownName->setText(QStringLiteral("我家") + (home ? home->pet.name : QStringLiteral("奎洛")));
-    petVisitColour(m_ownName, colours.ink());
+    petpanel::setColour(m_ownName, colours.ink());
 
     // The friend's pet on its nest.
     if (visit) {
@@ -196,7 +193,7 @@ void PetVisitStage::refresh()
         m_friendName->setText(fm.elidedText(pal.petName, Qt::ElideRight, std::max(0, nameWidth)));
         m_friendName->setAccessibleName(pal.petName);
     }
-    petVisitColour(m_friendName, colours.ink());
+    petpanel::setColour(m_friendName, colours.ink());
     showBubble(active ? logic.message() : std::nullopt);
     layoutParts();
     update();
@@ -284,7 +281,7 @@ PetVisitCourtyard::PetVisitCourtyard(std::shared_ptr<PetVisitLogic> logic, std::
     m_avatar = new AvatarWithFrame(avatar);
     m_avatar->hide();
     headerRow->addWidget(m_avatar);
-    m_title = PlainTextLabel::create(QStringLiteral("好友小院"), ThemeUtil::uiFont(petVisitPx(16), QFont::DemiBold), QColor());
+    m_title = PlainTextLabel::create(QStringLiteral("好友小院"), ThemeUtil::uiFont(petpanel::px(16), QFont::DemiBold), QColor());
     m_title->setWordWrap(true);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     headerRow->addWidget(m_title, 1);
@@ -297,9 +294,7 @@ PetVisitCourtyard::PetVisitCourtyard(std::shared_ptr<PetVisitLogic> logic, std::
     auto *placeholderColumn = new QVBoxLayout(placeholderInner);
     placeholderColumn->setContentsMargins(0, 0, 0, 0);
     placeholderColumn->setSpacing(12);
-    m_placeholderText = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petVisitPx(14)), QColor());
-    m_placeholderText->setAlignment(Qt::AlignCenter);
-    m_placeholderText->setWordWrap(true);
+    m_placeholderText = petVisitCentredLine(14);
     placeholderColumn->addWidget(m_placeholderText);
     m_retry = new PetGameButton(QStringLiteral("重试"), {});
     placeholderColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
@@ -311,10 +306,10 @@ PetVisitCourtyard::PetVisitCourtyard(std::shared_ptr<PetVisitLogic> logic, std::
     auto *statusColumn = new QVBoxLayout(statusInner);
     statusColumn->setContentsMargins(0, 0, 0, 0);
     statusColumn->setSpacing(4);
-    m_stateLine = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petVisitPx(14), QFont::DemiBold), QColor());
+    m_stateLine = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petpanel::px(14), QFont::DemiBold), QColor());
     m_stateLine->setAlignment(Qt::AlignCenter);
     statusColumn->addWidget(m_stateLine);
-    m_valuesLine = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petVisitPx(13)), QColor());
+    m_valuesLine = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petpanel::px(13)), QColor());
     m_valuesLine->setAlignment(Qt::AlignCenter);
     statusColumn->addWidget(m_valuesLine);
     m_status = new PetPaper(statusInner, QMargins(14, 10, 14, 10), 14, false);
@@ -331,9 +326,7 @@ PetVisitCourtyard::PetVisitCourtyard(std::shared_ptr<PetVisitLogic> logic, std::
     auto *actionColumn = new QVBoxLayout(m_actions);
     actionColumn->setContentsMargins(0, 0, 0, 0);
     actionColumn->setSpacing(8);
-    m_notice = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petVisitPx(12)), QColor());
-    m_notice->setAlignment(Qt::AlignCenter);
-    m_notice->setWordWrap(true);
+    m_notice = petVisitCentredLine(12);
     actionColumn->addWidget(m_notice);
     m_encourage = new PetGameButton(QStringLiteral("等你回来"), {}, true);
     actionColumn->addWidget(m_encourage);
@@ -346,13 +339,13 @@ PetVisitCourtyard::PetVisitCourtyard(std::shared_ptr<PetVisitLogic> logic, std::
     pairRow->addWidget(m_play, 1);
     pairRow->addWidget(m_feed, 1);
     actionColumn->addWidget(m_pair);
-    m_hint = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petVisitPx(12)), QColor());
+    m_hint = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petpanel::px(12)), QColor());
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setWordWrap(true);
     actionColumn->addWidget(m_hint);
     m_gift = new PetGameButton(QStringLiteral("送一份礼物"), {});
     actionColumn->addWidget(m_gift);
-    m_giftHint = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petVisitPx(12)), QColor());
+    m_giftHint = PlainTextLabel::create(QString(), ThemeUtil::uiFont(petpanel::px(12)), QColor());
     m_giftHint->setAlignment(Qt::AlignCenter);
     m_giftHint->setWordWrap(true);
     actionColumn->addWidget(m_giftHint);
@@ -394,7 +387,7 @@ void PetVisitCourtyard::refresh()
     const QString title = visit ? visit->friendEntity.nick + QStringLiteral("的小院") : QStringLiteral("好友小院");
     m_title->setAccessibleName(title);
     m_title->setText(petVisitTwoLines(title, m_title->font(), m_title->width()));
-    petVisitColour(m_title, colours.ink());
+    petpanel::setColour(m_title, colours.ink());
     m_refresh->pressable()->setOnTap(logic.loading() || logic.busy() ? std::function<void()>()
                                                                       : call(&PetVisitLogic::refresh, "PetVisitCourtyard.refresh"));
 
@@ -404,7 +397,7 @@ void PetVisitCourtyard::refresh()
         m_placeholderText->setText(!valid           ? QStringLiteral("请登录后串门")
                                    : logic.loading() ? QStringLiteral("正在打开小院…")
                                                      : logic.error());
-        petVisitColour(m_placeholderText, colours.ink());
+        petpanel::setColour(m_placeholderText, colours.ink());
         m_retry->setVisible(valid && !logic.loading());
         m_retry->pressable()->setOnTap(call(&PetVisitLogic::refresh, "PetVisitCourtyard.retry"));
     }
@@ -423,8 +416,8 @@ void PetVisitCourtyard::refresh()
                               .arg(qint64(std::llround(pal.health)))
                               .arg(qint64(std::llround(pal.satiety)))
                               .arg(qint64(std::llround(pal.mood))));
-    petVisitColour(m_stateLine, colours.ink());
-    petVisitColour(m_valuesLine, colours.mutedInk());
+    petpanel::setColour(m_stateLine, colours.ink());
+    petpanel::setColour(m_valuesLine, colours.mutedInk());
 
     // The stage re-reads the logic in arrange(), once its size is known.
     if (!m_stage) {
@@ -440,7 +433,7 @@ void PetVisitCourtyard::refresh()
                                                           : QString();
     m_notice->setText(notice);
     m_notice->setVisible(!notice.isEmpty());
-    petVisitColour(m_notice, colours.alert());
+    petpanel::setColour(m_notice, colours.alert());
 
     const bool dead = pal.status == QLatin1String("dead");
     m_encourage->setVisible(dead);
@@ -462,12 +455,12 @@ void PetVisitCourtyard::refresh()
     const bool hinted = logic.canAct() && !dead && (boarding || (!visit->feedDone && !visit->feedHint.isEmpty()));
     m_hint->setVisible(hinted);
     if (hinted) m_hint->setText(boarding ? QStringLiteral("托管中，稍后再来玩") : visit->feedHint);
-    petVisitColour(m_hint, colours.mutedInk());
+    petpanel::setColour(m_hint, colours.mutedInk());
     petVisitButton(m_gift, visit->giftDone ? QStringLiteral("本周已送礼") : QStringLiteral("送一份礼物"),
                    logic.canGift() ? call(&PetVisitLogic::gift, "PetVisitCourtyard.gift") : std::function<void()>());
     m_giftHint->setText(visit->giftHint);
     m_giftHint->setVisible(!visit->giftHint.isEmpty());
-    petVisitColour(m_giftHint, colours.mutedInk());
+    petpanel::setColour(m_giftHint, colours.mutedInk());
     arrange();
 }
 

@@ -21,11 +21,9 @@ class PetNestStage;
 class PetRoundAction;
 class PetSpeechBubble;
 class PetVisitLogic;
-class QGraphicsOpacityEffect;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
-class UiAnimation;
 
 class PetVisitStage : public QWidget {
 public:

@@ -266,18 +266,11 @@ QCoro::Task<> PetVisitLogic::run(QString action, core::Json args, bool quiet)
     m_busy = true;
     notify();
 
-    std::optional<PetActionFeedbackEntity> feedback;
-    bool failed = false;
-    std::optional<QString> stateMessage;
-    try {
-        QCoro::Task<std::optional<PetActionFeedbackEntity>> acting = m_coordinator->act(action, payload);
-        feedback = co_await std::move(acting);
-    } catch (const StateError &error) {
-        failed = true;
-        stateMessage = error.message();
-    } catch (...) {
-        failed = true;
-    }
+    QCoro::Task<PetActOutcome> acting = petActCaught(*m_coordinator, action, payload);
+    const PetActOutcome outcome = co_await std::move(acting);
+    const std::optional<PetActionFeedbackEntity> &feedback = outcome.feedback;
+    const bool failed = outcome.failed;
+    const std::optional<QString> &stateMessage = outcome.stateMessage;
     if (!failed) {
         // No feedback: the coordinator's own session guard dropped the action.
         if (valid() && feedback) {

@@ -15,6 +15,7 @@
 #include "data/pet/pet_change_notifier.h"
 #include "entity/pet/pet_catalogue_records.h"
 #include "entity/pet/pet_social_records.h"
+#include "pages/pet/kit/pet_change_source.h"
 #include "pages/pet/visit/pet_visit_quotes.h"
 
 #include <QCoro/QCoroTask>
@@ -28,10 +29,9 @@
 class AccountRequestGuard;
 class CancelToken;
 class PetCoordinatorApi;
-struct PetActionFeedbackEntity;
 struct PetHomeEntity;
 
-class PetVisitLogic : public std::enable_shared_from_this<PetVisitLogic> {
+class PetVisitLogic : public PetChangeSource, public std::enable_shared_from_this<PetVisitLogic> {
 public:
     static constexpr const char *kTagPrefix = "pet.scene.visit.confirm.";
     static constexpr const char *kStale = "小院暂未更新";
@@ -121,11 +121,6 @@ public:
     bool ownBoarding() const;
     bool friendBoarding() const { return m_visit && m_visit->friendEntity.boarding; }
 
-    [[nodiscard]] PetChangeNotifier::Subscription listen(std::function<void()> listener)
-    {
-        return m_changes.listen(std::move(listener));
-    }
-
 private:
     PetVisitLogic(qint64 targetUserId, Services services);
     void attach();
@@ -177,6 +172,5 @@ private:
     core::TimerHandle m_dayTimer;
     core::TimerHandle m_boardingTimer;
 
-    PetChangeNotifier m_changes;
     PetChangeNotifier::Subscription m_coordinatorSubscription;
 };

@@ -16,9 +16,7 @@ QCoro::Task<bool> unasked()
 
 std::shared_ptr<PetNestLogic> PetNestLogic::create(Confirm confirm, Services services)
 {
-    std::shared_ptr<PetNestLogic> logic(new PetNestLogic(std::move(confirm), std::move(services)));
-    logic->attach();
-    return logic;
+    return owned(new PetNestLogic(std::move(confirm), std::move(services)));
 }
 
 PetNestLogic::PetNestLogic(Confirm confirm, Services services)

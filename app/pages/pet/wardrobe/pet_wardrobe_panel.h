@@ -28,7 +28,6 @@ class PetTileControl;
 class QPainter;
 class QLabel;
 class QScrollArea;
-class QVBoxLayout;
 struct PetHomeEntity;
 
 // The preview stage (a nest around the pet in the previewed outfits) with its caption.

@@ -1,12 +1,11 @@
 #include "pages/spelling/bullets/spelling_danmaku_canvas.h"
 
 #include "core/clock.h"
-#include "pages/spelling/bullets/spelling_danmaku_manager.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
-SpellingDanmakuCanvas::SpellingDanmakuCanvas(QWidget *parent) : QWidget(parent)
+SpellingDanmakuCanvas::SpellingDanmakuCanvas(Paint paint, QWidget *parent) : QWidget(parent), m_paint(std::move(paint))
 {
     setObjectName(QStringLiteral("spellingDanmakuCanvas"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -19,7 +18,8 @@ SpellingDanmakuCanvas::~SpellingDanmakuCanvas() = default;
 
 void SpellingDanmakuCanvas::paintEvent(QPaintEvent *event)
 {
+    if (!m_paint) return;
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    SpellingDanmakuManager::instance().paintItems(painter, QSizeF(size()), core::Clock::instance().monotonicMs());
+    m_paint(painter, QSizeF(size()), core::Clock::instance().monotonicMs());
 }

@@ -1,14 +1,23 @@
 #pragma once
 
 // The one click-through layer over the window that paints every bullet comment and
-// entry notice of SpellingDanmakuManager where it is at this moment. It never takes the
-// pointer or the keyboard focus.
+// entry notice where it is at this moment. It never takes the pointer or the keyboard
+// focus. What it paints comes from its owner (the danmaku manager) through the painter
+// it was given, so the canvas knows nothing of the manager.
 
+#include <QSizeF>
 #include <QWidget>
+
+#include <functional>
+
+class QPainter;
 
 class SpellingDanmakuCanvas : public QWidget {
 public:
-    explicit SpellingDanmakuCanvas(QWidget *parent = nullptr);
+    // Paints everything on screen into `area` as it stands at `nowMs` (monotonic).
+    using Paint = std::function<void(QPainter &painter, QSizeF area, qint64 nowMs)>;
+
+    explicit SpellingDanmakuCanvas(Paint paint, QWidget *parent = nullptr);
     ~SpellingDanmakuCanvas() override;
 
     // As large as the layer allows: it covers the whole window.
@@ -16,4 +25,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    Paint m_paint;
 };

@@ -6,6 +6,7 @@
 #include "entity/room/room_message_entity.h"
 #include "event/app_events.h"
 #include "pages/spelling/bullets/spelling_danmaku_canvas.h"
+#include "pages/spelling/kit/room_dialog_options.h"
 #include "pages/spelling/spelling_logic.h"
 #include "pages/spelling/bullets/spelling_danmaku_motion.h"
 #include "pages/spelling/bullets/spelling_danmaku_style.h"
@@ -346,17 +347,14 @@ void SpellingDanmakuManager::ensureCanvas()
 {
     if (m_canvas.isOpen() || !DialogLayer::host()) return;
     const quint64 generation = ++m_canvasGeneration;
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kCanvasTag);
-    options.maskColor = QColor(Qt::transparent);
-    options.clickMaskDismiss = false;
-    options.backDismiss = false;
-    options.usePenetrate = true;
-    options.permanent = true;
+    DialogOptions options = roomOverlayOptions(kCanvasTag);
     options.bindPage = false;
     options.animation = DialogAnimation::None;
     options.onDismiss = [generation] { instance().onCanvasClosed(generation); };
-    options.builder = [](const DialogHandle &) -> QWidget * { return new SpellingDanmakuCanvas; };
+    options.builder = [](const DialogHandle &) -> QWidget * {
+        return new SpellingDanmakuCanvas(
+            [](QPainter &painter, QSizeF area, qint64 nowMs) { instance().paintItems(painter, area, nowMs); });
+    };
     m_canvas = DialogLayer::show(std::move(options));
 }
 

@@ -6,6 +6,7 @@
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/spelling/floating_entry/spelling_quick_dialogs.h"
+#include "pages/spelling/kit/room_dialog_options.h"
 #include "pages/spelling/spelling_logic.h"
 #include "utils/theme_util.h"
 
@@ -59,13 +60,7 @@ void SpellingGlobalEntry::show()
     if (m_shown) return;
     m_shown = true;
     const quint64 generation = ++m_generation;
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kTag);
-    options.maskColor = QColor(Qt::transparent);
-    options.clickMaskDismiss = false;
-    options.backDismiss = false;
-    options.usePenetrate = true;
-    options.permanent = true;
+    DialogOptions options = roomOverlayOptions(kTag);
     options.animation = DialogAnimation::Fade;
     options.onDismiss = [generation] {
         // A later show has its own overlay.

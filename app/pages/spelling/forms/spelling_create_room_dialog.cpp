@@ -43,51 +43,35 @@ SpellingCreateRoomView::FriendPicker &createPickerSlot()
 
 const bool kCreateRoomReset = core::registerSingletonReset([] { createPickerSlot() = nullptr; });
 
-QLabel *sectionTitle(const QString &text)
+// A column of the form under its section title, its rows 10 apart.
+QWidget *sectionColumn(const QString &title, QVBoxLayout **layout)
 {
-    return PlainTextLabel::create(text, ThemeUtil::uiFont(15, QFont::Medium), ThemeUtil::titleColor());
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(PlainTextLabel::create(title, ThemeUtil::uiFont(15, QFont::Medium), ThemeUtil::titleColor()));
+    *layout = column;
+    return box;
 }
 
 // The invite row: a click area with its text and an arrow.
-class CreateInviteRow : public QWidget {
+class CreateInviteRow : public Tappable<QWidget> {
 public:
-    explicit CreateInviteRow(std::function<void()> onTap) : m_onTap(std::move(onTap))
+    explicit CreateInviteRow(std::function<void()> onTap) : Tappable<QWidget>(std::move(onTap))
     {
-        setCursor(Qt::PointingHandCursor);
         setAccessibleName(QStringLiteral("邀请好友"));
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 QCoro::Task<> sendCreate(core::Json body, std::weak_ptr<bool> alive, QPointer<SpellingCreateRoomView> view,
                          std::function<void(const RoomEntity &)> onCreated)
 {
-    ResponseEntity reply;
-    try {
-        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(API::createRoom(), std::move(body));
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return;
-    }
-    if (reply.status != 200) {
-        // Everything stays as typed for another try (the caller clears the busy mark).
-        SpellingLogic::toast(reply.message);
-        co_return;
-    }
-    std::optional<RoomEntity> room;
-    try {
-        room = RoomEntity::fromResponseData(reply.data);
-    } catch (const RoomReplyFormError &e) {
-        LogUtil::e(QStringLiteral("创建的房间无法读取: ") + QString::fromUtf8(e.what()));
-    }
+    QCoro::Task<std::optional<ResponseEntity>> sending = sendForm(API::createRoom(), std::move(body));
+    const std::optional<ResponseEntity> reply = co_await std::move(sending);
+    // Refused: everything stays as typed for another try (the caller clears the busy mark).
+    if (!reply) co_return;
+    const std::optional<RoomEntity> room = SpellingLogic::readRoomReply(*reply, QStringLiteral("创建的房间无法读取: "));
     QCoro::Task<> closing = DialogLayer::dismiss(QString::fromLatin1(SpellingCreateRoomDialog::kTag));
     co_await std::move(closing);
     if (!room) {
@@ -100,7 +84,7 @@ QCoro::Task<> sendCreate(core::Json body, std::weak_ptr<bool> alive, QPointer<Sp
         co_return;
     }
     if (onCreated) onCreated(*room);
-    if (const auto message = spelling_room_form::invitationToast(reply.data)) {
+    if (const auto message = spelling_room_form::invitationToast(reply->data)) {
         QCoro::Task<> waiting = core::Scheduler::instance().delay(SpellingCreateRoomDialog::kInvitationToastDelayMs);
         co_await std::move(waiting);
         SpellingLogic::toast(*message);
@@ -191,11 +175,8 @@ SpellingCreateRoomView::~SpellingCreateRoomView()
 
 QWidget *SpellingCreateRoomView::buildSettingsColumn()
 {
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    layout->addWidget(sectionTitle(QStringLiteral("拼字设置")));
+    QVBoxLayout *layout = nullptr;
+    QWidget *box = sectionColumn(QStringLiteral("拼字设置"), &layout);
 
     m_target = numberField(QString(), 5, [this](const QString &text) {
         if (m_form.mode != 3) m_form.draft.textControllerForMode(m_form.mode) = text;
@@ -224,18 +205,9 @@ QWidget *SpellingCreateRoomView::buildSettingsColumn()
     auto *difficultyBox = new QWidget;
     auto *difficultyLayout = new QHBoxLayout(difficultyBox);
     difficultyLayout->setContentsMargins(0, 0, 0, 0);
-    m_difficulty = new DropdownField(QString(), [this](DropdownField *field) {
-        DropdownDialog{.anchorContext = field,
-                       .selectedIndex = std::clamp(m_form.difficulty, 1, 4) - 1,
-                       .width = field->width() > 0 ? double(field->width()) : 202.0,
-                       .items = spelling_room_form::difficultyItems(),
-                       .onSelected = [this](int chosen) {
-                           if (chosen < 0 || chosen > 3) return;
-                           m_form.difficulty = chosen + 1;
-                           apply();
-                       }}
-            .show();
-    });
+    m_difficulty = difficultySelect(
+        m_form.difficulty, [](const DropdownField *field) { return field->width() > 0 ? double(field->width()) : 202.0; },
+        [this] { apply(); });
     difficultyLayout->addWidget(m_difficulty, 1);
     difficultyLayout->addWidget(link(QStringLiteral("查看关卡"), [this] {
         previewChallenge(m_form.draft.challengeTarget, m_form.difficulty, false);
@@ -267,17 +239,12 @@ QWidget *SpellingCreateRoomView::buildSettingsColumn()
 
 QWidget *SpellingCreateRoomView::buildInfoColumn()
 {
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    layout->addWidget(sectionTitle(QStringLiteral("房间信息")));
-    m_name = textField(QStringLiteral("默认显示用户名+房间"), [this](const QString &text) { m_form.name = text; });
-    layout->addWidget(labelledRow(QStringLiteral("房间名称"), m_name));
-    m_remark = textField(QStringLiteral("随机备注(可选)"), [this](const QString &text) { m_form.remark = text; });
-    layout->addWidget(labelledRow(QStringLiteral("拼字备注"), m_remark));
-    m_password = numberField(QStringLiteral("6位数字(可选)"), 6, [this](const QString &text) { m_form.password = text; });
-    layout->addWidget(labelledRow(QStringLiteral("房间密码"), m_password));
+    QVBoxLayout *layout = nullptr;
+    QWidget *box = sectionColumn(QStringLiteral("房间信息"), &layout);
+    const RoomInfoFields info = addRoomInfoFields(layout, m_form.name, m_form.remark, m_form.password);
+    m_name = info.name;
+    m_remark = info.remark;
+    m_password = info.password;
 
     auto *switchBox = new QWidget;
     auto *switchLayout = new QHBoxLayout(switchBox);
@@ -374,12 +341,7 @@ void SpellingCreateRoomView::selectInviteFriends()
 
 void SpellingCreateRoomView::createRoom()
 {
-    if (m_creating) return;
-    if (const auto refusal = m_form.validate()) {
-        SpellingLogic::toast(*refusal);
-        return;
-    }
-    m_creating = true;
+    if (!startSending(m_creating, m_form.validate())) return;
     apply();
     QPointer<SpellingCreateRoomView> view(this);
     std::weak_ptr<bool> alive = m_alive;

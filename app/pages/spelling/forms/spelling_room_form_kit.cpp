@@ -10,6 +10,8 @@
 #include "utils/business_text_input_formatter.h"
 #include "utils/theme_util.h"
 #include "widget/dialog/custom_alert_dialog.h"
+#include "widget/dialog/dropdown_dialog.h"
+#include "widget/dialog/dropdown_field.h"
 #include "widget/plain_text_label.h"
 
 #include <QHBoxLayout>
@@ -18,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace spelling_room_form_kit {
 
@@ -48,9 +52,9 @@ void dropSpaces(QLineEdit *field)
     });
 }
 
-class FormLink : public QLabel {
+class FormLink : public Tappable<QLabel> {
 public:
-    FormLink(const QString &text, std::function<void()> onTap) : m_onTap(std::move(onTap))
+    FormLink(const QString &text, std::function<void()> onTap) : Tappable<QLabel>(std::move(onTap))
     {
         setText(text);
         setTextFormat(Qt::PlainText);
@@ -58,36 +62,19 @@ public:
         QPalette p = palette();
         p.setColor(QPalette::WindowText, ThemeUtil::featuredColor());
         setPalette(p);
-        setCursor(Qt::PointingHandCursor);
         setAccessibleName(text);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 QCoro::Task<> runPreview(int target, int difficulty, bool dotted)
 {
-    ResponseEntity reply;
-    try {
-        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(API::previewChallengeRoom(), core::Json{{"target", target}, {"challengeDifficulty", difficulty}});
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return;
-    }
-    if (reply.status != 200) {
-        SpellingLogic::toast(reply.message);
-        co_return;
-    }
+    QCoro::Task<std::optional<ResponseEntity>> sending =
+        sendForm(API::previewChallengeRoom(), core::Json{{"target", target}, {"challengeDifficulty", difficulty}});
+    const std::optional<ResponseEntity> reply = co_await std::move(sending);
+    if (!reply) co_return;
     CustomAlertDialog alert;
     alert.title = QStringLiteral("关卡配置");
-    alert.content = spelling_room_form::challengePreviewText(reply.data, dotted);
+    alert.content = spelling_room_form::challengePreviewText(reply->data, dotted);
     alert.cancelText = QStringLiteral("取消");
     alert.confirmText = QStringLiteral("知道了");
     alert.clickMaskDismiss = false;
@@ -95,6 +82,22 @@ QCoro::Task<> runPreview(int target, int difficulty, bool dotted)
 }
 
 } // namespace
+
+QCoro::Task<std::optional<ResponseEntity>> sendForm(API api, core::Json body)
+{
+    ResponseEntity reply;
+    try {
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(std::move(api), std::move(body));
+        reply = co_await std::move(sending);
+    } catch (const WriterDatabaseSessionChangedException &) {
+        co_return std::nullopt;
+    }
+    if (reply.status != 200) {
+        SpellingLogic::toast(reply.message);
+        co_return std::nullopt;
+    }
+    co_return reply;
+}
 
 QWidget *labelledRow(const QString &label, QWidget *control)
 {
@@ -151,6 +154,46 @@ void previewChallenge(int target, int difficulty, bool dotted)
         return;
     }
     core::spawnDetached(runPreview(target, difficulty, dotted), QStringLiteral("SpellingRoomForm.preview"));
+}
+
+DropdownField *difficultySelect(int &difficulty, std::function<double(const DropdownField *)> width,
+                                std::function<void()> changed)
+{
+    return new DropdownField(QString(), [&difficulty, width, changed](DropdownField *field) {
+        DropdownDialog{.anchorContext = field,
+                       .selectedIndex = std::clamp(difficulty, 1, 4) - 1,
+                       .width = width(field),
+                       .items = spelling_room_form::difficultyItems(),
+                       .onSelected = [&difficulty, changed](int chosen) {
+                           if (chosen < 0 || chosen > 3) return;
+                           difficulty = chosen + 1;
+                           changed();
+                       }}
+            .show();
+    });
+}
+
+RoomInfoFields addRoomInfoFields(QBoxLayout *layout, QString &name, QString &remark, QString &password)
+{
+    RoomInfoFields fields;
+    fields.name = textField(QStringLiteral("默认显示用户名+房间"), [&name](const QString &text) { name = text; });
+    layout->addWidget(labelledRow(QStringLiteral("房间名称"), fields.name));
+    fields.remark = textField(QStringLiteral("随机备注(可选)"), [&remark](const QString &text) { remark = text; });
+    layout->addWidget(labelledRow(QStringLiteral("拼字备注"), fields.remark));
+    fields.password = numberField(QStringLiteral("6位数字(可选)"), 6, [&password](const QString &text) { password = text; });
+    layout->addWidget(labelledRow(QStringLiteral("房间密码"), fields.password));
+    return fields;
+}
+
+bool startSending(bool &busy, const std::optional<QString> &refusal)
+{
+    if (busy) return false;
+    if (refusal) {
+        SpellingLogic::toast(*refusal);
+        return false;
+    }
+    busy = true;
+    return true;
 }
 
 } // namespace spelling_room_form_kit

@@ -6,12 +6,19 @@
 // preview both dialogs offer. Every field drops spaces as they are typed.
 
 #include "core/json/json.h"
+#include "data/http/api.h"
+#include "entity/http/response_entity.h"
 
 #include <QAbstractButton>
+#include <QCoro/QCoroTask>
+#include <QMouseEvent>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
+class DropdownField;
+class QBoxLayout;
 class QLineEdit;
 class QWidget;
 
@@ -28,6 +35,42 @@ QWidget *link(const QString &text, std::function<void()> onTap);
 // Asks the service for the stages of a challenge and shows them in "关卡配置";
 // `dotted` picks the summary line's separators. A failure is a toast.
 void previewChallenge(int target, int difficulty, bool dotted);
+
+// The challenge difficulty select, showing `difficulty` (1 to 4) in a list `width`
+// wide; a choice sets it and calls `changed`. `difficulty` lives as long as the field.
+DropdownField *difficultySelect(int &difficulty, std::function<double(const DropdownField *)> width,
+                                std::function<void()> changed);
+// The name, remark and password rows, in this order, into `layout`; typing goes into
+// the strings given, which live as long as the fields.
+struct RoomInfoFields {
+    QLineEdit *name = nullptr;
+    QLineEdit *remark = nullptr;
+    QLineEdit *password = nullptr;
+};
+RoomInfoFields addRoomInfoFields(QBoxLayout *layout, QString &name, QString &remark, QString &password);
+// Sends a room form (or asks about one) under the current account session: the reply
+// when the service took it; none when the session changed on the way or the service
+// refused (its message as a toast).
+QCoro::Task<std::optional<ResponseEntity>> sendForm(API api, core::Json body);
+// Starts sending a form: false when one is on its way already or the form refuses (its
+// refusal as a toast); otherwise `busy` is set.
+bool startSending(bool &busy, const std::optional<QString> &refusal);
+
+// `Base` (a widget) that a left click released over it taps.
+template<typename Base>
+class Tappable : public Base {
+public:
+    explicit Tappable(std::function<void()> onTap) : m_onTap(std::move(onTap)) { this->setCursor(Qt::PointingHandCursor); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && this->rect().contains(event->position().toPoint()) && m_onTap) m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
 
 } // namespace spelling_room_form_kit
 

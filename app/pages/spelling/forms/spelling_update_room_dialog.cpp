@@ -31,25 +31,13 @@ namespace {
 QCoro::Task<> sendUpdate(core::Json body, std::weak_ptr<bool> alive, QPointer<SpellingUpdateRoomView> view,
                          std::function<void(const RoomEntity &)> onUpdated)
 {
-    ResponseEntity reply;
-    try {
-        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(API::updateRoom(), std::move(body));
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
+    QCoro::Task<std::optional<ResponseEntity>> sending = sendForm(API::updateRoom(), std::move(body));
+    const std::optional<ResponseEntity> reply = co_await std::move(sending);
+    if (!reply) {
         if (!alive.expired() && view) view->finishSaving();
         co_return;
     }
-    if (reply.status != 200) {
-        if (!alive.expired() && view) view->finishSaving();
-        SpellingLogic::toast(reply.message);
-        co_return;
-    }
-    std::optional<RoomEntity> room;
-    try {
-        room = RoomEntity::fromResponseData(reply.data);
-    } catch (const RoomReplyFormError &e) {
-        LogUtil::e(QStringLiteral("修改后的房间无法读取: ") + QString::fromUtf8(e.what()));
-    }
+    const std::optional<RoomEntity> room = SpellingLogic::readRoomReply(*reply, QStringLiteral("修改后的房间无法读取: "));
     if (!room) {
         // The fields stay as typed; the room dialog reads the room again on its own.
         if (!alive.expired() && view) view->finishSaving();
@@ -141,18 +129,9 @@ SpellingUpdateRoomView::SpellingUpdateRoomView(const RoomEntity &room, std::func
         auto *difficultyBox = new QWidget;
         auto *difficultyLayout = new QHBoxLayout(difficultyBox);
         difficultyLayout->setContentsMargins(0, 0, 0, 0);
-        m_difficulty = new DropdownField(QString(), [this](DropdownField *field) {
-            DropdownDialog{.anchorContext = field,
-                           .selectedIndex = std::clamp(m_form.difficulty, 1, 4) - 1,
-                           .width = double(SpellingUpdateRoomDialog::kSelectWidth),
-                           .items = spelling_room_form::difficultyItems(),
-                           .onSelected = [this](int chosen) {
-                               if (chosen < 0 || chosen > 3) return;
-                               m_form.difficulty = chosen + 1;
-                               apply();
-                           }}
-                .show();
-        });
+        m_difficulty = difficultySelect(
+            m_form.difficulty, [](const DropdownField *) { return double(SpellingUpdateRoomDialog::kSelectWidth); },
+            [this] { apply(); });
         m_difficulty->setFixedWidth(SpellingUpdateRoomDialog::kSelectWidth);
         difficultyLayout->addWidget(m_difficulty);
         difficultyLayout->addWidget(link(QStringLiteral("查看关卡"), [this] {
@@ -161,12 +140,10 @@ SpellingUpdateRoomView::SpellingUpdateRoomView(const RoomEntity &room, std::func
         difficultyLayout->addStretch(1);
         column->addWidget(labelledRow(QStringLiteral("闯关难度"), difficultyBox));
     }
-    m_name = textField(QStringLiteral("默认显示用户名+房间"), [this](const QString &text) { m_form.name = text; });
-    column->addWidget(labelledRow(QStringLiteral("房间名称"), m_name));
-    m_remark = textField(QStringLiteral("随机备注(可选)"), [this](const QString &text) { m_form.remark = text; });
-    column->addWidget(labelledRow(QStringLiteral("拼字备注"), m_remark));
-    m_password = numberField(QStringLiteral("6位数字(可选)"), 6, [this](const QString &text) { m_form.password = text; });
-    column->addWidget(labelledRow(QStringLiteral("房间密码"), m_password));
+    const RoomInfoFields info = addRoomInfoFields(column, m_form.name, m_form.remark, m_form.password);
+    m_name = info.name;
+    m_remark = info.remark;
+    m_password = info.password;
     m_autoStart = numberField(QString(), 2, [this](const QString &text) { m_form.autoStart = text; });
     column->addWidget(labelledRow(QStringLiteral("自动开始"), m_autoStart));
     column->addStretch(1);
@@ -210,12 +187,7 @@ void SpellingUpdateRoomView::apply()
 
 void SpellingUpdateRoomView::updateRoom()
 {
-    if (m_saving) return;
-    if (const auto refusal = m_form.validate()) {
-        SpellingLogic::toast(*refusal);
-        return;
-    }
-    m_saving = true;
+    if (!startSending(m_saving, m_form.validate())) return;
     apply();
     core::spawnDetached(sendUpdate(m_form.body(DeviceUtil::instance().deviceUuid()), m_alive,
                                    QPointer<SpellingUpdateRoomView>(this), m_onUpdated),

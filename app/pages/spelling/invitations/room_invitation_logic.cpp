@@ -11,6 +11,7 @@
 #include "event/app_events.h"
 #include "pages/main/logics/main_page_logic.h"
 #include "pages/spelling/join/room_join_confirmation.h"
+#include "pages/spelling/kit/room_hooks.h"
 #include "pages/spelling/spelling_logic.h"
 #include "platform/window_state_source.h"
 #include "utils/device_util.h"
@@ -21,13 +22,7 @@
 
 namespace {
 
-RoomInvitationLogic::Hooks &invitationHookSlot()
-{
-    static RoomInvitationLogic::Hooks hooks;
-    return hooks;
-}
-
-const bool kInvitationHooksReset = core::registerSingletonReset([] { invitationHookSlot() = RoomInvitationLogic::Hooks{}; });
+const bool kInvitationHooksReset = registerRoomHooksReset<RoomInvitationLogic::Hooks>();
 
 std::shared_ptr<SpellingLogic> invitationController()
 {
@@ -43,7 +38,7 @@ qint64 invitationNow()
 
 RoomInvitationLogic::Hooks &RoomInvitationLogic::hooks()
 {
-    return invitationHookSlot();
+    return roomHooks<RoomInvitationLogic::Hooks>();
 }
 
 RoomInvitationLogic::RoomInvitationLogic() = default;

@@ -3,6 +3,7 @@
 #include "pages/circle/kit/circle_author_avatar.h"
 #include "pages/circle/kit/circle_panel_card.h"
 #include "pages/spelling/invitations/spelling_friend_picker_logic.h"
+#include "pages/spelling/kit/room_dialog_options.h"
 #include "utils/theme_util.h"
 #include "widget/desktop_dialog_action_button.h"
 #include "widget/dialog/standard_dialog_frame.h"
@@ -122,11 +123,7 @@ DialogHandle SpellingFriendPickerDialog::show(QList<CircleAuthorEntity> selected
 {
     auto logic = std::make_shared<SpellingFriendPickerLogic>(std::move(selected), limit);
     auto finished = std::make_shared<bool>(false);
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kTag);
-    options.clickMaskDismiss = true;
-    options.backDismiss = true;
-    options.animation = DialogAnimation::Fade;
+    DialogOptions options = roomPopupOptions(kTag);
     options.onDismiss = [logic, finished, done] {
         logic->close();
         // Anything but "完成" hands back nothing.

@@ -20,7 +20,6 @@ class QLineEdit;
 class QListView;
 class QStandardItemModel;
 class SpellingFriendPickerLogic;
-class DesktopDialogActionButton;
 class SpellingFriendPickerRow;
 
 class SpellingFriendPickerDialog {

@@ -162,14 +162,18 @@ SpellingInvitationView::~SpellingInvitationView()
     *m_alive = false;
 }
 
+qint64 SpellingInvitationView::remainingMs() const
+{
+    try {
+        if (const auto expiry = m_invitation.expiration()) return expiry->toMSecsSinceEpoch() - core::Clock::instance().nowMs();
+    } catch (const RoomInvitationExpiryError &) {
+    }
+    return 0;
+}
+
 void SpellingInvitationView::tick()
 {
-    qint64 remaining = 0;
-    try {
-        if (const auto expiry = m_invitation.expiration()) remaining = expiry->toMSecsSinceEpoch() - core::Clock::instance().nowMs();
-    } catch (const RoomInvitationExpiryError &) {
-        remaining = 0;
-    }
+    const qint64 remaining = remainingMs();
     if (remaining <= 0) {
         m_ticker->timer.cancel();
         if (m_expired) m_expired();
@@ -180,12 +184,7 @@ void SpellingInvitationView::tick()
 
 void SpellingInvitationView::apply()
 {
-    qint64 remaining = 0;
-    try {
-        if (const auto expiry = m_invitation.expiration()) remaining = expiry->toMSecsSinceEpoch() - core::Clock::instance().nowMs();
-    } catch (const RoomInvitationExpiryError &) {
-        remaining = 0;
-    }
+    const qint64 remaining = remainingMs();
     m_countdown->setText(QStringLiteral("邀请将在 %1 后失效").arg(SpellingInvitationDialog::countdownText(remaining)));
     m_error->setText(m_errorText);
     m_error->setVisible(!m_errorText.isEmpty());

@@ -42,6 +42,8 @@ public:
     DesktopDialogActionButton *joinButton() const { return m_join; }
     bool isBusy() const { return m_busy; }
     void answer(bool accepting);
+    // How long the invitation still holds (0 once it expired or its expiry is unreadable).
+    qint64 remainingMs() const;
     // One tick of the countdown.
     void tick();
 

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 
 #include <cmath>
 
@@ -201,6 +202,14 @@ void paint(QPainter &p, const QRectF &box, SpellingIcon icon, const QColor &colo
         break;
     }
     p.restore();
+}
+
+void setUpButton(QWidget *button, const QString &name, const QString &accessibleName, QSize size)
+{
+    button->setObjectName(name);
+    button->setAccessibleName(accessibleName);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedSize(size);
 }
 
 } // namespace spelling_icons

@@ -5,8 +5,11 @@
 
 #include <QColor>
 #include <QRectF>
+#include <QSize>
+#include <QString>
 
 class QPainter;
+class QWidget;
 
 enum class SpellingIcon {
     numbers,
@@ -37,5 +40,8 @@ namespace spelling_icons {
 
 // Draws `icon` into `box` (a square works best) with strokes of `color`.
 void paint(QPainter &p, const QRectF &box, SpellingIcon icon, const QColor &color);
+// Sets up a button that is only a drawn icon: its object name, what assistive technology
+// hears, the pointing hand and its fixed size.
+void setUpButton(QWidget *button, const QString &name, const QString &accessibleName, QSize size);
 
 } // namespace spelling_icons

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "pages/circle/kit/circle_author_avatar.h"
 #include "pages/circle/kit/circle_panel_card.h"
+#include "pages/spelling/kit/room_dialog_options.h"
 #include "pages/spelling/members/spelling_member_profile_logic.h"
 #include "utils/theme_util.h"
 #include "widget/desktop_dialog_action_button.h"
@@ -43,11 +44,7 @@ QString nonBlankOr(const std::optional<QString> &text, const QString &fallback)
 DialogHandle SpellingMemberProfileDialog::show(const RoomUserEntity &member)
 {
     auto logic = std::make_shared<SpellingMemberProfileLogic>(member);
-    DialogOptions options;
-    options.tag = QString::fromLatin1(kTag);
-    options.clickMaskDismiss = true;
-    options.backDismiss = true;
-    options.animation = DialogAnimation::Fade;
+    DialogOptions options = roomPopupOptions(kTag);
     options.onDismiss = [logic] { logic->close(); };
     options.builder = [logic](const DialogHandle &handle) -> QWidget * {
         const DialogHandle self = handle;

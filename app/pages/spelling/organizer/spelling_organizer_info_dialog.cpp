@@ -29,10 +29,7 @@ class OrganizerCloseButton : public QAbstractButton {
 public:
     explicit OrganizerCloseButton(QWidget *parent) : QAbstractButton(parent)
     {
-        setObjectName(QStringLiteral("organizerClose"));
-        setAccessibleName(QStringLiteral("关闭"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(32, 32);
+        spelling_icons::setUpButton(this, QStringLiteral("organizerClose"), QStringLiteral("关闭"), QSize(32, 32));
     }
 
 protected:

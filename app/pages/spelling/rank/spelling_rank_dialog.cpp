@@ -114,25 +114,14 @@ void SpellingRankRow::paintEvent(QPaintEvent *)
 
 SpellingRankView::SpellingRankView(std::shared_ptr<SpellingRankLogic> logic, std::function<void()> onClose,
                                    QWidget *parent)
-    : QWidget(parent), m_logic(std::move(logic))
+    : RoomCardView(12, std::move(onClose), parent), m_logic(std::move(logic))
 {
     setObjectName(QStringLiteral("spellingRankDialog"));
-    m_onClose = onClose;
     setFixedWidth(SpellingRankDialog::kWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 4, 4, 16);
     column->setSpacing(6);
-    auto *top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 0, 0);
-    auto *title = PlainTextLabel::create(QStringLiteral("拼字排行"), ThemeUtil::uiFont(17, QFont::DemiBold),
-                                         ThemeUtil::titleColor());
-    top->addWidget(title, 1);
-    auto *close = new HoverCloseIcon([onClose] {
-        if (onClose) onClose();
-    });
-    close->setObjectName(QStringLiteral("spellingRankClose"));
-    top->addWidget(close);
-    column->addLayout(top);
+    column->addLayout(titleRow(QStringLiteral("拼字排行"), QStringLiteral("spellingRankClose")));
 
     m_list = new QWidget;
     m_list->setAutoFillBackground(false);
@@ -178,26 +167,10 @@ QList<SpellingRankRow *> SpellingRankView::rows() const
 
 void SpellingRankView::apply()
 {
-    while (m_rows->count() > 1) {
-        QLayoutItem *item = m_rows->takeAt(0);
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    roomRemoveRows(m_rows, 0, 1);
     const QList<RoomUserEntity> &members = m_logic->members();
     for (int i = 0; i < members.size(); ++i) m_rows->insertWidget(i, new SpellingRankRow(*m_logic, members[i], i));
     m_bottom->setText(m_logic->bottomLine());
-}
-
-void SpellingRankView::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ThemeUtil::containerColor());
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
 }
 
 DialogHandle SpellingRankDialog::show() const
@@ -217,11 +190,3 @@ DialogHandle SpellingRankDialog::show() const
     return handle;
 }
 
-void SpellingRankView::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (m_onClose) m_onClose();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}

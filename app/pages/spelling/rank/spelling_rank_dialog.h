@@ -5,6 +5,7 @@
 // every 5 s until the room has ended (SpellingRankLogic). Centred, fading in, mask black
 // at 25 %; the mask does not close it; Escape, Enter and the close icon do. One at a time.
 
+#include "pages/spelling/kit/room_card_view.h"
 #include "pages/spelling/rank/spelling_rank_logic.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
@@ -60,7 +61,7 @@ private:
     bool m_self = false;
 };
 
-class SpellingRankView : public QWidget {
+class SpellingRankView : public RoomCardView {
 public:
     SpellingRankView(std::shared_ptr<SpellingRankLogic> logic, std::function<void()> onClose, QWidget *parent = nullptr);
     ~SpellingRankView() override;
@@ -69,13 +70,7 @@ public:
     QList<SpellingRankRow *> rows() const;
     QLabel *bottomLabel() const { return m_bottom; }
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-    // Enter closes the dialog, as its button does.
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
-    std::function<void()> m_onClose;
     void apply();
 
     std::shared_ptr<SpellingRankLogic> m_logic;

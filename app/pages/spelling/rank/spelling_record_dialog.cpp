@@ -1,6 +1,7 @@
 #include "pages/spelling/rank/spelling_record_dialog.h"
 
 #include "core/async.h"
+#include "pages/spelling/kit/room_scroll.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
 #include "widget/desktop_dialog_action_button.h"
@@ -83,24 +84,14 @@ int SpellingRecordDialog::heightFor(int windowHeight)
 
 SpellingRecordView::SpellingRecordView(std::shared_ptr<SpellingRecordLogic> logic, std::function<void()> onClose,
                                        int height, QWidget *parent)
-    : QWidget(parent), m_logic(std::move(logic))
+    : RoomCardView(12, std::move(onClose), parent), m_logic(std::move(logic))
 {
     setObjectName(QStringLiteral("spellingRecordDialog"));
-    m_onClose = onClose;
     setFixedSize(SpellingRecordDialog::kWidth, height);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 4, 4, 12);
     column->setSpacing(4);
-    auto *top = new QHBoxLayout;
-    top->addWidget(PlainTextLabel::create(QStringLiteral("拼字记录"), ThemeUtil::uiFont(17, QFont::DemiBold),
-                                          ThemeUtil::titleColor()),
-                   1);
-    auto *close = new HoverCloseIcon([onClose] {
-        if (onClose) onClose();
-    });
-    close->setObjectName(QStringLiteral("spellingRecordClose"));
-    top->addWidget(close);
-    column->addLayout(top);
+    column->addLayout(titleRow(QStringLiteral("拼字记录"), QStringLiteral("spellingRecordClose")));
 
     auto *list = new QWidget;
     m_rows = new QVBoxLayout(list);
@@ -111,15 +102,8 @@ SpellingRecordView::SpellingRecordView(std::shared_ptr<SpellingRecordLogic> logi
     m_empty->setMinimumHeight(120);
     m_rows->addWidget(m_empty);
     m_rows->addStretch(1);
-    auto *scroll = new QScrollArea;
+    QScrollArea *scroll = roomTransparentScroll(list);
     scroll->setObjectName(QStringLiteral("spellingRecordList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(list);
     column->addWidget(scroll, 1);
     std::weak_ptr<SpellingRecordLogic> weak = m_logic;
     auto *reload = new DesktopDialogActionButton({.label = QStringLiteral("重新加载"), .onPressed = [weak] {
@@ -149,14 +133,7 @@ QStringList SpellingRecordView::rowTitles() const
 void SpellingRecordView::apply()
 {
     // Rows sit between the empty hint (first) and the stretch (last).
-    while (m_rows->count() > 2) {
-        QLayoutItem *item = m_rows->takeAt(1);
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    roomRemoveRows(m_rows, 1, 1);
     const QList<RoomPkRecordEntity> &records = m_logic->records();
     for (int i = 0; i < records.size(); ++i)
         m_rows->insertWidget(1 + i, new SpellingRecordRow(records[i], i + 1 < records.size()));
@@ -164,15 +141,6 @@ void SpellingRecordView::apply()
     m_empty->setText(records.isEmpty() && error ? *error : QStringLiteral("暂无拼字记录"));
     m_empty->setVisible(records.isEmpty());
     m_reload->setVisible(records.isEmpty() && error.has_value());
-}
-
-void SpellingRecordView::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ThemeUtil::containerColor());
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
 }
 
 DialogHandle SpellingRecordDialog::show(std::function<void(const QString &)> showToast)
@@ -199,11 +167,3 @@ DialogHandle SpellingRecordDialog::show(std::function<void(const QString &)> sho
     return handle;
 }
 
-void SpellingRecordView::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (m_onClose) m_onClose();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}

@@ -5,6 +5,7 @@
 // mask does not close it; Escape, Enter and the close icon do. At most min(0.75 × window
 // height, 620) high.
 
+#include "pages/spelling/kit/room_card_view.h"
 #include "pages/spelling/rank/spelling_rank_logic.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
@@ -28,7 +29,7 @@ public:
     static int heightFor(int windowHeight);
 };
 
-class SpellingRecordView : public QWidget {
+class SpellingRecordView : public RoomCardView {
 public:
     SpellingRecordView(std::shared_ptr<SpellingRecordLogic> logic, std::function<void()> onClose, int height,
                        QWidget *parent = nullptr);
@@ -42,13 +43,7 @@ public:
     QLabel *emptyHint() const { return m_empty; }
     QAbstractButton *reloadButton() const { return m_reload; }
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-    // Enter closes the dialog, as its button does.
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
-    std::function<void()> m_onClose;
     void apply();
 
     std::shared_ptr<SpellingRecordLogic> m_logic;

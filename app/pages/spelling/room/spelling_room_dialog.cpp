@@ -6,6 +6,7 @@
 #include "data/account/account.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
+#include "pages/spelling/kit/room_card_view.h"
 #include "pages/spelling/kit/room_dialog_options.h"
 #include "pages/spelling/members/spelling_member_profile_dialog.h"
 #include "pages/spelling/room/spelling_room_info_dialog.h"
@@ -84,10 +85,7 @@ public:
     explicit SpellingRoomMoreButton(std::function<void()> onClicked, QWidget *parent = nullptr)
         : QWidget(parent), m_onClicked(std::move(onClicked))
     {
-        setObjectName(QStringLiteral("spellingRoomMore"));
-        setAccessibleName(QStringLiteral("更多"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedSize(32, 28);
+        spelling_icons::setUpButton(this, QStringLiteral("spellingRoomMore"), QStringLiteral("更多"), QSize(32, 28));
     }
 
 protected:
@@ -308,11 +306,7 @@ QSize SpellingRoomView::sizeHint() const
 
 void SpellingRoomView::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ThemeUtil::containerColor());
-    p.drawRoundedRect(QRectF(rect()), 10, 10);
+    roomPaintCard(this, 10);
 }
 
 void SpellingRoomView::mousePressEvent(QMouseEvent *event)

@@ -13,7 +13,6 @@
 #include "pages/spelling/spelling_logic.h"
 #include "utils/device_util.h"
 #include "utils/time_util.h"
-#include "widget/dialog/custom_alert_dialog.h"
 #include "widget/hud_util.h"
 
 #include <QClipboard>
@@ -446,19 +445,7 @@ QCoro::Task<> SpellingRoomDialogLogic::showExitRoomDialog()
     alert.onConfirm = [weak] {
         if (const auto logic = weak.lock()) core::spawnDetached(logic->exitRoom(), QStringLiteral("SpellingRoomDialog.exit"));
     };
-    if (const auto &show = SpellingLogic::hooks().showAlert) {
-        show(alert);
-        co_return;
-    }
-    CustomAlertDialog dialog;
-    dialog.title = alert.title;
-    dialog.content = alert.content;
-    dialog.cancelText = alert.cancelText;
-    dialog.confirmText = alert.confirmText;
-    dialog.onConfirm = alert.onConfirm;
-    dialog.clickMaskDismiss = false;
-    dialog.tag = alert.tag;
-    dialog.show();
+    self->m_controller->showAlert(alert);
 }
 
 QCoro::Task<> SpellingRoomDialogLogic::exitRoom()

@@ -1,6 +1,7 @@
 #include "pages/spelling/room/spelling_room_info_dialog.h"
 
 #include "pages/spelling/kit/room_dialog_options.h"
+#include "pages/spelling/kit/room_scroll.h"
 #include "pages/spelling/room/spelling_room_dialog_logic.h"
 #include "utils/pc_screen_util.h"
 #include "utils/theme_util.h"
@@ -62,14 +63,7 @@ public:
             rowColumn->addLayout(row);
         }
         rowColumn->addStretch(1);
-        auto *scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        scroll->setStyleSheet(QStringLiteral(
-            "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"));
-        scroll->setWidget(rows);
+        QScrollArea *scroll = roomTransparentScroll(rows);
         column->addWidget(scroll, 1);
         const int screenHeight = PcScreenUtil::instance().windowSize().height() > 0
                                      ? PcScreenUtil::instance().windowSize().height()
