@@ -25,6 +25,8 @@
 #include "pages/book/highlights/grid_line_painter.h"
 #include "pages/book/highlights/editor_highlight_underlay.h"
 #include "pages/book/editor/editor_text_field.h"
+#include "utils/hive_util.h"
+#include "bench_support.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -130,6 +132,12 @@ class Pane {
 public:
     explicit Pane(const QString &text, int caret = -1)
     {
+        // The pane keeps its chapter's backup in the settings store, as in the program.
+        static const bool storeOpen = [] {
+            bench::runTask(HiveUtil::init());
+            return true;
+        }();
+        (void)storeOpen;
         tab = std::make_shared<EditorBodyTabLogic>(QStringLiteral("pane_1"));
         ChapterEntity chapter;
         chapter.id = QStringLiteral("c1");

@@ -18,6 +18,7 @@
 #include "utils/hive_util.h"
 #include "bench_support.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -65,6 +66,13 @@ void ensureInit()
     static Init init;
 }
 
+// A long body is read on a worker: the first paint of the body waits for that reading,
+// as the author does, instead of painting "正文加载中…".
+void waitForReading(const LearningArticleRichText &view)
+{
+    while (view.isReading()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
 // Paints the widget (and its children) once, as a frame would.
 void paintFrame(QWidget *widget, QImage &frame)
 {
@@ -81,13 +89,14 @@ void BM_ArticleHtmlToFirstPaint(benchmark::State &state)
         LearningArticleRichText view(html, false, {});
         view.resize(900, 800);
         view.show();
+        waitForReading(view);
         paintFrame(&view, frame);
         benchmark::DoNotOptimize(frame.constBits());
     }
     state.counters["html_kb"] = html.toUtf8().size() / 1024.0;
     state.counters["target_ms"] = 60.0;
 }
-BENCHMARK(BM_ArticleHtmlToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ArticleHtmlToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10)->MeasureProcessCPUTime();
 
 void BM_ArticleDeltaToFirstPaint(benchmark::State &state)
 {
@@ -120,6 +129,7 @@ void BM_ArticleScrollFrame(benchmark::State &state)
     LearningArticleRichText view(articleHtml(), false, {});
     view.resize(900, 800);
     view.show();
+    waitForReading(view);
     QImage frame(900, 800, QImage::Format_ARGB32_Premultiplied);
     paintFrame(&view, frame);
     QScrollBar *bar = view.viewer()->verticalScrollBar();
