@@ -474,8 +474,7 @@ QCoro::Task<> SpellingPageLogic::openOrganizerLevel()
     self->showLoading(QStringLiteral("加载中"));
     ResponseEntity reply;
     try {
-        HttpRequest request{WriterSession::capture()};
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(API::getRoomOrganizerInfo(), std::move(request));
+        QCoro::Task<ResponseEntity> sending = SpellingLogic::accountRequest(API::getRoomOrganizerInfo(), nullptr);
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {
         self->dismissLoading();

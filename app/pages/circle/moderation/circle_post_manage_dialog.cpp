@@ -1,7 +1,6 @@
 #include "pages/circle/moderation/circle_post_manage_dialog.h"
 
 #include "core/async.h"
-#include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 #include "pages/circle/kit/circle_style.h"
@@ -300,8 +299,8 @@ CirclePostMutePanel::CirclePostMutePanel(std::weak_ptr<CirclePostDetailLogic> lo
     buttons->setSpacing(10);
     buttons->addStretch(1);
     const QString tagCopy = m_tag;
-    m_cancel = CirclePostDetailDialogContent::_dialogButton(QStringLiteral("取消"), [tagCopy] { dismissManageTag(tagCopy); });
-    m_confirm = CirclePostDetailDialogContent::_dialogButton(QStringLiteral("禁言"), [this] { confirm(); }, true, true);
+    m_cancel = circle_detail::dialogButton(QStringLiteral("取消"), [tagCopy] { dismissManageTag(tagCopy); });
+    m_confirm = circle_detail::dialogButton(QStringLiteral("禁言"), [this] { confirm(); }, true, true);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_confirm);
     column->addLayout(buttons);

@@ -1,9 +1,9 @@
 #include "pages/circle/moderation/circle_report_form.h"
 
 #include "core/async.h"
+#include "data/http/account_request.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
-#include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/moderation/report_evidence_upload_util.h"
@@ -58,13 +58,9 @@ QCoro::Task<> runReportFormSend(QPointer<CircleReportForm> form, CircleReportFor
         body["evidenceResourceId"] = uploaded->evidenceResourceId.toStdString();
         body["evidenceImageKey"] = uploaded->evidenceImageKey.toStdString();
     }
-    std::optional<ResponseEntity> reply;
-    try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = std::move(body);
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(std::move(api), {.data = std::move(body)});
+    const std::optional<ResponseEntity> reply = co_await std::move(sending);
+    if (!reply) {
         // Another account now: nothing of this report is sent or said.
         if (form) form->_submitFailed();
         co_return;
@@ -208,10 +204,10 @@ void CircleReportForm::build()
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    m_cancel = CirclePostDetailDialogContent::_dialogButton(QStringLiteral("取消"), [this] {
+    m_cancel = circle_detail::dialogButton(QStringLiteral("取消"), [this] {
         if (!m_submitting) close();
     });
-    m_submit = CirclePostDetailDialogContent::_dialogButton(m_setup.submitLabel, [this] { submit(); }, true);
+    m_submit = circle_detail::dialogButton(m_setup.submitLabel, [this] { submit(); }, true);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_submit);
     column->addLayout(buttons);
@@ -221,7 +217,7 @@ void CircleReportForm::build()
 
 QAbstractButton *CircleReportForm::makeEvidenceButton(const QString &label)
 {
-    return CirclePostDetailDialogContent::_dialogButton(label, {});
+    return circle_detail::dialogButton(label, {});
 }
 
 void CircleReportForm::relabelEvidenceButton(QAbstractButton *button, const QString &label)

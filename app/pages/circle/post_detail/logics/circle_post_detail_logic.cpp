@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "data/account/account.h"
+#include "data/http/account_request.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "pages/circle/circle_community_dialogs.h"
@@ -20,21 +21,6 @@
 
 namespace {
 
-// A request of the detail, with a body when given; none when the account session
-// ended on the way.
-QCoro::Task<std::optional<ResponseEntity>> circleDetailSend(API api, core::Json body = nullptr)
-{
-    try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = std::move(body);
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-        ResponseEntity reply = co_await std::move(sending);
-        co_return reply;
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return std::nullopt;
-    }
-}
-
 // The reply's message, or a short text when a refusal came without one.
 QString circleDetailRefusal(const ResponseEntity &reply)
 {
@@ -51,7 +37,7 @@ std::shared_ptr<CirclePostDetailLogic> CirclePostDetailLogic::create(QWidget *ho
     std::shared_ptr<CirclePostDetailLogic> logic(new CirclePostDetailLogic());
     logic->m_host = host;
     logic->m_options = std::move(options);
-    logic->m_dialogs = dialogs ? std::move(dialogs) : std::make_shared<CircleCommunityDialogs>();
+    logic->m_dialogs = std::move(dialogs);
     logic->m_actions = actions ? std::move(actions) : std::make_shared<CirclePostDetailActions>();
     logic->m_state.post = logic->m_options.initialPost;
     logic->m_state.pendingScrollToComments = logic->m_options.scrollToComments;
@@ -210,7 +196,7 @@ QCoro::Task<> CirclePostDetailLogic::_loadDetail(bool notify, bool refreshCommen
     m_state.loadingDetail = true;
     changed();
     const qint64 postId = m_options.postId;
-    QCoro::Task<std::optional<ResponseEntity>> sending = circleDetailSend(
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(
         useManageApi() ? API::getCircleManagePostDetail(postId) : API::getCirclePostDetail(postId));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !self->isMounted() || !check()) co_return;
@@ -442,7 +428,7 @@ QCoro::Task<> CirclePostDetailLogic::runToggle(AccountRequestGuard::Check check,
 {
     auto self = shared_from_this();
     QCoro::Task<std::optional<ResponseEntity>> sending =
-        circleDetailSend(like ? API::toggleCirclePostLike(postId) : API::toggleCirclePostFavorite(postId));
+        accountRequestInSession(like ? API::toggleCirclePostLike(postId) : API::toggleCirclePostFavorite(postId));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     // After an account change the flags were cleared with the rest of the state.
     if (!reply || !self->isMounted() || !check()) co_return;
@@ -520,7 +506,7 @@ QCoro::Task<> CirclePostDetailLogic::runVote(AccountRequestGuard::Check check, q
     core::Json body = core::Json::object();
     body["postId"] = postId;
     body["optionIds"] = std::move(ids);
-    QCoro::Task<std::optional<ResponseEntity>> sending = circleDetailSend(API::voteCirclePost(), std::move(body));
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(API::voteCirclePost(), {.data = std::move(body)});
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !self->isMounted() || !check()) co_return;
     std::optional<CirclePollEntity> poll;

@@ -121,9 +121,10 @@ public:
     static constexpr qint64 kCountCeiling = 2147483648LL;
 
     // `host` is the dialog's content: the account binding belongs to it and the state
-    // counts as mounted while it lives. `dialogs`, `actions` none: the application's.
+    // counts as mounted while it lives. `dialogs` opens the neighbouring screens;
+    // `actions` none: the editor and the share of the application.
     static std::shared_ptr<CirclePostDetailLogic> create(QWidget *host, CirclePostDetailOptions options,
-                                                         std::shared_ptr<CircleCommunityDialogs> dialogs = {},
+                                                         std::shared_ptr<CircleCommunityDialogs> dialogs,
                                                          std::shared_ptr<CirclePostDetailActions> actions = {});
     ~CirclePostDetailLogic();
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The pieces of the post detail dialog: the painted controls (tag label, small action
-// button, bottom bar button, poll option row, summary tile, image grid), the selectable
+// button, bottom bar button, poll option row, summary tile, image grid, the small
+// dialogs' button, card and confirmation card), the selectable
 // body text, and the builders of the scrolling header and its modules (poll, red
 // packet, interaction summary). The dialog (circle_post_detail_dialog.h) puts them
 // together; the detail's later parts reuse the module panel, the small action button,
@@ -214,6 +215,18 @@ QWidget *label(const QString &text, double px, QFont::Weight weight, const QColo
 QWidget *moduleWidget(QWidget *body, const QString &title, const QColor &color, const QString &iconAsset,
                       QWidget *trailing = nullptr);
 QWidget *softNotice(const QString &text);
+
+// The button of the detail's small dialogs: 34 high, radius 8, a 13 medium label; a
+// primary one filled with the title colour (red when `danger`).
+QAbstractButton *dialogButton(const QString &label, std::function<void()> onTap, bool primary = false,
+                              bool danger = false);
+// A small card of the detail (a confirmation, a reward): the panel; Enter runs `onEnter`,
+// and the card takes the focus when shown.
+QWidget *smallCard(std::function<void()> onEnter);
+// A confirmation card, 360 wide: the title, `message` below it, then "取消" (runs
+// `onCancel`) and `confirmText` (runs `onConfirm`, as Enter does).
+QWidget *confirmCard(const QString &title, QWidget *message, const QString &confirmText, bool danger,
+                     std::function<void()> onCancel, std::function<void()> onConfirm);
 
 // The scrolling header of a held post: author, tags, notice, title, meta line, body,
 // images, poll, red packet and interaction summary.

@@ -4,7 +4,6 @@
 #include "pages/circle/post_detail/widgets/circle_post_detail_support.h"
 
 #include "core/async.h"
-#include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 #include "pages/circle/kit/circle_style.h"
@@ -181,10 +180,10 @@ CircleSupportAuthorPanel::CircleSupportAuthorPanel(std::weak_ptr<CirclePostDetai
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    m_cancel = CirclePostDetailDialogContent::_dialogButton(QStringLiteral("取消"), [this] { close(); });
+    m_cancel = circle_detail::dialogButton(QStringLiteral("取消"), [this] { close(); });
     const auto locked = m_logic.lock();
     const bool busy = locked && locked->state().supportingAuthor;
-    m_confirm = CirclePostDetailDialogContent::_dialogButton(busy ? QStringLiteral("处理中") : QStringLiteral("确认支持"),
+    m_confirm = circle_detail::dialogButton(busy ? QStringLiteral("处理中") : QStringLiteral("确认支持"),
                                                              [this] { confirm(); }, true);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_confirm);
