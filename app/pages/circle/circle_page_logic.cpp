@@ -10,6 +10,7 @@
 #include "event/event_bus.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/feed/circle_feed_preferences.h"
+#include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/messages/circle_messages_request.h"
 #include "pages/circle/promotion/circle_promotion_controller.h"
 #include "pages/circle/kit/circle_overlay_menu.h"
@@ -97,17 +98,8 @@ void CirclePageLogic::start()
     if (m_started || m_disposed || !m_host) return;
     m_started = true;
     const std::weak_ptr<CirclePageLogic> weak = weak_from_this();
-    AccountRefreshBinding::Host host;
-    host.onAccountInvalidated = [weak] {
-        if (auto self = weak.lock()) self->onAccountInvalidated();
-    };
-    host.onAccountRefresh = [weak] {
-        if (auto self = weak.lock()) self->onAccountRefresh();
-    };
-    host.onRebuild = [weak] {
-        if (auto self = weak.lock()) self->changed();
-    };
-    m_binding = new AccountRefreshBinding(m_host, std::move(host));
+    m_binding = circleAccountBinding(m_host, weak, &CirclePageLogic::onAccountInvalidated, &CirclePageLogic::onAccountRefresh,
+                                     &CirclePageLogic::changed);
 
     m_reminders = QObject::connect(&PersonalReminderController::instance(), &PersonalReminderController::changed, m_host,
                                    [weak] {

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
+#include "pages/circle/kit/circle_clear_scroll_list.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_author_avatar.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
@@ -281,18 +282,10 @@ void CircleMentionFriendDialogContent::rebuildBody()
         m_bodyLayout->addWidget(m_body);
         return;
     }
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette transparent = scroll->palette();
-    transparent.setColor(QPalette::Window, Qt::transparent);
-    scroll->setPalette(transparent);
-    auto *list = new QWidget;
-    list->setPalette(transparent);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 4, 0);
-    rows->setSpacing(2);
+    const CircleClearScrollList clear = circleClearScrollList(QMargins(0, 0, 4, 0), 2);
+    QScrollArea *scroll = clear.scroll;
+    QWidget *list = clear.list;
+    QVBoxLayout *rows = clear.rows;
     for (const CircleAuthorEntity &user : std::as_const(m_friends)) {
         const bool added = user.id && m_selectedUserIds.contains(*user.id);
         rows->addWidget(new CircleMentionFriendRow(user, added, [this, user] { tapFriend(user); }));

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "entity/http/response_entity.h"
+#include "pages/circle/kit/circle_clear_scroll_list.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
@@ -379,18 +380,10 @@ void CircleTopicDialogContent::rebuild()
         m_bodyLayout->addWidget(m_body);
         return;
     }
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette transparent = scroll->palette();
-    transparent.setColor(QPalette::Window, Qt::transparent);
-    scroll->setPalette(transparent);
-    auto *list = new QWidget;
-    list->setPalette(transparent);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(18, 14, 18, 14);
-    rows->setSpacing(8);
+    const CircleClearScrollList clear = circleClearScrollList(QMargins(18, 14, 18, 14), 8);
+    QScrollArea *scroll = clear.scroll;
+    QWidget *list = clear.list;
+    QVBoxLayout *rows = clear.rows;
     const bool searching = !m_keyword.isEmpty();
     for (qsizetype i = 0; i < m_topics.size(); ++i) {
         const CircleTopicEntity topic = m_topics.at(i);

@@ -122,39 +122,41 @@ QCoro::Task<> runPostMoreMenu(QPointer<QWidget> caller, QPointer<QWidget> anchor
                                                options.onProfilePin);
 }
 
-QCoro::Task<> runBlockAuthor(qint64 authorId, std::function<void()> onPostRemoved)
+// A toggle of the relation to an author: the state the service answers with, or none
+// (a refusal or a reply without data is said, an ended account session says nothing).
+QCoro::Task<std::optional<bool>> authorToggleAnswer(API api)
 {
-    const ListActionBusy busy(QStringLiteral("block:") + QString::number(authorId));
-    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(API::toggleCircleUserBlock(authorId));
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(std::move(api));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
-    if (!reply) co_return;
+    if (!reply) co_return std::nullopt;
     if (reply->status != 200) {
         actionToast(circleReplyText(*reply));
-        co_return;
+        co_return std::nullopt;
     }
     if (!reply->hasData()) {
         actionToast(QString::fromUtf8(kActionMalformedReply));
-        co_return;
+        co_return std::nullopt;
     }
-    actionToast(replyIsTrue(reply->data) ? QStringLiteral("已拉黑") : QStringLiteral("已取消拉黑"));
+    co_return replyIsTrue(reply->data);
+}
+
+QCoro::Task<> runBlockAuthor(qint64 authorId, std::function<void()> onPostRemoved)
+{
+    const ListActionBusy busy(QStringLiteral("block:") + QString::number(authorId));
+    QCoro::Task<std::optional<bool>> toggling = authorToggleAnswer(API::toggleCircleUserBlock(authorId));
+    const std::optional<bool> blocked = co_await std::move(toggling);
+    if (!blocked) co_return;
+    actionToast(*blocked ? QStringLiteral("已拉黑") : QStringLiteral("已取消拉黑"));
     if (onPostRemoved) onPostRemoved();
 }
 
 QCoro::Task<> runFollowAuthor(qint64 authorId, CirclePostPtr post, std::function<void()> onPostUpdated)
 {
     const ListActionBusy busy(QStringLiteral("follow:") + QString::number(authorId));
-    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(API::toggleCircleUserFollow(authorId));
-    const std::optional<ResponseEntity> reply = co_await std::move(sending);
-    if (!reply) co_return;
-    if (reply->status != 200) {
-        actionToast(circleReplyText(*reply));
-        co_return;
-    }
-    if (!reply->hasData()) {
-        actionToast(QString::fromUtf8(kActionMalformedReply));
-        co_return;
-    }
-    const bool following = replyIsTrue(reply->data);
+    QCoro::Task<std::optional<bool>> toggling = authorToggleAnswer(API::toggleCircleUserFollow(authorId));
+    const std::optional<bool> answer = co_await std::move(toggling);
+    if (!answer) co_return;
+    const bool following = *answer;
     CirclePostActionUtil::applyFollow(*post, following);
     actionToast(following ? QStringLiteral("已关注") : QStringLiteral("已取消关注"));
     if (onPostUpdated) onPostUpdated();

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "entity/http/response_entity.h"
+#include "pages/circle/kit/circle_clear_scroll_list.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
@@ -283,18 +284,10 @@ void CircleTopicSelectDialogContent::rebuildBody()
         m_bodyLayout->addWidget(m_body);
         return;
     }
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette transparent = scroll->palette();
-    transparent.setColor(QPalette::Window, Qt::transparent);
-    scroll->setPalette(transparent);
-    auto *list = new QWidget;
-    list->setPalette(transparent);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 2, 4, 2);
-    rows->setSpacing(8);
+    const CircleClearScrollList clear = circleClearScrollList(QMargins(0, 2, 4, 2), 8);
+    QScrollArea *scroll = clear.scroll;
+    QWidget *list = clear.list;
+    QVBoxLayout *rows = clear.rows;
     const auto addRow = [&](CircleDialogRow::Params params, std::function<void()> onTap) {
         auto *row = new CircleDialogRow(std::move(params));
         connect(row, &QAbstractButton::clicked, this, std::move(onTap));

@@ -7,6 +7,7 @@
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/post_detail/circle_post_detail_actions.h"
 #include "pages/circle/composer/circle_comment_composer.h"
 #include "pages/circle/kit/circle_send.h"
@@ -56,17 +57,8 @@ void CirclePostDetailLogic::start()
     if (m_started || m_disposed || !m_host) return;
     m_started = true;
     const std::weak_ptr<CirclePostDetailLogic> weak = weak_from_this();
-    AccountRefreshBinding::Host host;
-    host.onAccountInvalidated = [weak] {
-        if (auto self = weak.lock()) self->onAccountInvalidated();
-    };
-    host.onAccountRefresh = [weak] {
-        if (auto self = weak.lock()) self->onAccountRefresh();
-    };
-    host.onRebuild = [weak] {
-        if (auto self = weak.lock()) self->changed();
-    };
-    m_binding = new AccountRefreshBinding(m_host, std::move(host));
+    m_binding = circleAccountBinding(m_host, weak, &CirclePostDetailLogic::onAccountInvalidated, &CirclePostDetailLogic::onAccountRefresh,
+                                     &CirclePostDetailLogic::changed);
     loadDetail();
 }
 

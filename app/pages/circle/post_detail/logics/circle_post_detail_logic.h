@@ -303,6 +303,8 @@ private:
     void toastCommentRefusal();
     QCoro::Task<> runSortMenu(QPointer<QWidget> anchor);
     QCoro::Task<> runMoreMenu(QPointer<QWidget> anchor);
+    // Blocks the author or toggles following: one request at a time, after the login.
+    void startAuthorToggle(bool block);
     QCoro::Task<> runAuthorToggle(AccountRequestGuard::Check check, qint64 authorId, bool block);
     QCoro::Task<> runSubmit(AccountRequestGuard::Check check);
     QCoro::Task<> runReaction(AccountRequestGuard::Check check, qint64 commentId, int reaction);

@@ -167,16 +167,15 @@ void CirclePostDetailLogic::confirmBlockAuthor()
 
 void CirclePostDetailLogic::blockAuthor()
 {
-    const AccountRequestGuard::Check check = accountRequest();
-    if (!check() || !requireLogin()) return;
-    const std::optional<qint64> authorId = m_state.post && m_state.post->author ? m_state.post->author->id : std::nullopt;
-    if (m_state.actionBusy || !authorId) return;
-    m_state.actionBusy = true;
-    changed();
-    core::spawnDetached(runAuthorToggle(check, *authorId, true), QStringLiteral("CirclePostDetail.block"));
+    startAuthorToggle(true);
 }
 
 void CirclePostDetailLogic::toggleFollowAuthor()
+{
+    startAuthorToggle(false);
+}
+
+void CirclePostDetailLogic::startAuthorToggle(bool block)
 {
     const AccountRequestGuard::Check check = accountRequest();
     if (!check() || !requireLogin()) return;
@@ -184,7 +183,8 @@ void CirclePostDetailLogic::toggleFollowAuthor()
     if (m_state.actionBusy || !authorId) return;
     m_state.actionBusy = true;
     changed();
-    core::spawnDetached(runAuthorToggle(check, *authorId, false), QStringLiteral("CirclePostDetail.follow"));
+    core::spawnDetached(runAuthorToggle(check, *authorId, block),
+                        block ? QStringLiteral("CirclePostDetail.block") : QStringLiteral("CirclePostDetail.follow"));
 }
 
 QCoro::Task<> CirclePostDetailLogic::runAuthorToggle(AccountRequestGuard::Check check, qint64 authorId, bool block)

@@ -4,6 +4,7 @@
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 
 #include "pages/circle/kit/circle_dialog_kit.h"
+#include "pages/circle/kit/circle_hover_button.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"
@@ -20,7 +21,7 @@
 namespace {
 
 // 34 high, radius 8, a 13 medium label.
-class CircleDetailDialogButton : public QAbstractButton {
+class CircleDetailDialogButton : public CircleHoverButton {
 public:
     CircleDetailDialogButton(const QString &label, bool primary, bool danger) : m_primary(primary), m_danger(danger)
     {
@@ -47,7 +48,7 @@ protected:
             fg = ThemeUtil::containerColor();
         } else {
             p.setPen(QPen(CircleStyle::borderColor(), 1));
-            p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+            p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
             fg = ThemeUtil::titleColor();
         }
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
@@ -55,21 +56,10 @@ protected:
         p.setPen(fg);
         p.drawText(rect(), Qt::AlignCenter, text());
     }
-    void enterEvent(QEnterEvent *) override
-    {
-        m_hover = true;
-        update();
-    }
-    void leaveEvent(QEvent *) override
-    {
-        m_hover = false;
-        update();
-    }
 
 private:
     bool m_primary;
     bool m_danger;
-    bool m_hover = false;
 };
 
 // The panel; Enter runs `onEnter`, and it takes the focus when shown.
