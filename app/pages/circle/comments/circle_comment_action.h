@@ -5,11 +5,13 @@
 // page background behind it while active or hovered. A button for accessibility, named
 // by its label, selected while active.
 
+#include "pages/circle/kit/circle_hover_button.h"
+
 #include <QAbstractButton>
 
 #include <functional>
 
-class CircleCommentAction : public QAbstractButton {
+class CircleCommentAction : public CircleHoverButton {
     Q_OBJECT
 public:
     struct Params {
@@ -29,12 +31,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     bool showsLabel() const { return m_params.icon.isEmpty() || m_params.showLabel; }
 
     Params m_params;
-    bool m_hover = false;
 };

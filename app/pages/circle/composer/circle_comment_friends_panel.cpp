@@ -45,7 +45,7 @@ QString commentFriendNick(const CircleAuthorEntity &user)
 // ---- row -------------------------------------------------------------------------------
 
 CircleCommentFriendRow::CircleCommentFriendRow(const CircleAuthorEntity &user, QWidget *parent)
-    : QAbstractButton(parent), m_user(user)
+    : CircleHoverButton(parent), m_user(user)
 {
     setAccessibleName(QStringLiteral("提及") + commentFriendNick(user));
     setText(accessibleName());
@@ -77,24 +77,12 @@ CircleCommentFriendRow::CircleCommentFriendRow(const CircleAuthorEntity &user, Q
 
 void CircleCommentFriendRow::paintEvent(QPaintEvent *)
 {
-    if (!m_hover) return;
+    if (!hovered()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(ThemeUtil::pageBgColor());
     p.drawRoundedRect(QRectF(rect()), 6, 6);
-}
-
-void CircleCommentFriendRow::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleCommentFriendRow::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
 }
 
 // ---- panel -----------------------------------------------------------------------------

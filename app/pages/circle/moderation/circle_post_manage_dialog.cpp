@@ -39,7 +39,7 @@ bool manageFlag(const std::optional<bool> &flag)
 
 // ---- a tile ----------------------------------------------------------------------------------
 
-CircleManageActionTile::CircleManageActionTile(Params params, QWidget *parent) : QAbstractButton(parent), m_params(std::move(params))
+CircleManageActionTile::CircleManageActionTile(Params params, QWidget *parent) : CircleHoverButton(parent), m_params(std::move(params))
 {
     setText(m_params.title);
     setAccessibleName(m_params.title + QLatin1Char(' ') + m_params.subtitle);
@@ -65,7 +65,7 @@ void CircleManageActionTile::paintEvent(QPaintEvent *)
         border.setAlphaF(0.24);
     }
     p.setPen(QPen(border, 1));
-    p.setBrush(m_hover || hasFocus() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+    p.setBrush(hovered() || hasFocus() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
     const QColor fg = foreground();
@@ -83,18 +83,6 @@ void CircleManageActionTile::paintEvent(QPaintEvent *)
     if (m_params.active)
         SvgAssetWidget::paint(p, QRectF(width() - 34, (height() - 18) / 2.0, 18, 18), QStringLiteral("assets/svgs/check_mark.svg"), 18,
                               kManageBlue);
-}
-
-void CircleManageActionTile::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleManageActionTile::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
 }
 
 // ---- the manage dialog ---------------------------------------------------------------------------

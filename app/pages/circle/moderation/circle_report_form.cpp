@@ -79,7 +79,7 @@ QCoro::Task<> runReportFormSend(QPointer<CircleReportForm> form, CircleReportFor
 // ---- a reason chip ---------------------------------------------------------------------
 
 CircleReportReasonChip::CircleReportReasonChip(const QString &code, const QString &label, QWidget *parent)
-    : QAbstractButton(parent), m_code(code)
+    : CircleHoverButton(parent), m_code(code)
 {
     setText(label);
     setAccessibleName(label);
@@ -116,24 +116,12 @@ void CircleReportReasonChip::paintEvent(QPaintEvent *)
         fg = ThemeUtil::containerColor();
     } else {
         p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(m_hover && m_interactive ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+        p.setBrush(hovered() && m_interactive ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     }
     p.drawRoundedRect(box, 16, 16);
     p.setFont(circle_detail::font(13, QFont::Medium));
     p.setPen(fg);
     p.drawText(rect(), Qt::AlignCenter, text());
-}
-
-void CircleReportReasonChip::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleReportReasonChip::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
 }
 
 // ---- the form --------------------------------------------------------------------------

@@ -182,7 +182,7 @@ qint64 digitsValue(const QLineEdit *field)
 // ---- the button ---------------------------------------------------------------------------------
 
 CircleEditorButton::CircleEditorButton(const QString &label, Kind kind, QWidget *parent)
-    : QAbstractButton(parent), m_kind(kind)
+    : CircleHoverButton(parent), m_kind(kind)
 {
     setText(label);
     setAccessibleName(label);
@@ -220,18 +220,6 @@ QSize CircleEditorButton::sizeHint() const
     return QSize(metrics.horizontalAdvance(text()) + 2 * padding + spinner, m_kind == Kind::chip || m_kind == Kind::link ? 30 : 36);
 }
 
-void CircleEditorButton::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleEditorButton::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
-}
-
 void CircleEditorButton::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::EnabledChange) {
@@ -247,7 +235,7 @@ void CircleEditorButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const bool enabled = isEnabled() && !m_inert;
-    const bool hover = m_hover && enabled;
+    const bool hover = hovered() && enabled;
     QColor fill = Qt::transparent;
     QColor border = Qt::transparent;
     QColor textColor = ThemeUtil::titleColor();

@@ -10,6 +10,8 @@
 
 #include "entity/circle/circle_post_entity.h"
 
+#include "pages/circle/kit/circle_hover_button.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QList>
@@ -55,7 +57,7 @@ private:
 
 // A bottom bar button, 36 high: an 18 icon (a 16 spinner while busy) and a 13 label;
 // blue on a blue wash when active, muted without a click when disabled.
-class CircleDetailActionButton : public QAbstractButton {
+class CircleDetailActionButton : public CircleHoverButton {
 public:
     CircleDetailActionButton(QWidget *parent = nullptr);
     void setState(bool enabled, const QString &iconAsset, const QString &label, bool busy, bool active);
@@ -67,15 +69,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
     void resizeEvent(QResizeEvent *) override;
 
 private:
     QString m_icon;
     bool m_busy = false;
     bool m_active = false;
-    bool m_hover = false;
     CircleSpinner *m_spinner = nullptr;
 };
 
@@ -134,7 +133,7 @@ private:
 };
 
 // One poll option: the mark, the text and, once voted, the count and the bar.
-class CircleDetailPollOptionRow : public QAbstractButton {
+class CircleDetailPollOptionRow : public CircleHoverButton {
 public:
     CircleDetailPollOptionRow(const CirclePollOptionEntity &option, bool chosen, bool showResults, double fraction,
                               bool clickable, QWidget *parent = nullptr);
@@ -148,8 +147,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
 
 private:
     QString m_text;
@@ -157,11 +154,10 @@ private:
     bool m_chosen;
     bool m_results;
     double m_fraction;
-    bool m_hover = false;
 };
 
 // One tile of the interaction summary, 58 high: icon, label, count at the right.
-class CircleDetailSummaryTile : public QAbstractButton {
+class CircleDetailSummaryTile : public CircleHoverButton {
 public:
     CircleDetailSummaryTile(const QString &iconAsset, const QString &label, qint64 count, bool clickable,
                             QWidget *parent = nullptr);
@@ -171,14 +167,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
 
 private:
     QString m_icon;
     QString m_label;
     QString m_count;
-    bool m_hover = false;
 };
 
 // Children side by side, wrapped into lines `hGap` and `vGap` apart, each line's

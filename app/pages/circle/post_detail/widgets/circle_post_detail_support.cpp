@@ -87,7 +87,7 @@ QWidget *circle_detail::supportAuthorWidget(CirclePostDetailLogic &logic, const 
 // ---- the dialog ------------------------------------------------------------------------
 
 CircleSupportGoldChip::CircleSupportGoldChip(qint64 amount, bool selected, QWidget *parent)
-    : QAbstractButton(parent), m_amount(amount), m_selected(selected)
+    : CircleHoverButton(parent), m_amount(amount), m_selected(selected)
 {
     setText(QString::number(amount));
     setAccessibleName(text());
@@ -113,24 +113,12 @@ void CircleSupportGoldChip::paintEvent(QPaintEvent *)
         fg = ThemeUtil::containerColor();
     } else {
         p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+        p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     }
     p.drawRoundedRect(box, 17, 17);
     p.setFont(circle_detail::font(13, QFont::Medium));
     p.setPen(fg);
     p.drawText(rect(), Qt::AlignCenter, text());
-}
-
-void CircleSupportGoldChip::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleSupportGoldChip::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
 }
 
 const QList<qint64> &CircleSupportAuthorPanel::presets()
