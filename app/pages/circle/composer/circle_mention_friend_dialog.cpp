@@ -4,6 +4,7 @@
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
 #include "pages/circle/kit/circle_clear_scroll_list.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_author_avatar.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
@@ -143,13 +144,7 @@ CircleMentionFriendDialogContent::CircleMentionFriendDialogContent(
     , m_onSelected(std::move(onSelected))
 {
     setFixedSize(CircleDialogKit::panelSize(480, 560, 0.78, 0.72));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(8);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(16, 10, 12, 12);
-    column->setSpacing(8);
+    QVBoxLayout *column = circlePanelColumn(this, 8, QMargins(16, 10, 12, 12), 8);
 
     auto *bar = new QHBoxLayout;
     bar->setSpacing(8);

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "entity/http/response_entity.h"
 #include "pages/circle/kit/circle_clear_scroll_list.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
@@ -183,13 +184,7 @@ CircleTopicDialogContent::CircleTopicDialogContent(QList<CircleTopicEntity> init
     , m_topics(std::move(initialTopics))
 {
     setFixedSize(CircleDialogKit::panelSize(640, 680, 0.82, 0.82));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(8);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = circlePanelColumn(this, 8, QMargins(0, 0, 0, 0), 0);
 
     // Title bar, 54 high.
     auto *titleBar = new QWidget;

@@ -4,6 +4,7 @@
 #include "data/http/account_request.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/moderation/report_evidence_upload_util.h"
@@ -106,22 +107,7 @@ QSize CircleReportReasonChip::sizeHint() const
 
 void CircleReportReasonChip::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fg = ThemeUtil::titleColor();
-    if (m_selected) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ThemeUtil::titleColor());
-        fg = ThemeUtil::containerColor();
-    } else {
-        p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(hovered() && m_interactive ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-    }
-    p.drawRoundedRect(box, 16, 16);
-    p.setFont(circle_detail::font(13, QFont::Medium));
-    p.setPen(fg);
-    p.drawText(rect(), Qt::AlignCenter, text());
+    circle_detail::paintChip(*this, m_selected, hovered() && m_interactive, 16);
 }
 
 // ---- the form --------------------------------------------------------------------------
@@ -136,13 +122,7 @@ CircleReportForm::~CircleReportForm() = default;
 void CircleReportForm::build()
 {
     setFixedWidth(CircleDialogKit::panelSize(420, 100000, 0.9, 0.9).width());
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(12);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(22, 16, 16, 18);
-    column->setSpacing(12);
+    QVBoxLayout *column = circlePanelColumn(this, 12, QMargins(22, 16, 16, 18), 12);
 
     auto *header = new QHBoxLayout;
     header->addWidget(circle_detail::label(m_setup.title, 16, QFont::DemiBold, ThemeUtil::titleColor()), 1);

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "pages/circle/image_markup/circle_image_markup_editor_dialog.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/post_editor/circle_post_editor_logic.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
@@ -127,13 +128,7 @@ public:
     {
         setFocusPolicy(Qt::StrongFocus);
         setFixedWidth(CircleDialogKit::panelSize(400, 200, 0.9, 0.9).width());
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        auto *panel = new CircleDialogPanel(12);
-        outer->addWidget(panel);
-        auto *layout = new QVBoxLayout(panel);
-        layout->setContentsMargins(22, 20, 22, 18);
-        layout->setSpacing(10);
+        QVBoxLayout *layout = circlePanelColumn(this, 12, QMargins(22, 20, 22, 18), 10);
         layout->addWidget(editorLabel(changing ? QStringLiteral("放弃修改") : QStringLiteral("放弃发布"), 16));
         auto *text = PlainTextLabel::create(changing ? QStringLiteral("关闭后本次修改不会保存，新上传的图片会被清理，是否确认放弃？")
                                                      : QStringLiteral("关闭后将删除本次已上传的图片和草稿，是否确认放弃？"),
@@ -203,13 +198,7 @@ CirclePostEditorContent::CirclePostEditorContent(std::shared_ptr<CirclePostEdito
     : QWidget(parent), m_logic(std::move(logic))
 {
     setFixedSize(CircleDialogKit::panelSize(CirclePostEditorDialog::kWidth, kEditorPreferredHeight, 0.88, 0.88));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(12);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = circlePanelColumn(this, 12, QMargins(0, 0, 0, 0), 0);
 
     // Top bar.
     auto *top = new QHBoxLayout;

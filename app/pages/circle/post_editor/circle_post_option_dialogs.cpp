@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "data/account/account.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
 #include "pages/circle/kit/circle_svg_icon.h"
@@ -121,13 +122,7 @@ QVBoxLayout *optionFrame(QWidget *owner, QSize size, const QString &asset, const
                          const char *tag, QAbstractButton **close)
 {
     owner->setFixedSize(size);
-    auto *outer = new QVBoxLayout(owner);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(10);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(18, 12, 18, 16);
-    column->setSpacing(12);
+    QVBoxLayout *column = circlePanelColumn(owner, 10, QMargins(18, 12, 18, 16), 12);
     column->addLayout(optionTopBar(asset, iconColor, title, tag, close));
     return column;
 }

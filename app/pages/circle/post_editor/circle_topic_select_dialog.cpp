@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "entity/http/response_entity.h"
 #include "pages/circle/kit/circle_clear_scroll_list.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
@@ -87,13 +88,7 @@ CircleTopicSelectDialogContent::CircleTopicSelectDialogContent(QString initialTo
     , m_onSelected(std::move(onSelected))
 {
     setFixedSize(CircleDialogKit::panelSize(600, 620, 0.82, 0.78));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(8);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(16, 10, 16, 14);
-    column->setSpacing(10);
+    QVBoxLayout *column = circlePanelColumn(this, 8, QMargins(16, 10, 16, 14), 10);
 
     // Top bar: tag icon, title, "移除" while a topic is set, close.
     auto *bar = new QHBoxLayout;

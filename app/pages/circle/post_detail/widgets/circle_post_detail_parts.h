@@ -213,6 +213,10 @@ QWidget *softNotice(const QString &text);
 // primary one filled with the title colour (red when `danger`).
 QAbstractButton *dialogButton(const QString &label, std::function<void()> onTap, bool primary = false,
                               bool danger = false);
+// Paints a choice chip over all of `chip`: filled with the title colour when `selected`,
+// else bordered on the page background (the hover colour when `lit`); its text centred,
+// 13 medium; corners of `radius`.
+void paintChip(QAbstractButton &chip, bool selected, bool lit, double radius);
 // A small card of the detail (a confirmation, a reward): the panel; Enter runs `onEnter`,
 // and the card takes the focus when shown.
 QWidget *smallCard(std::function<void()> onEnter);

@@ -98,6 +98,26 @@ QAbstractButton *circle_detail::dialogButton(const QString &label, std::function
     return button;
 }
 
+void circle_detail::paintChip(QAbstractButton &chip, bool selected, bool lit, double radius)
+{
+    QPainter p(&chip);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(chip.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor fg = ThemeUtil::titleColor();
+    if (selected) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ThemeUtil::titleColor());
+        fg = ThemeUtil::containerColor();
+    } else {
+        p.setPen(QPen(CircleStyle::borderColor(), 1));
+        p.setBrush(lit ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+    }
+    p.drawRoundedRect(box, radius, radius);
+    p.setFont(font(13, QFont::Medium));
+    p.setPen(fg);
+    p.drawText(chip.rect(), Qt::AlignCenter, chip.text());
+}
+
 QWidget *circle_detail::smallCard(std::function<void()> onEnter)
 {
     return new CircleDetailSmallCard(std::move(onEnter));

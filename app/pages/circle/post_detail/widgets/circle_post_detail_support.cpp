@@ -103,22 +103,7 @@ void CircleSupportGoldChip::setSelected(bool selected)
 
 void CircleSupportGoldChip::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fg = ThemeUtil::titleColor();
-    if (m_selected) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ThemeUtil::titleColor());
-        fg = ThemeUtil::containerColor();
-    } else {
-        p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-    }
-    p.drawRoundedRect(box, 17, 17);
-    p.setFont(circle_detail::font(13, QFont::Medium));
-    p.setPen(fg);
-    p.drawText(rect(), Qt::AlignCenter, text());
+    circle_detail::paintChip(*this, m_selected, hovered(), 17);
 }
 
 const QList<qint64> &CircleSupportAuthorPanel::presets()
