@@ -64,7 +64,7 @@ DialogHandle CircleMentionFriendDialog::show() const
 
 CircleMentionFriendRow::CircleMentionFriendRow(const CircleAuthorEntity &user, bool added, std::function<void()> onTap,
                                                QWidget *parent)
-    : QWidget(parent)
+    : CircleHoverWidget(parent)
     , m_added(added)
     , m_nick(user.nick.value_or(QString()).isEmpty() ? QStringLiteral("用户") : *user.nick)
     , m_region(user.provinceCity.value_or(QString()).trimmed())
@@ -109,24 +109,12 @@ CircleMentionFriendRow::CircleMentionFriendRow(const CircleAuthorEntity &user, b
 
 void CircleMentionFriendRow::paintEvent(QPaintEvent *)
 {
-    if (!m_hover) return;
+    if (!hovered()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(LearningStyle::hoverColor());
     p.drawRoundedRect(QRectF(rect()), 8, 8);
-}
-
-void CircleMentionFriendRow::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleMentionFriendRow::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
 }
 
 void CircleMentionFriendRow::mouseReleaseEvent(QMouseEvent *event)

@@ -371,7 +371,7 @@ void CirclePostCardLayout::layoutAuthorRow(CirclePostCardGeometry &g, const Circ
 // ---- the card ----------------------------------------------------------------------
 
 CirclePostListItem::CirclePostListItem(CirclePostListItemOptions options, QWidget *parent)
-    : QWidget(parent)
+    : CircleHoverWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -485,18 +485,6 @@ void CirclePostListItem::resizeEvent(QResizeEvent *)
     relayout();
 }
 
-void CirclePostListItem::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CirclePostListItem::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
-}
-
 void CirclePostListItem::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = event->button() == Qt::LeftButton;
@@ -557,7 +545,7 @@ void CirclePostListItem::paintEvent(QPaintEvent *)
     for (const CircleShadow &shadow : CircleStyle::panelShadow())
         UiStyle::paintShadow(p, card, 8, shadow.color, shadow.blurRadius, 0, shadow.offset);
     p.setPen(QPen(CircleStyle::borderColor(), 1));
-    p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
+    p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
     p.drawRoundedRect(card, 8, 8);
     if (m_geometry.special) paintSpecial(p);
     else paintOrdinary(p);

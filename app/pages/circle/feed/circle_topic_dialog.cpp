@@ -73,7 +73,7 @@ DialogHandle CircleTopicDialog::show() const
 
 CircleTopicRankRow::CircleTopicRankRow(int index, const CircleTopicEntity &topic, bool searching, std::function<void()> onTap,
                                        QWidget *parent)
-    : QWidget(parent)
+    : CircleHoverWidget(parent)
     , m_index(index)
     , m_searching(searching)
     , m_position(searching ? QStringLiteral("#") : QString::number(index + 1))
@@ -105,7 +105,7 @@ void CircleTopicRankRow::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(CircleStyle::borderColor(), 1));
-    p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+    p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
     // Position cell.
@@ -155,18 +155,6 @@ void CircleTopicRankRow::paintEvent(QPaintEvent *)
     const double top = (height() - name.height() - 3 - description.height()) / 2;
     name.paint(p, QRectF(left, top, room, name.height()), ThemeUtil::titleColor());
     description.paint(p, QRectF(left, top + name.height() + 3, room, description.height()), CircleStyle::secondaryTextColor());
-}
-
-void CircleTopicRankRow::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleTopicRankRow::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
 }
 
 void CircleTopicRankRow::mouseReleaseEvent(QMouseEvent *event)

@@ -1,27 +1,32 @@
 #pragma once
 
-// A painted button of the community that repaints as the pointer comes and goes;
+// A painted control of the community that repaints as the pointer comes and goes;
 // hovered() says whether the pointer is over it.
 
 #include <QAbstractButton>
+#include <QWidget>
 
-class CircleHoverButton : public QAbstractButton {
+template <typename Base>
+class CircleHover : public Base {
 public:
-    using QAbstractButton::QAbstractButton;
+    using Base::Base;
     bool hovered() const { return m_hovered; }
 
 protected:
     void enterEvent(QEnterEvent *) override
     {
         m_hovered = true;
-        update();
+        this->update();
     }
     void leaveEvent(QEvent *) override
     {
         m_hovered = false;
-        update();
+        this->update();
     }
 
 private:
     bool m_hovered = false;
 };
+
+using CircleHoverButton = CircleHover<QAbstractButton>;
+using CircleHoverWidget = CircleHover<QWidget>;
