@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
+#include "pages/circle/composer/circle_friend_page.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/comments/circle_comment_action.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
@@ -148,21 +149,7 @@ void CircleCommentFriendsPanel::_retry()
 
 void CircleCommentFriendsPanel::applyReply(const ResponseEntity &reply, bool refresh)
 {
-    bool taken = false;
-    if (reply.status == 200 && reply.data.is_object()) {
-        try {
-            const PageEntity page = circlePageFromJson(reply.data);
-            QList<CircleAuthorEntity> incoming;
-            for (const core::Json &item : page.list)
-                if (item.is_object()) incoming.append(CircleAuthorEntity::fromJson(item));
-            mergeCircleItems(m_friends, incoming, [](const CircleAuthorEntity &u) { return u.id; }, page.currentPage == 1);
-            m_page = int(page.currentPage);
-            m_totalPages = int(page.totalPage);
-            taken = true;
-        } catch (const std::exception &e) {
-            LogUtil::w(QStringLiteral("评论好友列表无法读取 error=%1").arg(QString::fromUtf8(e.what())));
-        }
-    }
+    const bool taken = circleMergeFriendPage(reply, QStringLiteral("评论好友列表"), m_friends, m_page, m_totalPages);
     if (!taken) {
         m_error = reply.message.trimmed().isEmpty() ? QString::fromUtf8(CircleListLoader::kInvalidPageMessage)
                                                     : reply.message.trimmed();

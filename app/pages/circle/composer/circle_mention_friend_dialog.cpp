@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
+#include "pages/circle/composer/circle_friend_page.h"
 #include "pages/circle/kit/circle_clear_scroll_list.h"
 #include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_style.h"
@@ -176,21 +177,7 @@ void CircleMentionFriendDialogContent::_loadList(bool refresh)
 
 void CircleMentionFriendDialogContent::applyReply(const ResponseEntity *reply)
 {
-    bool taken = false;
-    if (reply->status == 200 && reply->data.is_object()) {
-        try {
-            const PageEntity page = circlePageFromJson(reply->data);
-            QList<CircleAuthorEntity> incoming;
-            for (const core::Json &item : page.list)
-                if (item.is_object()) incoming.append(CircleAuthorEntity::fromJson(item));
-            mergeCircleItems(m_friends, incoming, [](const CircleAuthorEntity &u) { return u.id; }, page.currentPage == 1);
-            m_page = int(page.currentPage);
-            m_totalPages = int(page.totalPage);
-            taken = true;
-        } catch (const std::exception &e) {
-            LogUtil::w(QStringLiteral("互关好友列表无法读取 error=%1").arg(QString::fromUtf8(e.what())));
-        }
-    }
+    const bool taken = circleMergeFriendPage(*reply, QStringLiteral("互关好友列表"), m_friends, m_page, m_totalPages);
     if (!taken) friendPickerToast(reply->message.isEmpty() ? QString::fromUtf8(CircleListLoader::kInvalidPageMessage) : reply->message);
     m_loading = false;
     m_loadingMore = false;

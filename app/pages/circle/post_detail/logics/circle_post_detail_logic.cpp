@@ -314,17 +314,21 @@ void CirclePostDetailLogic::close()
 void CirclePostDetailLogic::openUserProfile(qint64 userId)
 {
     const std::weak_ptr<CirclePostDetailLogic> weak = weak_from_this();
-    CircleCommunityDialogs::TopicCallback onTopic;
-    if (m_options.onTopicSelected)
-        onTopic = [weak](const CircleTopicEntity &topic) {
-            if (auto self = weak.lock()) self->selectTopic(topic);
-        };
     m_dialogs->openUserProfile(
         userId,
         [weak] {
             if (auto self = weak.lock()) self->loadDetail(true);
         },
-        std::move(onTopic));
+        topicHandOff());
+}
+
+std::function<void(const CircleTopicEntity &)> CirclePostDetailLogic::topicHandOff()
+{
+    if (!m_options.onTopicSelected) return {};
+    const std::weak_ptr<CirclePostDetailLogic> weak = weak_from_this();
+    return [weak](const CircleTopicEntity &topic) {
+        if (auto self = weak.lock()) self->selectTopic(topic);
+    };
 }
 
 void CirclePostDetailLogic::selectTopic(const CircleTopicEntity &topic)
@@ -382,14 +386,8 @@ void CirclePostDetailLogic::previewImages(const QList<CirclePostImageEntity> &im
 void CirclePostDetailLogic::showPostLikeUserList()
 {
     if (!m_state.post || !m_state.post->id) return;
-    const std::weak_ptr<CirclePostDetailLogic> weak = weak_from_this();
-    CircleCommunityDialogs::TopicCallback onTopic;
-    if (m_options.onTopicSelected)
-        onTopic = [weak](const CircleTopicEntity &topic) {
-            if (auto self = weak.lock()) self->selectTopic(topic);
-        };
     m_dialogs->openUserList(QStringLiteral("点赞用户"), API::getCirclePostLikes(*m_state.post->id), QStringLiteral("暂无点赞"),
-                            false, {}, std::move(onTopic));
+                            false, {}, topicHandOff());
 }
 
 // ---- likes and favourites -------------------------------------------------------------

@@ -303,6 +303,9 @@ private:
     void toastCommentRefusal();
     QCoro::Task<> runSortMenu(QPointer<QWidget> anchor);
     QCoro::Task<> runMoreMenu(QPointer<QWidget> anchor);
+    // What a screen opened from the detail hands a picked topic to: selectTopic while the
+    // detail lives; none when the detail's opener takes no topic.
+    std::function<void(const CircleTopicEntity &)> topicHandOff();
     // Blocks the author or toggles following: one request at a time, after the login.
     void startAuthorToggle(bool block);
     QCoro::Task<> runAuthorToggle(AccountRequestGuard::Check check, qint64 authorId, bool block);

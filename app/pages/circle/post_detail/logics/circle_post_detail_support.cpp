@@ -66,11 +66,5 @@ QCoro::Task<> CirclePostDetailLogic::_supportAuthor(qint64 amount)
 void CirclePostDetailLogic::showSupporterList()
 {
     if (!m_state.post || !m_state.post->id) return;
-    const std::weak_ptr<CirclePostDetailLogic> weak = weak_from_this();
-    CircleCommunityDialogs::TopicCallback onTopic;
-    if (m_options.onTopicSelected)
-        onTopic = [weak](const CircleTopicEntity &topic) {
-            if (auto self = weak.lock()) self->selectTopic(topic);
-        };
-    m_dialogs->openSupporterList(*m_state.post->id, std::move(onTopic));
+    m_dialogs->openSupporterList(*m_state.post->id, topicHandOff());
 }

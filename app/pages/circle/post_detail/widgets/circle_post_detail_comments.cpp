@@ -92,23 +92,10 @@ private:
     bool m_arrow;
 };
 
-// A bordered box on the page background.
-class CircleCommentStateBox : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(ThemeUtil::pageBgColor());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-};
-
 // A box of muted centred text (the state box, 88 high) or the closed notice.
 QWidget *commentBox(const QString &text, int height, const QString &name)
 {
-    auto *box = new CircleCommentStateBox;
+    auto *box = new CircleDetailPanel;
     box->setObjectName(name);
     box->setAccessibleName(text);
     box->setFixedHeight(height);

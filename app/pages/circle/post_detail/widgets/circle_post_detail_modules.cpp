@@ -34,21 +34,6 @@ QColor withAlpha(QColor color, double alpha)
 
 const QColor kBrandBlue = QColor::fromRgba(0xFF0099FF);
 
-// A rounded panel on the page background with the community border.
-class CircleDetailPanel : public QWidget {
-public:
-    explicit CircleDetailPanel(QWidget *parent = nullptr) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(ThemeUtil::pageBgColor());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-};
 
 // The soft notice: its text on the page background, radius 8.
 class CircleDetailSoftNotice : public QWidget {
@@ -81,6 +66,15 @@ private:
 };
 
 } // namespace
+
+void CircleDetailPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(CircleStyle::borderColor(), 1));
+    p.setBrush(ThemeUtil::pageBgColor());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
 
 // ---- small pieces ----------------------------------------------------------------------
 

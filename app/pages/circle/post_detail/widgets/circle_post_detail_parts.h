@@ -24,6 +24,15 @@
 class CirclePostDetailLogic;
 class CircleSpinner;
 
+// A panel of the detail: rounded 8, the community border, on the page background.
+class CircleDetailPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
+
 // A label: the text 11.5 medium in the colour, on the colour at 11 %, radius 5.
 class CircleDetailTagLabel : public QWidget {
 public:
