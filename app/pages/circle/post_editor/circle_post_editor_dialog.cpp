@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "pages/circle/image_markup/circle_image_markup_editor_dialog.h"
+#include "pages/circle/kit/circle_enter_card.h"
 #include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/post_editor/circle_post_editor_logic.h"
 #include "pages/circle/kit/circle_style.h"
@@ -121,12 +122,11 @@ std::shared_ptr<CirclePostEditorLogic> CirclePostEditorContent::makeLogic(
 
 namespace {
 
-class CirclePostDiscardCard : public QWidget {
+class CirclePostDiscardCard : public CircleEnterCard<QWidget> {
 public:
     CirclePostDiscardCard(bool changing, std::function<void()> onCancel, std::function<void()> onDiscard)
-        : m_onDiscard(std::move(onDiscard))
+        : CircleEnterCard<QWidget>(onDiscard)
     {
-        setFocusPolicy(Qt::StrongFocus);
         setFixedWidth(CircleDialogKit::panelSize(400, 200, 0.9, 0.9).width());
         QVBoxLayout *layout = circlePanelColumn(this, 12, QMargins(22, 20, 22, 18), 10);
         layout->addWidget(editorLabel(changing ? QStringLiteral("放弃修改") : QStringLiteral("放弃发布"), 16));
@@ -142,29 +142,11 @@ public:
         auto *cancel = new CircleEditorButton(QStringLiteral("取消"), CircleEditorButton::Kind::secondary);
         QObject::connect(cancel, &QAbstractButton::clicked, this, [onCancel] { onCancel(); });
         auto *discard = new CircleEditorButton(QStringLiteral("放弃"), CircleEditorButton::Kind::primary);
-        QObject::connect(discard, &QAbstractButton::clicked, this, [this] { m_onDiscard(); });
+        QObject::connect(discard, &QAbstractButton::clicked, this, [onDiscard] { onDiscard(); });
         row->addWidget(cancel);
         row->addWidget(discard);
         layout->addLayout(row);
     }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            m_onDiscard();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-    void showEvent(QShowEvent *event) override
-    {
-        QWidget::showEvent(event);
-        setFocus(Qt::OtherFocusReason);
-    }
-
-private:
-    std::function<void()> m_onDiscard;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 
 #include "pages/circle/kit/circle_dialog_kit.h"
+#include "pages/circle/kit/circle_enter_card.h"
 #include "pages/circle/kit/circle_hover_button.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/learning/learning_style.h"
@@ -62,33 +63,6 @@ private:
     bool m_danger;
 };
 
-// The panel; Enter runs `onEnter`, and it takes the focus when shown.
-class CircleDetailSmallCard : public CircleDialogPanel {
-public:
-    explicit CircleDetailSmallCard(std::function<void()> onEnter) : CircleDialogPanel(8), m_onEnter(std::move(onEnter))
-    {
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_onEnter) {
-            m_onEnter();
-            return;
-        }
-        CircleDialogPanel::keyPressEvent(event);
-    }
-    void showEvent(QShowEvent *event) override
-    {
-        CircleDialogPanel::showEvent(event);
-        setFocus(Qt::OtherFocusReason);
-    }
-
-private:
-    std::function<void()> m_onEnter;
-};
-
 } // namespace
 
 QAbstractButton *circle_detail::dialogButton(const QString &label, std::function<void()> onTap, bool primary, bool danger)
@@ -120,7 +94,7 @@ void circle_detail::paintChip(QAbstractButton &chip, bool selected, bool lit, do
 
 QWidget *circle_detail::smallCard(std::function<void()> onEnter)
 {
-    return new CircleDetailSmallCard(std::move(onEnter));
+    return new CircleEnterCard<CircleDialogPanel>(std::move(onEnter), 8);
 }
 
 QWidget *circle_detail::confirmCard(const QString &title, QWidget *message, const QString &confirmText, bool danger,
