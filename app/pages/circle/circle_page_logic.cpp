@@ -84,8 +84,7 @@ void CirclePageLogic::changed()
 
 AccountRequestGuard::Check CirclePageLogic::accountRequest(const QString &key)
 {
-    if (!m_binding) return [] { return false; };
-    return key.isEmpty() ? m_binding->accountRequest() : m_binding->accountRequest(key);
+    return circleAccountRequest(m_binding, key);
 }
 
 bool CirclePageLogic::isLoggedIn() const

@@ -17,6 +17,14 @@ std::function<void()> circleWhileAlive(std::weak_ptr<Logic> weak, void (Logic::*
     };
 }
 
+// A check for a request of the state that starts now (under `key` when given: a newer
+// request of the same key outdates it); always false before the state started.
+inline AccountRequestGuard::Check circleAccountRequest(AccountRefreshBinding *binding, const QString &key = {})
+{
+    if (!binding) return [] { return false; };
+    return key.isEmpty() ? binding->accountRequest() : binding->accountRequest(key);
+}
+
 template <typename Logic>
 AccountRefreshBinding *circleAccountBinding(QWidget *host, const std::weak_ptr<Logic> &weak,
                                             void (Logic::*onAccountInvalidated)(), void (Logic::*onAccountRefresh)(),

@@ -92,8 +92,7 @@ void CirclePostDetailLogic::toast(const QString &message) const
 
 AccountRequestGuard::Check CirclePostDetailLogic::accountRequest(const QString &key)
 {
-    if (!m_binding) return [] { return false; };
-    return key.isEmpty() ? m_binding->accountRequest() : m_binding->accountRequest(key);
+    return circleAccountRequest(m_binding, key);
 }
 
 QString CirclePostDetailLogic::dialogTag() const
