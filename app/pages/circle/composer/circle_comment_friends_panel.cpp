@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
-#include "pages/circle/composer/circle_friend_page.h"
+#include "pages/circle/kit/circle_author_page.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/comments/circle_comment_action.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
@@ -149,7 +149,7 @@ void CircleCommentFriendsPanel::_retry()
 
 void CircleCommentFriendsPanel::applyReply(const ResponseEntity &reply, bool refresh)
 {
-    const bool taken = circleMergeFriendPage(reply, QStringLiteral("评论好友列表"), m_friends, m_page, m_totalPages);
+    const bool taken = circleMergeAuthorPage(reply, QStringLiteral("评论好友列表"), m_friends, m_page, m_totalPages);
     if (!taken) {
         m_error = reply.message.trimmed().isEmpty() ? QString::fromUtf8(CircleListLoader::kInvalidPageMessage)
                                                     : reply.message.trimmed();

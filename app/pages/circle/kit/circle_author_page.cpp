@@ -1,11 +1,11 @@
-#include "pages/circle/composer/circle_friend_page.h"
+#include "pages/circle/kit/circle_author_page.h"
 
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
 #include "pages/circle/kit/circle_list_loader.h"
 #include "utils/log_util.h"
 
-bool circleMergeFriendPage(const ResponseEntity &reply, const QString &list, QList<CircleAuthorEntity> &friends, int &page,
+bool circleMergeAuthorPage(const ResponseEntity &reply, const QString &list, QList<CircleAuthorEntity> &users, int &page,
                            int &totalPages)
 {
     if (reply.status != 200 || !reply.data.is_object()) return false;
@@ -14,7 +14,7 @@ bool circleMergeFriendPage(const ResponseEntity &reply, const QString &list, QLi
         QList<CircleAuthorEntity> incoming;
         for (const core::Json &item : read.list)
             if (item.is_object()) incoming.append(CircleAuthorEntity::fromJson(item));
-        mergeCircleItems(friends, incoming, [](const CircleAuthorEntity &u) { return u.id; }, read.currentPage == 1);
+        mergeCircleItems(users, incoming, [](const CircleAuthorEntity &u) { return u.id; }, read.currentPage == 1);
         page = int(read.currentPage);
         totalPages = int(read.totalPage);
         return true;
