@@ -37,11 +37,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (hovered()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(ThemeUtil::pageBgColor());
-            p.drawRoundedRect(QRectF(rect()), 6, 6);
-        }
+        if (hovered()) circlePaintWash(p, *this, ThemeUtil::pageBgColor(), 6);
         const double side = std::min(m_side, double(std::min(width(), height())));
         if (!m_emoji.isSticker()) {
             CircleCommentEmojiImage::paint(p, QRectF((width() - side) / 2, (height() - side) / 2, side, side), m_emoji,

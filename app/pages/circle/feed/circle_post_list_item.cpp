@@ -1,6 +1,7 @@
 #include "pages/circle/feed/circle_post_list_item.h"
 
 #include "pages/circle/feed/circle_post_card_model.h"
+#include "pages/circle/kit/circle_hover_button.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_author_avatar.h"
 #include "pages/circle/kit/circle_author_badge_icon.h"
@@ -127,11 +128,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(LearningStyle::hoverColor());
-            p.drawRoundedRect(QRectF(rect()), 6, 6);
-        }
+        if (underMouse()) circlePaintWash(p, *this, LearningStyle::hoverColor(), 6);
         SvgAssetWidget::paint(p, QRectF(rect()), QStringLiteral("assets/svgs/more.svg"), 16, CircleStyle::actionColor());
     }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }

@@ -4,6 +4,7 @@
 // hovered() says whether the pointer is over it.
 
 #include <QAbstractButton>
+#include <QPainter>
 #include <QWidget>
 
 template <typename Base>
@@ -30,3 +31,12 @@ private:
 
 using CircleHoverButton = CircleHover<QAbstractButton>;
 using CircleHoverWidget = CircleHover<QWidget>;
+
+// Fills all of `widget` with `color` in corners of `radius`: the wash under a hovered
+// control.
+inline void circlePaintWash(QPainter &p, const QWidget &widget, const QColor &color, double radius)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(widget.rect()), radius, radius);
+}
