@@ -288,9 +288,10 @@ void CircleCheckInRankRow::place()
 
 // ---- dialog ----------------------------------------------------------------------------
 
-CircleCheckInDialog::CircleCheckInDialog(std::optional<CircleCheckInStatusEntity> initialStatus,
+CircleCheckInDialog::CircleCheckInDialog(std::shared_ptr<CircleCommunityDialogs> dialogs,
+                                         std::optional<CircleCheckInStatusEntity> initialStatus,
                                          std::function<void()> onChanged, TopicCallback onTopicSelected)
-    : initialStatus(std::move(initialStatus)), onChanged(std::move(onChanged)), onTopicSelected(std::move(onTopicSelected))
+    : dialogs(std::move(dialogs)), initialStatus(std::move(initialStatus)), onChanged(std::move(onChanged)), onTopicSelected(std::move(onTopicSelected))
 {
 }
 
@@ -303,7 +304,7 @@ void CircleCheckInDialog::show() const
 {
     if (g_checkInShowing) return;
     if (!Account::instance().isLogin()) {
-        (dialogs ? dialogs : std::make_shared<CircleCommunityDialogs>())->openLogin();
+        dialogs->openLogin();
         return;
     }
     if (!Account::instance().isSessionReadyNow()) return;
@@ -319,10 +320,10 @@ void CircleCheckInDialog::show() const
     });
 }
 
-void CircleCheckInDialog::registerJumpTarget()
+void CircleCheckInDialog::registerJumpTarget(std::shared_ptr<CircleCommunityDialogs> dialogs)
 {
-    AppJumpUtil::setTargetHandler(QString::fromLatin1(kJumpTarget), [](QVariantMap) -> QCoro::Task<> {
-        CircleCheckInDialog().show();
+    AppJumpUtil::setTargetHandler(QString::fromLatin1(kJumpTarget), [dialogs](QVariantMap) -> QCoro::Task<> {
+        CircleCheckInDialog(dialogs).show();
         co_return;
     });
 }
@@ -347,7 +348,7 @@ QString CircleCheckInDialog::rankText(std::optional<qint64> rankNo)
 CircleCheckInContent::CircleCheckInContent(CircleCheckInDialog params, QWidget *parent)
     : QWidget(parent), m_params(std::move(params)), m_status(m_params.initialStatus)
 {
-    m_dialogs = m_params.dialogs ? m_params.dialogs : std::make_shared<CircleCommunityDialogs>();
+    m_dialogs = m_params.dialogs;
     setFixedSize(CircleDialogKit::panelSize(860, 640, 0.88, 0.86));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -32,17 +32,18 @@ public:
     static constexpr qint64 kDefaultMakeupCost = 10;
     static constexpr const char *kJumpTarget = "circleCheckIn";
 
-    CircleCheckInDialog(std::optional<CircleCheckInStatusEntity> initialStatus = std::nullopt,
-                        std::function<void()> onChanged = {}, TopicCallback onTopicSelected = {});
+    explicit CircleCheckInDialog(std::shared_ptr<CircleCommunityDialogs> dialogs,
+                                 std::optional<CircleCheckInStatusEntity> initialStatus = std::nullopt,
+                                 std::function<void()> onChanged = {}, TopicCallback onTopicSelected = {});
 
-    // None: the application's dialogs (tests give a double).
+    // Opens the login and the neighbouring screens.
     std::shared_ptr<CircleCommunityDialogs> dialogs;
 
     // Nothing while one is open or the session is not ready; the login for a guest.
     void show() const;
     static bool isShowing();
     // "circleCheckIn" jumps (the points centre's check-in task) open the dialog.
-    static void registerJumpTarget();
+    static void registerJumpTarget(std::shared_ptr<CircleCommunityDialogs> dialogs);
 
     // "确认消耗 <cost> 积分补签 <date> 吗？补签不会获得签到奖励。"
     static QString makeupQuestion(qint64 cost, const QString &date);

@@ -286,8 +286,9 @@ void CircleMessageRow::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- dialog ----------------------------------------------------------------------------
 
-CircleMessageDialog::CircleMessageDialog(int initialTab, std::function<void()> onRefresh, TopicCallback onTopicSelected)
-    : initialTab(std::clamp(initialTab, 0, 2)), onRefresh(std::move(onRefresh)), onTopicSelected(std::move(onTopicSelected))
+CircleMessageDialog::CircleMessageDialog(std::shared_ptr<CircleCommunityDialogs> dialogs, int initialTab,
+                                         std::function<void()> onRefresh, TopicCallback onTopicSelected)
+    : dialogs(std::move(dialogs)), initialTab(std::clamp(initialTab, 0, 2)), onRefresh(std::move(onRefresh)), onTopicSelected(std::move(onTopicSelected))
 {
 }
 
@@ -539,7 +540,7 @@ void CircleMessageContent::_tapMessage(const CircleMessageEntity &message)
     }
     CirclePostDetailDialog dialog;
     static_cast<CirclePostDetailOptions &>(dialog) = options;
-    dialog.show();
+    dialog.show(m_params.dialogs);
 }
 
 namespace {

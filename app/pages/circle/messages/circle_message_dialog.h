@@ -22,6 +22,7 @@
 
 class AccountRefreshBinding;
 class CircleActionButton;
+class CircleCommunityDialogs;
 class DialogHandle;
 class QAbstractButton;
 class QHBoxLayout;
@@ -38,7 +39,11 @@ public:
     static constexpr int kLoadMoreDistance = 120;
     static constexpr const char *kAllRead = "已全部标记为已读";
 
-    CircleMessageDialog(int initialTab, std::function<void()> onRefresh, TopicCallback onTopicSelected);
+    CircleMessageDialog(std::shared_ptr<CircleCommunityDialogs> dialogs, int initialTab, std::function<void()> onRefresh,
+                        TopicCallback onTopicSelected);
+
+    // Opens the posts of the messages.
+    std::shared_ptr<CircleCommunityDialogs> dialogs;
 
     // Opens the post of a message; none: the post detail dialog (tests record it).
     std::function<void(const CirclePostDetailOptions &)> openPost;

@@ -154,7 +154,6 @@ void CircleSupporterRow::leaveEvent(QEvent *)
 CircleSupporterListContent::CircleSupporterListContent(CircleSupporterListDialog options, QWidget *parent)
     : QWidget(parent), m_options(std::move(options)), m_tag(CircleSupporterListDialog::tagFor(m_options.postId))
 {
-    if (!m_options.dialogs) m_options.dialogs = std::make_shared<CircleCommunityDialogs>();
     setFixedSize(CircleDialogKit::panelSize(520, 100000, 0.82, 0.76));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -30,7 +30,7 @@ public:
 
     qint64 postId = 0;
     std::function<void(const CircleTopicEntity &)> onTopicSelected;
-    // Opens the profiles (the application's when none).
+    // Opens the profiles.
     std::shared_ptr<CircleCommunityDialogs> dialogs;
 
     DialogHandle show() const;

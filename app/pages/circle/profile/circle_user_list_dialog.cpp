@@ -63,9 +63,10 @@ QCoro::Task<> runUserListPage(QPointer<CircleUserListContent> content,
 
 // ---- dialog ----------------------------------------------------------------------------
 
-CircleUserListDialog::CircleUserListDialog(QString title, API api, QString emptyText, bool isBlockList,
-                                           std::function<void()> onChanged, TopicCallback onTopicSelected)
-    : title(std::move(title)), api(std::move(api)), emptyText(std::move(emptyText)), isBlockList(isBlockList),
+CircleUserListDialog::CircleUserListDialog(std::shared_ptr<CircleCommunityDialogs> dialogs, QString title, API api,
+                                           QString emptyText, bool isBlockList, std::function<void()> onChanged,
+                                           TopicCallback onTopicSelected)
+    : dialogs(std::move(dialogs)), title(std::move(title)), api(std::move(api)), emptyText(std::move(emptyText)), isBlockList(isBlockList),
       onChanged(std::move(onChanged)), onTopicSelected(std::move(onTopicSelected))
 {
 }
@@ -295,7 +296,7 @@ void CircleUserListRow::leaveEvent(QEvent *event)
 CircleUserListContent::CircleUserListContent(CircleUserListDialog params, QWidget *parent)
     : QWidget(parent), m_params(std::move(params))
 {
-    m_dialogs = m_params.dialogs ? m_params.dialogs : std::make_shared<CircleCommunityDialogs>();
+    m_dialogs = m_params.dialogs;
     setFixedSize(CircleDialogKit::panelSize(520, 640, 0.82, 0.78));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

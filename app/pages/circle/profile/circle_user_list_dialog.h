@@ -40,10 +40,10 @@ public:
     static constexpr const char *kBlocked = "已拉黑";
     static constexpr const char *kUnblocked = "已移出黑名单";
 
-    CircleUserListDialog(QString title, API api, QString emptyText, bool isBlockList,
-                         std::function<void()> onChanged = {}, TopicCallback onTopicSelected = {});
+    CircleUserListDialog(std::shared_ptr<CircleCommunityDialogs> dialogs, QString title, API api, QString emptyText,
+                         bool isBlockList, std::function<void()> onChanged = {}, TopicCallback onTopicSelected = {});
 
-    // None: the application's dialogs (tests give a double).
+    // Opens the profiles.
     std::shared_ptr<CircleCommunityDialogs> dialogs;
 
     // Opens it on the dialog layer; never checks for an open one with the same tag.

@@ -125,9 +125,9 @@ QWidget *profileChip(const QString &text, bool primary)
 
 // ---- dialog ----------------------------------------------------------------------------
 
-CircleUserProfileDialog::CircleUserProfileDialog(qint64 userId, std::function<void()> onChanged,
-                                                 TopicCallback onTopicSelected)
-    : userId(userId), onChanged(std::move(onChanged)), onTopicSelected(std::move(onTopicSelected))
+CircleUserProfileDialog::CircleUserProfileDialog(std::shared_ptr<CircleCommunityDialogs> dialogs, qint64 userId,
+                                                 std::function<void()> onChanged, TopicCallback onTopicSelected)
+    : dialogs(std::move(dialogs)), userId(userId), onChanged(std::move(onChanged)), onTopicSelected(std::move(onTopicSelected))
 {
 }
 

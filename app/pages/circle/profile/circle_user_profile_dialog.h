@@ -32,9 +32,10 @@ public:
     static constexpr const char *kEmptyBio = "这个人还没有留下简介。";
     static constexpr const char *kUnavailable = "用户资料不可查看";
 
-    CircleUserProfileDialog(qint64 userId, std::function<void()> onChanged = {}, TopicCallback onTopicSelected = {});
+    CircleUserProfileDialog(std::shared_ptr<CircleCommunityDialogs> dialogs, qint64 userId,
+                            std::function<void()> onChanged = {}, TopicCallback onTopicSelected = {});
 
-    // None: the application's dialogs (tests give a double).
+    // Opens the neighbouring screens.
     std::shared_ptr<CircleCommunityDialogs> dialogs;
 
     DialogHandle show() const;

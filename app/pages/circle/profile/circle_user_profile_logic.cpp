@@ -52,7 +52,7 @@ std::shared_ptr<CircleUserProfileLogic> CircleUserProfileLogic::create(QWidget *
     logic->m_userId = userId;
     logic->m_onChanged = std::move(onChanged);
     logic->m_onTopicSelected = std::move(onTopicSelected);
-    logic->m_dialogs = dialogs ? std::move(dialogs) : std::make_shared<CircleCommunityDialogs>();
+    logic->m_dialogs = std::move(dialogs);
     logic->m_sortType = CircleFeedPreferences::sortType();
     logic->m_simpleMode = CircleFeedPreferences::simpleMode();
     return logic;

@@ -54,11 +54,10 @@ public:
     enum Tab { postsTab = 0, commentsTab = 1, favoritesTab = 2, likedTab = 3 };
 
     // `host` is the dialog's content widget: the account binding belongs to it and the
-    // state counts as shown while it lives. `dialogs` none: the application's.
-    static std::shared_ptr<CircleUserProfileLogic> create(QWidget *host, qint64 userId,
-                                                          std::function<void()> onChanged = {},
-                                                          TopicCallback onTopicSelected = {},
-                                                          std::shared_ptr<CircleCommunityDialogs> dialogs = {});
+    // state counts as shown while it lives. `dialogs` opens the neighbouring screens.
+    static std::shared_ptr<CircleUserProfileLogic> create(QWidget *host, qint64 userId, std::function<void()> onChanged,
+                                                          TopicCallback onTopicSelected,
+                                                          std::shared_ptr<CircleCommunityDialogs> dialogs);
     ~CircleUserProfileLogic();
 
     // Binds to the account, listens to the feed preferences and loads everything.

@@ -128,9 +128,10 @@ private:
 
 // ---- dialog ----------------------------------------------------------------------------
 
-CircleSearchDialog::CircleSearchDialog(QString initialKeyword, std::function<void(const QString &)> onApplyKeyword,
-                                       TopicCallback onTopicSelected, std::function<void()> onRefreshAll)
-    : initialKeyword(std::move(initialKeyword)), onApplyKeyword(std::move(onApplyKeyword)),
+CircleSearchDialog::CircleSearchDialog(std::shared_ptr<CircleCommunityDialogs> dialogs, QString initialKeyword,
+                                       std::function<void(const QString &)> onApplyKeyword, TopicCallback onTopicSelected,
+                                       std::function<void()> onRefreshAll)
+    : dialogs(std::move(dialogs)), initialKeyword(std::move(initialKeyword)), onApplyKeyword(std::move(onApplyKeyword)),
       onTopicSelected(std::move(onTopicSelected)), onRefreshAll(std::move(onRefreshAll))
 {
 }

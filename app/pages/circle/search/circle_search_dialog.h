@@ -31,10 +31,11 @@ class CircleSearchDialog {
 public:
     using TopicCallback = std::function<void(const CircleTopicEntity &)>;
 
-    CircleSearchDialog(QString initialKeyword, std::function<void(const QString &)> onApplyKeyword,
-                       TopicCallback onTopicSelected, std::function<void()> onRefreshAll);
+    CircleSearchDialog(std::shared_ptr<CircleCommunityDialogs> dialogs, QString initialKeyword,
+                       std::function<void(const QString &)> onApplyKeyword, TopicCallback onTopicSelected,
+                       std::function<void()> onRefreshAll);
 
-    // None: the application's dialogs (tests give a double).
+    // Opens the neighbouring screens.
     std::shared_ptr<CircleCommunityDialogs> dialogs;
 
     // Never looks for an open search first.

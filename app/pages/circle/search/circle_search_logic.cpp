@@ -37,7 +37,7 @@ std::shared_ptr<CircleSearchLogic> CircleSearchLogic::create(QWidget *host, QStr
     std::shared_ptr<CircleSearchLogic> logic(new CircleSearchLogic());
     logic->m_host = host;
     logic->m_callbacks = std::move(callbacks);
-    logic->m_dialogs = dialogs ? std::move(dialogs) : std::make_shared<CircleCommunityDialogs>();
+    logic->m_dialogs = std::move(dialogs);
     logic->m_keyword = initialKeyword.trimmed();
     logic->keywordField = logic->m_keyword;
     logic->m_sortType = CircleFeedPreferences::sortType();

@@ -51,9 +51,9 @@ public:
     };
 
     // `host` is the dialog's content: the account binding belongs to it and the state
-    // counts as open while it lives. `dialogs` none: the application's.
+    // counts as open while it lives. `dialogs` opens the neighbouring screens.
     static std::shared_ptr<CircleSearchLogic> create(QWidget *host, QString initialKeyword, Callbacks callbacks,
-                                                     std::shared_ptr<CircleCommunityDialogs> dialogs = {});
+                                                     std::shared_ptr<CircleCommunityDialogs> dialogs);
     ~CircleSearchLogic();
 
     void initState();
