@@ -2,35 +2,14 @@
 
 #include "pages/circle/circle_page_logic.h"
 #include "pages/circle/kit/circle_overlay_menu.h"
-#include "utils/theme_util.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 
 namespace {
 
 std::function<QWidget *()> filterMenuRow(const QString &label, bool current)
 {
-    return [label, current]() -> QWidget * {
-        auto *box = new QWidget;
-        auto *layout = new QHBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *text = new QLabel(label, box);
-        text->setTextFormat(Qt::PlainText);
-        text->setFont(ThemeUtil::uiFont(13, current ? QFont::DemiBold : QFont::Medium));
-        QPalette p = text->palette();
-        p.setColor(QPalette::WindowText, current ? QColor::fromRgba(0xFF0099FF) : ThemeUtil::titleColor());
-        text->setPalette(p);
-        layout->addWidget(text);
-        layout->addStretch(1);
-        if (current) {
-            auto *tick = new QLabel(QStringLiteral("✓"), box);
-            tick->setPalette(p);
-            layout->addWidget(tick);
-        }
-        return box;
-    };
+    return [label, current] { return circleMenuTextRow(label, current); };
 }
 
 } // namespace

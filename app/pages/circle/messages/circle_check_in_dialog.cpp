@@ -13,6 +13,8 @@
 #include "pages/circle/kit/circle_author_avatar.h"
 #include "pages/circle/kit/circle_author_badge_icon.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
+#include "pages/circle/kit/circle_labels.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_panel_card.h"
 #include "pages/circle/kit/circle_svg_icon.h"
 #include "pages/learning/learning_style.h"
@@ -21,10 +23,7 @@
 #include "widget/account/account_refresh_binding.h"
 #include "widget/app_jump_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
-#include "widget/empty_data_placeholder.h"
 #include "widget/hud_util.h"
-#include "widget/plain_text_label.h"
-#include "widget/separator_line.h"
 #include "widget/user/user_nickname.h"
 
 #include <QHBoxLayout>
@@ -42,20 +41,6 @@ bool g_checkInShowing = false;
 void checkInDialogToast(const QString &message)
 {
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("CircleCheckInDialog.toast"));
-}
-
-QFont checkInFont(double pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = ThemeUtil::uiFont(int(pixelSize), weight);
-    font.setPixelSize(qRound(pixelSize));
-    return font;
-}
-
-QLabel *checkInText(const QString &text, double size, const QColor &colour, QFont::Weight weight = QFont::Normal)
-{
-    auto *label = PlainTextLabel::create(text, checkInFont(size, weight), colour);
-    label->setStyleSheet(QStringLiteral("background: transparent;"));
-    return label;
 }
 
 QColor rankColour(qint64 rank)
@@ -79,7 +64,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        return QSize(QFontMetrics(checkInFont(14, QFont::DemiBold)).horizontalAdvance(text()) + 36, height());
+        return QSize(QFontMetrics(CircleLabels::font(14, QFont::DemiBold)).horizontalAdvance(text()) + 36, height());
     }
 
 protected:
@@ -108,7 +93,7 @@ protected:
         if (m_primary || !isEnabled()) p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(box, 8, 8);
-        p.setFont(checkInFont(14, QFont::DemiBold));
+        p.setFont(CircleLabels::font(14, QFont::DemiBold));
         p.setPen(label);
         p.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -139,7 +124,7 @@ public:
         setAccessibleName(date);
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(30);
-        setFixedWidth(QFontMetrics(checkInFont(12.5, QFont::Medium)).horizontalAdvance(date) + (running ? 46 : 26));
+        setFixedWidth(QFontMetrics(CircleLabels::font(12.5, QFont::Medium)).horizontalAdvance(date) + (running ? 46 : 26));
         if (running) {
             m_spinner = new CircleSpinner(14, CircleDialogKit::accentBlue(), this);
             m_spinner->setGeometry(width() - 26, 8, 14, 14);
@@ -160,7 +145,7 @@ protected:
         p.setPen(QPen(CircleStyle::borderColor(), 1));
         p.setBrush(m_hover && isEnabled() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15, 15);
-        p.setFont(checkInFont(12.5, QFont::Medium));
+        p.setFont(CircleLabels::font(12.5, QFont::Medium));
         p.setPen(isEnabled() ? ThemeUtil::titleColor() : ThemeUtil::mutedTextColor());
         p.drawText(QRect(13, 0, width() - 26 - (m_spinner ? 20 : 0), height()), Qt::AlignCenter, text());
     }
@@ -223,7 +208,7 @@ void CircleCheckInRankRow::bind(const CircleCheckInRankItemEntity &item, bool co
     nick.text = item.user && item.user->nick && !item.user->nick->isEmpty() ? *item.user->nick : QStringLiteral("用户");
     nick.userId = id;
     if (item.user && item.user->vip) nick.vipLevel = item.user->vip->level;
-    nick.font = checkInFont(14, QFont::DemiBold);
+    nick.font = CircleLabels::font(14, QFont::DemiBold);
     m_name = new UserNickname(nick, this);
     m_badge = new CircleAuthorBadgeIcon(item.user, 14, this);
     for (QWidget *w : {m_avatar, m_name, m_badge}) w->show();
@@ -253,16 +238,16 @@ void CircleCheckInRankRow::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(wash);
     p.drawRoundedRect(badge, 8, 8);
-    p.setFont(checkInFont(14, QFont::Bold));
+    p.setFont(CircleLabels::font(14, QFont::Bold));
     p.setPen(key);
     p.drawText(badge, Qt::AlignCenter, badgeText());
-    const QFont valueFont = checkInFont(13, QFont::DemiBold);
+    const QFont valueFont = CircleLabels::font(13, QFont::DemiBold);
     const int valueWidth = QFontMetrics(valueFont).horizontalAdvance(m_value);
     p.setFont(valueFont);
     p.setPen(ThemeUtil::titleColor());
     p.drawText(QRect(width() - valueWidth - 4, 0, valueWidth + 4, kHeight - 8), Qt::AlignRight | Qt::AlignVCenter, m_value);
     const int left = 34 + 12 + 42 + 10;
-    const QFont lineFont = checkInFont(12);
+    const QFont lineFont = CircleLabels::font(12);
     p.setFont(lineFont);
     p.setPen(CircleStyle::secondaryTextColor());
     const int room = std::max(0, width() - valueWidth - 16 - left);
@@ -349,34 +334,15 @@ CircleCheckInContent::CircleCheckInContent(CircleCheckInDialog params, QWidget *
 {
     m_dialogs = m_params.dialogs ? m_params.dialogs : std::make_shared<CircleCommunityDialogs>();
     setFixedSize(CircleDialogKit::panelSize(860, 640, 0.88, 0.86));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(8);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto *topBar = new QWidget;
-    topBar->setFixedHeight(54);
-    auto *bar = new QHBoxLayout(topBar);
-    bar->setContentsMargins(18, 0, 12, 0);
-    bar->setSpacing(8);
-    auto *gift = new CircleSvgIcon(QStringLiteral("assets/svgs/redeem.svg"), 20, CircleDialogKit::accentBlue());
-    gift->setFixedSize(20, 20);
-    bar->addWidget(gift);
-    bar->addWidget(checkInText(QStringLiteral("网文社区每日签到"), 17, ThemeUtil::titleColor(), QFont::DemiBold), 1);
-    auto *refresh = new CircleDialogIconButton(QStringLiteral("assets/svgs/reference_refresh.svg"), QStringLiteral("刷新"));
-    connect(refresh, &QAbstractButton::clicked, this, [this] { _refreshAll(); });
-    bar->addWidget(refresh);
-    auto *close = new CircleDialogIconButton(QStringLiteral("assets/svgs/close.svg"), QStringLiteral("关闭"));
-    connect(close, &QAbstractButton::clicked, this, [] {
-        core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(CircleCheckInDialog::kTag)),
-                            QStringLiteral("CircleCheckInDialog.close"));
-    });
-    bar->addWidget(close);
-    column->addWidget(topBar);
-    column->addWidget(separatorLine(nullptr));
+    CircleDialogFrameParams frameParams;
+    frameParams.icon = QStringLiteral("assets/svgs/redeem.svg");
+    frameParams.titleLabel = CircleLabels::clearText(QStringLiteral("网文社区每日签到"), 17, ThemeUtil::titleColor(), QFont::DemiBold);
+    frameParams.barHeight = 54;
+    frameParams.barMargins = QMargins(18, 0, 12, 0);
+    frameParams.onRefresh = [this] { _refreshAll(); };
+    frameParams.closeTag = QString::fromLatin1(CircleCheckInDialog::kTag);
+    frameParams.name = QStringLiteral("CircleCheckInDialog");
+    QVBoxLayout *column = CircleDialogFrame::build(this, frameParams).column;
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -403,12 +369,7 @@ CircleCheckInContent::CircleCheckInContent(CircleCheckInDialog params, QWidget *
     rankColumn->addLayout(m_rankTabs);
     m_rankBody = new QVBoxLayout;
     m_rankBody->setContentsMargins(0, 0, 0, 0);
-    m_rankList = new CircleRetainedSliverList;
-    m_rankList->setRetention(false);
-    m_rankList->setFrameShape(QFrame::NoFrame);
-    m_rankList->viewport()->setAutoFillBackground(false);
-    m_rankList->setInsets(QMargins(), QMargins(0, 0, 6, 0), QMargins());
-    m_rankList->setRows(this);
+    m_rankList = circleDialogList(this, QMargins());
     m_rankBody->addWidget(m_rankList, 1);
     rankColumn->addLayout(m_rankBody, 1);
     body->addWidget(rankBox, 1);
@@ -584,8 +545,8 @@ void CircleCheckInContent::_confirmMakeup(const QString &date, qint64 cost)
             auto *column = new QVBoxLayout(panel);
             column->setContentsMargins(20, 18, 20, 18);
             column->setSpacing(12);
-            column->addWidget(checkInText(QStringLiteral("补签确认"), 16, ThemeUtil::titleColor(), QFont::DemiBold));
-            auto *text = checkInText(question, 13.5, CircleStyle::secondaryTextColor());
+            column->addWidget(CircleLabels::clearText(QStringLiteral("补签确认"), 16, ThemeUtil::titleColor(), QFont::DemiBold));
+            auto *text = CircleLabels::clearText(question, 13.5, CircleStyle::secondaryTextColor());
             text->setObjectName(QStringLiteral("question"));
             text->setWordWrap(true);
             column->addWidget(text);
@@ -694,10 +655,10 @@ QWidget *CircleCheckInContent::makeStatusPanel()
     }
     const CircleCheckInStatusEntity status = m_status.value_or(CircleCheckInStatusEntity{});
     const QString title = status.taskName.value_or(QString()).trimmed();
-    column->addWidget(checkInText(title.isEmpty() ? QStringLiteral("网文社区每日签到") : title, 16, ThemeUtil::titleColor(),
+    column->addWidget(CircleLabels::clearText(title.isEmpty() ? QStringLiteral("网文社区每日签到") : title, 16, ThemeUtil::titleColor(),
                                   QFont::DemiBold));
     const QString message = status.message.value_or(QString()).trimmed();
-    auto *line = checkInText(message.isEmpty() ? QStringLiteral("签到后可查看连续天数和排行榜") : message, 12.5,
+    auto *line = CircleLabels::clearText(message.isEmpty() ? QStringLiteral("签到后可查看连续天数和排行榜") : message, 12.5,
                              CircleStyle::secondaryTextColor());
     line->setWordWrap(true);
     column->addWidget(line);
@@ -721,8 +682,8 @@ QWidget *CircleCheckInContent::makeStatusPanel()
             auto *tileColumn = new QVBoxLayout(tile);
             tileColumn->setContentsMargins(10, 8, 10, 8);
             tileColumn->setSpacing(2);
-            tileColumn->addWidget(checkInText(metrics[i].first, 17, ThemeUtil::titleColor(), QFont::DemiBold), 0, Qt::AlignHCenter);
-            tileColumn->addWidget(checkInText(metrics[i].second, 12, CircleStyle::secondaryTextColor()), 0, Qt::AlignHCenter);
+            tileColumn->addWidget(CircleLabels::clearText(metrics[i].first, 17, ThemeUtil::titleColor(), QFont::DemiBold), 0, Qt::AlignHCenter);
+            tileColumn->addWidget(CircleLabels::clearText(metrics[i].second, 12, CircleStyle::secondaryTextColor()), 0, Qt::AlignHCenter);
             row->addWidget(tile, 1);
         }
         column->addLayout(row);
@@ -739,7 +700,7 @@ QWidget *CircleCheckInContent::makeStatusPanel()
 
     const qint64 cost = CircleCheckInDialog::makeupCost(m_status);
     if (status.missedDates.isEmpty()) {
-        auto *none = checkInText(QStringLiteral("最近没有可补签日期"), 12.5, CircleStyle::mutedTextColor());
+        auto *none = CircleLabels::clearText(QStringLiteral("最近没有可补签日期"), 12.5, CircleStyle::mutedTextColor());
         none->setObjectName(QStringLiteral("circle_check_in_no_makeup"));
         none->setAlignment(Qt::AlignCenter);
         none->setMinimumHeight(44);
@@ -748,22 +709,15 @@ QWidget *CircleCheckInContent::makeStatusPanel()
                                      CircleStyle::mutedTextColor().name(QColor::HexArgb)));
         column->addWidget(none);
     } else {
-        column->addWidget(checkInText(QStringLiteral("可补签日期"), 13.5, ThemeUtil::titleColor(), QFont::DemiBold));
-        auto *costLine = checkInText(QStringLiteral("补签一次消耗 %1 积分，只补连续签到。").arg(cost), 12,
+        column->addWidget(CircleLabels::clearText(QStringLiteral("可补签日期"), 13.5, ThemeUtil::titleColor(), QFont::DemiBold));
+        auto *costLine = CircleLabels::clearText(QStringLiteral("补签一次消耗 %1 积分，只补连续签到。").arg(cost), 12,
                                      CircleStyle::secondaryTextColor());
         costLine->setObjectName(QStringLiteral("circle_check_in_cost"));
         costLine->setWordWrap(true);
         column->addWidget(costLine);
-        auto *scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        QPalette transparent = scroll->palette();
-        transparent.setColor(QPalette::Window, Qt::transparent);
-        scroll->setPalette(transparent);
-        scroll->viewport()->setAutoFillBackground(false);
+        QScrollArea *scroll = circleTransparentScroll();
         auto *wrap = new QWidget;
-        wrap->setPalette(transparent);
+        wrap->setPalette(scroll->palette());
         auto *pills = new QVBoxLayout(wrap);
         pills->setContentsMargins(0, 0, 0, 0);
         pills->setSpacing(8);
@@ -817,30 +771,12 @@ void CircleCheckInContent::applyRankPanel()
             m_rankTabs->addWidget(chip);
         }
         m_rankTabs->addStretch(1);
-        m_rankTabs->addWidget(checkInText(continuous ? QStringLiteral("按连续天数排序") : QStringLiteral("按累计天数排序"), 12,
+        m_rankTabs->addWidget(CircleLabels::clearText(continuous ? QStringLiteral("按连续天数排序") : QStringLiteral("按累计天数排序"), 12,
                                           CircleStyle::mutedTextColor()));
     }
     const bool rows = !m_rankLoading && m_rank && !m_rank->list.isEmpty();
     const QString state = m_rankLoading ? QStringLiteral("loading") : (rows ? QString() : QStringLiteral("empty"));
-    if (m_rankState && m_rankState->property("circleState").toString() != state) {
-        m_rankState->hide();
-        m_rankState->deleteLater();
-        m_rankState = nullptr;
-    }
-    if (!state.isEmpty() && !m_rankState) {
-        m_rankState = new QWidget;
-        m_rankState->setProperty("circleState", state);
-        auto *centre = new QVBoxLayout(m_rankState);
-        centre->setContentsMargins(0, 0, 0, 0);
-        if (m_rankLoading) {
-            centre->addStretch(1);
-            centre->addWidget(new CircleSpinner(24, CircleDialogKit::accentBlue()), 0, Qt::AlignHCenter);
-            centre->addStretch(1);
-        } else {
-            centre->addWidget(new EmptyDataPlaceholder(QStringLiteral("暂无排行")), 1);
-        }
-        m_rankBody->insertWidget(0, m_rankState, 1);
-    }
+    m_rankState.showLoadingOrEmpty(state, m_rankBody, m_rankLoading, QStringLiteral("暂无排行"), 24, QMargins(), 0);
     m_rankList->setVisible(rows);
     m_rankList->relayout();
 
@@ -887,10 +823,10 @@ void CircleCheckInContent::applyRankPanel()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QString place = my.rankNo ? QStringLiteral("第 %1 名").arg(*my.rankNo) : QStringLiteral("未上榜");
-    auto *placeLabel = checkInText(QStringLiteral("我的排名 ") + place, 13.5, ThemeUtil::titleColor(), QFont::DemiBold);
+    auto *placeLabel = CircleLabels::clearText(QStringLiteral("我的排名 ") + place, 13.5, ThemeUtil::titleColor(), QFont::DemiBold);
     placeLabel->setObjectName(QStringLiteral("place"));
     texts->addWidget(placeLabel);
-    texts->addWidget(checkInText(continuous ? QStringLiteral("连续 %1 天").arg(my.continuousDays.value_or(0))
+    texts->addWidget(CircleLabels::clearText(continuous ? QStringLiteral("连续 %1 天").arg(my.continuousDays.value_or(0))
                                             : QStringLiteral("累计 %1 天").arg(my.totalDays.value_or(0)),
                                  12, CircleStyle::secondaryTextColor()));
     row->addLayout(texts, 1);
@@ -959,8 +895,5 @@ QString CircleCheckInContent::myRankText() const
 
 QString CircleCheckInContent::rankMessage() const
 {
-    if (!m_rankState) return {};
-    for (QWidget *w : m_rankState->findChildren<QWidget *>())
-        if (auto *empty = dynamic_cast<EmptyDataPlaceholder *>(w)) return empty->text();
-    return {};
+    return m_rankState.emptyText();
 }

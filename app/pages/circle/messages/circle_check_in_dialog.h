@@ -7,6 +7,7 @@
 
 #include "entity/circle/circle_post_entity.h"
 #include "entity/circle/circle_social_entities.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QString>
@@ -154,7 +155,7 @@ private:
     QHBoxLayout *m_rankTabs = nullptr;
     QString m_rankTabSignature;
     QVBoxLayout *m_rankBody = nullptr;
-    QWidget *m_rankState = nullptr;
+    CircleListStateSlot m_rankState;
     CircleRetainedSliverList *m_rankList = nullptr;
     QWidget *m_myRank = nullptr;
     QString m_myRankSignature;

@@ -13,7 +13,7 @@
 #include "data/http/api.h"
 #include "entity/circle/circle_author_entity.h"
 #include "entity/circle/circle_post_entity.h"
-#include "pages/circle/kit/circle_list_loader.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QAbstractButton>
@@ -28,7 +28,6 @@
 class AccountRefreshBinding;
 class CircleCommunityDialogs;
 class DialogHandle;
-class QVBoxLayout;
 struct ResponseEntity;
 
 class CircleUserListDialog {
@@ -126,7 +125,7 @@ private:
 };
 
 // The dialog's content and state.
-class CircleUserListContent : public QWidget, private CircleRetainedRows {
+class CircleUserListContent : public CirclePagedListDialog, private CircleRetainedRows {
     Q_OBJECT
 public:
     explicit CircleUserListContent(CircleUserListDialog params, QWidget *parent = nullptr);
@@ -144,23 +143,20 @@ public:
 
     const QList<CircleAuthorEntity> &users() const { return m_users; }
     const QSet<qint64> &busyIds() const { return m_busy; }
-    bool loading() const { return m_loading; }
-    bool loadingMore() const { return m_loadingMore; }
-    int currentPage() const { return m_page; }
-    int totalPages() const { return m_totalPages; }
     const CircleUserListDialog &params() const { return m_params; }
     AccountRefreshBinding *binding() const { return m_binding; }
     // The label and style the row of `user` shows now (empty: no button).
     QString buttonLabel(const CircleAuthorEntity &user) const;
     // The rows bound now (those in view).
     QList<CircleUserListRow *> rows() const;
-    // "暂无…", "没有更多了", or empty.
-    QString messageText() const;
-    bool loadMoreShown() const;
-    bool spinnerShown() const;
-    CircleRetainedSliverList *list() const { return m_list; }
+    // messageText(): "暂无…", "没有更多了", or empty.
 
     void applyPage(const ResponseEntity &reply);
+
+protected:
+    void takePage(const ResponseEntity &reply) override { applyPage(reply); }
+    void requestPage(bool reset) override { _loadList(reset); }
+    int itemCount() const override { return int(m_users.size()); }
 
 private:
     int rowCount() const override;
@@ -170,25 +166,13 @@ private:
     void bindRow(QWidget *widget, int row) override;
     int measureRow(int row, int width) override;
 
-    void rebuild();
-    void handleScroll(int value, int maximum);
     int indexOf(qint64 userId) const;
-    QWidget *makeFooter();
 
     CircleUserListDialog m_params;
     std::shared_ptr<CircleCommunityDialogs> m_dialogs;
     AccountRefreshBinding *m_binding = nullptr;
-    CircleListLoader m_loader;
     QList<CircleAuthorEntity> m_users;
     QHash<qint64, qint64> m_revisions;
     qint64 m_revision = 0;
     QSet<qint64> m_busy;
-    int m_page = 1;
-    int m_totalPages = 1;
-    bool m_loading = true;
-    bool m_loadingMore = false;
-    QString m_footerSignature;
-    QVBoxLayout *m_bodyLayout = nullptr;
-    QWidget *m_state = nullptr; // the spinner or the placeholder
-    CircleRetainedSliverList *m_list = nullptr;
 };

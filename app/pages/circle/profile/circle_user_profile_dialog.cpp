@@ -9,6 +9,8 @@
 #include "pages/circle/kit/circle_author_avatar.h"
 #include "pages/circle/kit/circle_author_badge_icon.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
+#include "pages/circle/kit/circle_labels.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_panel_card.h"
 #include "pages/circle/kit/circle_svg_icon.h"
 #include "pages/learning/learning_style.h"
@@ -35,20 +37,6 @@ const QString kPersonIcon = QStringLiteral("assets/svgs/person.svg");
 const QString kPeopleIcon = QStringLiteral("assets/svgs/circle_people.svg");
 const QString kMedalIcon = QStringLiteral("assets/svgs/circle_medal.svg");
 const QString kSparkleIcon = QStringLiteral("assets/svgs/sparkle.svg");
-
-QFont profileFont(double pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = ThemeUtil::uiFont(int(pixelSize), weight);
-    font.setPixelSize(qRound(pixelSize));
-    return font;
-}
-
-QLabel *profileText(const QString &text, double size, const QColor &colour, QFont::Weight weight = QFont::Normal)
-{
-    auto *label = PlainTextLabel::create(text, profileFont(size, weight), colour);
-    label->setStyleSheet(QStringLiteral("background: transparent;"));
-    return label;
-}
 
 void closeProfileDialog(const QString &tag)
 {
@@ -111,7 +99,7 @@ QWidget *profileChip(const QString &text, bool primary)
 {
     if (text.trimmed().isEmpty()) return nullptr;
     const QColor key = primary ? CircleDialogKit::accentBlue() : CircleStyle::secondaryTextColor();
-    auto *chip = profileText(text.trimmed(), 11.5, key, QFont::Medium);
+    auto *chip = CircleLabels::clearText(text.trimmed(), 11.5, key, QFont::Medium);
     QColor wash = key;
     wash.setAlphaF(primary ? 0.12 : 0.10);
     chip->setObjectName(QStringLiteral("circle_profile_chip"));
@@ -185,7 +173,7 @@ QWidget *CircleProfileInfoDialog::build() const
     auto *glyph = new CircleSvgIcon(icon, 18, CircleDialogKit::accentBlue());
     glyph->setFixedSize(18, 18);
     header->addWidget(glyph);
-    header->addWidget(profileText(title, 15.5, ThemeUtil::titleColor(), QFont::DemiBold), 1);
+    header->addWidget(CircleLabels::clearText(title, 15.5, ThemeUtil::titleColor(), QFont::DemiBold), 1);
     auto *close = new CircleDialogIconButton(QStringLiteral("assets/svgs/close.svg"), QStringLiteral("关闭"), 30);
     const QString tag = dialogTag;
     QObject::connect(close, &QAbstractButton::clicked, close, [tag] { closeProfileDialog(tag); });
@@ -216,15 +204,7 @@ CircleUserProfileContent::CircleUserProfileContent(const CircleUserProfileDialog
 {
     m_logic = CircleUserProfileLogic::create(this, params.userId, params.onChanged, params.onTopicSelected, params.dialogs);
     setFixedSize(CircleDialogKit::panelSize(1040, 720, 0.90, 0.88));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new CircleDialogPanel(10);
-    outer->addWidget(card);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(buildTopBar());
-    column->addWidget(separatorLine(nullptr));
+    QVBoxLayout *column = buildFrame();
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -251,12 +231,7 @@ CircleUserProfileContent::CircleUserProfileContent(const CircleUserProfileDialog
     activityColumn->addLayout(m_tabRow);
     m_listHost = new QVBoxLayout;
     m_listHost->setContentsMargins(0, 0, 0, 0);
-    m_list = new CircleRetainedSliverList;
-    m_list->setRetention(false);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setInsets(QMargins(), QMargins(0, 0, 6, 0), QMargins(0, 0, 6, 12));
-    m_list->setRows(this);
+    m_list = circleDialogList(this);
     m_listHost->addWidget(m_list, 1);
     activityColumn->addLayout(m_listHost, 1);
     body->addWidget(activity, 1);
@@ -293,32 +268,25 @@ void CircleUserProfileContent::apply()
 
 // ---- top bar --------------------------------------------------------------------------
 
-QWidget *CircleUserProfileContent::buildTopBar()
+QVBoxLayout *CircleUserProfileContent::buildFrame()
 {
-    auto *bar = new QWidget;
-    bar->setFixedHeight(54);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(18, 0, 12, 0);
-    row->setSpacing(8);
-    auto *person = new CircleSvgIcon(kPersonIcon, 20, CircleDialogKit::accentBlue());
-    person->setFixedSize(20, 20);
-    row->addWidget(person);
-    row->addWidget(profileText(QStringLiteral("个人主页"), 16.5, ThemeUtil::titleColor(), QFont::DemiBold), 1);
-    m_topButtons = new QHBoxLayout;
-    m_topButtons->setSpacing(4);
-    auto *refresh = new CircleDialogIconButton(QStringLiteral("assets/svgs/reference_refresh.svg"), QStringLiteral("刷新"));
-    connect(refresh, &QAbstractButton::clicked, this, [this] { m_logic->_refreshAll(); });
-    m_topButtons->addWidget(refresh);
+    CircleDialogFrameParams params;
+    params.icon = kPersonIcon;
+    params.titleLabel = CircleLabels::clearText(QStringLiteral("个人主页"), 16.5, ThemeUtil::titleColor(), QFont::DemiBold);
+    params.barHeight = 54;
+    params.barMargins = QMargins(18, 0, 12, 0);
+    params.buttonSpacing = 4;
+    params.radius = 10;
+    params.onRefresh = [this] { m_logic->_refreshAll(); };
+    params.closeTag = CircleUserProfileDialog::tagFor(m_userId);
+    params.name = QStringLiteral("CircleUserProfile");
+    const CircleDialogFrame frame = CircleDialogFrame::build(this, params);
     auto *more = new CircleDialogIconButton(QStringLiteral("assets/svgs/more.svg"), QStringLiteral("更多"));
     connect(more, &QAbstractButton::clicked, this, [this] { _showMoreActions(); });
     m_more = more;
-    m_topButtons->addWidget(more);
-    auto *close = new CircleDialogIconButton(QStringLiteral("assets/svgs/close.svg"), QStringLiteral("关闭"));
-    const QString tag = CircleUserProfileDialog::tagFor(m_userId);
-    connect(close, &QAbstractButton::clicked, this, [tag] { closeProfileDialog(tag); });
-    m_topButtons->addWidget(close);
-    row->addLayout(m_topButtons);
-    return bar;
+    frame.buttons->insertWidget(1, more);
+    m_topButtons = frame.buttons;
+    return frame.column;
 }
 
 void CircleUserProfileContent::applyTopBar()
@@ -370,25 +338,13 @@ QWidget *CircleUserProfileContent::makePanel()
         auto *box = new QWidget;
         auto *centre = new QVBoxLayout(box);
         centre->setContentsMargins(12, 12, 12, 12);
-        if (l.profileLoading()) {
-            centre->addStretch(1);
-            centre->addWidget(new CircleSpinner(24, CircleDialogKit::accentBlue()), 0, Qt::AlignHCenter);
-            centre->addStretch(1);
-        } else {
-            centre->addWidget(new EmptyDataPlaceholder(QString::fromUtf8(CircleUserProfileDialog::kUnavailable)), 1);
-        }
+        CircleListStateSlot::fillLoadingOrEmpty(centre, l.profileLoading(),
+                                                QString::fromUtf8(CircleUserProfileDialog::kUnavailable), 24);
         return box;
     }
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette transparent = scroll->palette();
-    transparent.setColor(QPalette::Window, Qt::transparent);
-    scroll->setPalette(transparent);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea *scroll = circleTransparentScroll();
     auto *content = profileBlock();
-    content->setPalette(transparent);
+    content->setPalette(scroll->palette());
     scroll->setWidget(content);
     m_panelScroll = scroll;
     return scroll;
@@ -418,7 +374,7 @@ QWidget *CircleUserProfileContent::profileBlock()
     nick.userId = user && user->id ? user->id : std::optional<qint64>(m_userId);
     if (user && user->vip) nick.vipLevel = user->vip->level;
     nick.currentUser = l.isSelf();
-    nick.font = profileFont(17, QFont::DemiBold);
+    nick.font = CircleLabels::font(17, QFont::DemiBold);
     auto *name = new UserNickname(nick);
     name->setObjectName(QStringLiteral("circle_profile_nick"));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -443,10 +399,10 @@ QWidget *CircleUserProfileContent::profileBlock()
     column->addLayout(head);
 
     // 2. Joined days; 3. region.
-    column->addWidget(profileText(QStringLiteral("加入Sorvantine %1 天").arg(profile.joinedDays.value_or(0)), 12.5,
+    column->addWidget(CircleLabels::clearText(QStringLiteral("加入Sorvantine %1 天").arg(profile.joinedDays.value_or(0)), 12.5,
                                   CircleStyle::secondaryTextColor()));
     const QString region = user ? user->provinceCity.value_or(QString()).trimmed() : QString();
-    if (!region.isEmpty()) column->addWidget(profileText(region, 12.5, CircleStyle::secondaryTextColor()));
+    if (!region.isEmpty()) column->addWidget(CircleLabels::clearText(region, 12.5, CircleStyle::secondaryTextColor()));
 
     // 4. Bio.
     auto *bioBox = new QWidget;
@@ -457,10 +413,10 @@ QWidget *CircleUserProfileContent::profileBlock()
     auto *bioColumn = new QVBoxLayout(bioBox);
     bioColumn->setContentsMargins(12, 10, 12, 10);
     bioColumn->setSpacing(4);
-    bioColumn->addWidget(profileText(QStringLiteral("个人简介"), 12.5, ThemeUtil::titleColor(), QFont::DemiBold));
-    const QFont bioFont = profileFont(12.5);
+    bioColumn->addWidget(CircleLabels::clearText(QStringLiteral("个人简介"), 12.5, ThemeUtil::titleColor(), QFont::DemiBold));
+    const QFont bioFont = CircleLabels::font(12.5);
     const QString bio = CircleUserProfileDialog::_bioText(user ? user->bio : std::nullopt);
-    auto *bioText = profileText(bio, 12.5, CircleStyle::secondaryTextColor());
+    auto *bioText = CircleLabels::clearText(bio, 12.5, CircleStyle::secondaryTextColor());
     bioText->setWordWrap(true);
     bioText->setMaximumHeight(QFontMetrics(bioFont).lineSpacing() * 4 + 2);
     bioText->setObjectName(QStringLiteral("circle_profile_bio_text"));
@@ -507,10 +463,10 @@ QWidget *CircleUserProfileContent::profileBlock()
             auto *tileColumn = new QVBoxLayout(tile);
             tileColumn->setContentsMargins(10, 8, 10, 8);
             tileColumn->setSpacing(2);
-            auto *number = profileText(CircleStyle::formatCount(metrics[i].second), 17, ThemeUtil::titleColor(), QFont::DemiBold);
+            auto *number = CircleLabels::clearText(CircleStyle::formatCount(metrics[i].second), 17, ThemeUtil::titleColor(), QFont::DemiBold);
             number->setObjectName(QStringLiteral("metricValue"));
             tileColumn->addWidget(number, 0, Qt::AlignHCenter);
-            tileColumn->addWidget(profileText(metrics[i].first, 12, CircleStyle::secondaryTextColor()), 0, Qt::AlignHCenter);
+            tileColumn->addWidget(CircleLabels::clearText(metrics[i].first, 12, CircleStyle::secondaryTextColor()), 0, Qt::AlignHCenter);
             line->addWidget(tile, 1);
         }
         column->addLayout(line);
@@ -547,7 +503,7 @@ QWidget *CircleUserProfileContent::profileBlock()
 
     // 8. The closing note, at the bottom when there is room.
     column->addStretch(1);
-    auto *note = profileText(QString::fromUtf8(CircleUserProfileDialog::kClosingNote), 11.5, CircleStyle::mutedTextColor());
+    auto *note = CircleLabels::clearText(QString::fromUtf8(CircleUserProfileDialog::kClosingNote), 11.5, CircleStyle::mutedTextColor());
     note->setWordWrap(true);
     column->addWidget(note);
     return block;
@@ -568,8 +524,8 @@ QWidget *CircleUserProfileContent::makeRelationRow(const QString &icon, const QS
     auto *glyph = new CircleSvgIcon(icon, 17, ThemeUtil::titleColor());
     glyph->setFixedSize(17, 17);
     line->addWidget(glyph);
-    line->addWidget(profileText(label, 13.5, ThemeUtil::titleColor(), QFont::Medium), 1);
-    auto *value = profileText(CircleUserProfileDialog::relationCount(count), 13, CircleStyle::secondaryTextColor());
+    line->addWidget(CircleLabels::clearText(label, 13.5, ThemeUtil::titleColor(), QFont::Medium), 1);
+    auto *value = CircleLabels::clearText(CircleUserProfileDialog::relationCount(count), 13, CircleStyle::secondaryTextColor());
     value->setObjectName(QStringLiteral("relationCount"));
     line->addWidget(value);
     auto *chevron = new CircleSvgIcon(QStringLiteral("assets/svgs/chevron_right.svg"), 14, CircleStyle::mutedTextColor());
@@ -601,8 +557,8 @@ void CircleUserProfileContent::_showReceivedStats()
             row->setFixedHeight(40);
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(2, 0, 6, 0);
-            line->addWidget(profileText(label, 13.5, ThemeUtil::titleColor()), 1);
-            line->addWidget(profileText(CircleStyle::formatCount(count), 14, ThemeUtil::titleColor(), QFont::DemiBold));
+            line->addWidget(CircleLabels::clearText(label, 13.5, ThemeUtil::titleColor()), 1);
+            line->addWidget(CircleLabels::clearText(CircleStyle::formatCount(count), 14, ThemeUtil::titleColor(), QFont::DemiBold));
             rows << row;
         }
         return rows;
@@ -662,7 +618,7 @@ void CircleUserProfileContent::_showMoreActions()
             auto *glyph = new CircleSvgIcon(tile.icon, 18, colour);
             glyph->setFixedSize(18, 18);
             line->addWidget(glyph);
-            line->addWidget(profileText(tile.label, 14, colour, QFont::Medium), 1);
+            line->addWidget(CircleLabels::clearText(tile.label, 14, colour, QFont::Medium), 1);
             if (tile.busy) line->addWidget(new CircleSpinner(16, CircleDialogKit::accentBlue()));
             rows << row;
         }

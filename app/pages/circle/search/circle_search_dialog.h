@@ -7,6 +7,7 @@
 
 #include "entity/circle/circle_author_entity.h"
 #include "entity/circle/circle_post_entity.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QAbstractButton>
@@ -143,7 +144,7 @@ private:
     QWidget *m_filter = nullptr;
     QString m_barSignature;
     QVBoxLayout *m_area = nullptr;
-    QWidget *m_state = nullptr;
+    CircleListStateSlot m_state;
     QWidget *m_updating = nullptr;
     QWidget *m_topics = nullptr;
     CircleRetainedSliverList *m_list = nullptr;
