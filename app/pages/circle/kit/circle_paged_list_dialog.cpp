@@ -173,6 +173,40 @@ CircleRetainedSliverList *circleDialogList(CircleRetainedRows *rows, QMargins fo
     return list;
 }
 
+CircleSplitPanes CircleSplitPanes::build(QVBoxLayout *column, int sideWidth, QMargins mainMargins, int mainSpacing)
+{
+    CircleSplitPanes panes;
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    auto *sideBox = new QWidget;
+    sideBox->setFixedWidth(sideWidth);
+    panes.side = new QVBoxLayout(sideBox);
+    panes.side->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(sideBox);
+    auto *divider = new QWidget;
+    divider->setFixedWidth(1);
+    divider->setAutoFillBackground(true);
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
+    divider->setPalette(palette);
+    body->addWidget(divider);
+
+    auto *mainBox = new QWidget;
+    auto *main = new QVBoxLayout(mainBox);
+    main->setContentsMargins(mainMargins);
+    main->setSpacing(mainSpacing);
+    panes.tabs = new QHBoxLayout;
+    panes.tabs->setSpacing(8);
+    main->addLayout(panes.tabs);
+    panes.content = new QVBoxLayout;
+    panes.content->setContentsMargins(0, 0, 0, 0);
+    main->addLayout(panes.content, 1);
+    body->addWidget(mainBox, 1);
+    column->addLayout(body, 1);
+    return panes;
+}
+
 void CircleListStateSlot::show(const QString &state, QBoxLayout *host, const std::function<void(QVBoxLayout *)> &fill,
                                QMargins margins, int index)
 {

@@ -150,6 +150,16 @@ QScrollArea *circleTransparentScroll(bool clearViewport = true);
 // the right for the scroll bar.
 CircleRetainedSliverList *circleDialogList(CircleRetainedRows *rows, QMargins footerInsets = QMargins(0, 0, 6, 12));
 
+// A body of two panes below the frame's line: a side pane `sideWidth` wide, a one-pixel
+// rule, and the main pane with a row of tabs over its content.
+struct CircleSplitPanes {
+    QVBoxLayout *side = nullptr;
+    QHBoxLayout *tabs = nullptr;
+    QVBoxLayout *content = nullptr;
+
+    static CircleSplitPanes build(QVBoxLayout *column, int sideWidth, QMargins mainMargins, int mainSpacing);
+};
+
 // The state view over a list's place: a spinner, a placeholder or what a dialog puts
 // there, named by its state; shown again only when the state changes.
 class CircleListStateSlot {

@@ -7,6 +7,8 @@
 #include "event/event_bus.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/messages/circle_check_in_util.h"
+#include "pages/circle/kit/circle_account_binding.h"
+#include "pages/circle/kit/circle_hover.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
@@ -52,10 +54,10 @@ QColor rankColour(qint64 rank)
 }
 
 // The wide filled button of the status panel and the confirmation's buttons.
-class CheckInButton : public QAbstractButton {
+class CheckInButton : public CircleHoverable<QAbstractButton> {
 public:
     CheckInButton(const QString &label, bool primary, int height, QWidget *parent = nullptr)
-        : QAbstractButton(parent), m_primary(primary)
+        : CircleHoverable<QAbstractButton>(parent), m_primary(primary)
     {
         setText(label);
         setAccessibleName(label);
@@ -81,10 +83,10 @@ protected:
         QColor fill = ThemeUtil::pageBgColor();
         QColor label = ThemeUtil::mutedTextColor();
         if (isEnabled() && m_primary) {
-            fill = m_hover ? LearningStyle::accentHoverColor() : ThemeUtil::titleColor();
+            fill = hovered() ? LearningStyle::accentHoverColor() : ThemeUtil::titleColor();
             label = ThemeUtil::containerColor();
         } else if (isEnabled()) {
-            fill = m_hover ? LearningStyle::hoverColor() : ThemeUtil::containerColor();
+            fill = hovered() ? LearningStyle::hoverColor() : ThemeUtil::containerColor();
             label = ThemeUtil::titleColor();
             p.setPen(QPen(CircleStyle::borderColor(), 1));
         } else {
@@ -97,28 +99,15 @@ protected:
         p.setPen(label);
         p.drawText(rect(), Qt::AlignCenter, text());
     }
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
 
 private:
     bool m_primary;
-    bool m_hover = false;
 };
 
 // A missed date that can be made up; a small spinner while its make-up runs.
-class MakeupPill : public QAbstractButton {
+class MakeupPill : public CircleHoverable<QAbstractButton> {
 public:
-    MakeupPill(const QString &date, bool running, QWidget *parent = nullptr) : QAbstractButton(parent)
+    MakeupPill(const QString &date, bool running, QWidget *parent = nullptr) : CircleHoverable<QAbstractButton>(parent)
     {
         setText(date);
         setAccessibleName(date);
@@ -143,28 +132,15 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(m_hover && isEnabled() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
+        p.setBrush(hovered() && isEnabled() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15, 15);
         p.setFont(CircleLabels::font(12.5, QFont::Medium));
         p.setPen(isEnabled() ? ThemeUtil::titleColor() : ThemeUtil::mutedTextColor());
         p.drawText(QRect(13, 0, width() - 26 - (m_spinner ? 20 : 0), height()), Qt::AlignCenter, text());
     }
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
 
 private:
     CircleSpinner *m_spinner = nullptr;
-    bool m_hover = false;
 };
 
 QCoro::Task<> runCheckInRequest(QPointer<CircleCheckInContent> content, AccountRequestGuard::Check check, API api,
@@ -194,24 +170,17 @@ void CircleCheckInRankRow::bind(const CircleCheckInRankItemEntity &item, bool co
     m_line = continuous ? QStringLiteral("累计 %1 天 · 最长 %2 天").arg(total).arg(longest)
                         : QStringLiteral("连续 %1 天 · 最长 %2 天").arg(continuousDays).arg(longest);
     m_value = continuous ? QStringLiteral("连续 %1 天").arg(continuousDays) : QStringLiteral("累计 %1 天").arg(total);
-    delete m_avatar;
-    delete m_name;
-    delete m_badge;
     const std::optional<qint64> id = item.user && item.user->id ? item.user->id : item.userId;
-    std::function<void()> onTap;
+    CircleUserIdentity::Params look;
+    look.avatarSide = 36;
+    look.passClicks = false;
     if (id && *id > 0) {
         const qint64 userId = *id;
-        onTap = [openProfile, userId] { openProfile(userId); };
+        look.onAvatarTap = [openProfile, userId] { openProfile(userId); };
     }
-    m_avatar = new CircleAuthorAvatar(item.user, 36, onTap, this);
-    UserNickname::Params nick;
-    nick.text = item.user && item.user->nick && !item.user->nick->isEmpty() ? *item.user->nick : QStringLiteral("用户");
+    UserNickname::Params nick = circleNickname(item.user);
     nick.userId = id;
-    if (item.user && item.user->vip) nick.vipLevel = item.user->vip->level;
-    nick.font = CircleLabels::font(14, QFont::DemiBold);
-    m_name = new UserNickname(nick, this);
-    m_badge = new CircleAuthorBadgeIcon(item.user, 14, this);
-    for (QWidget *w : {m_avatar, m_name, m_badge}) w->show();
+    m_identity.bind(this, item.user, nick, look);
     place();
     update();
 }
@@ -259,15 +228,7 @@ void CircleCheckInRankRow::paintEvent(QPaintEvent *)
 
 void CircleCheckInRankRow::place()
 {
-    if (!m_avatar) return;
-    const QSize avatar = m_avatar->sizeHint();
-    m_avatar->setGeometry(34 + 12, (kHeight - 8 - avatar.height()) / 2, avatar.width(), avatar.height());
-    const int left = 34 + 12 + 42 + 10;
-    const int badge = static_cast<CircleAuthorBadgeIcon *>(m_badge)->rowWidth();
-    const int room = std::max(0, width() - left - 110 - (badge > 0 ? badge + 5 : 0));
-    const int nameWidth = std::min(room, m_name->sizeHint().width());
-    m_name->setGeometry(left, 9, nameWidth, 20);
-    m_badge->setGeometry(left + nameWidth + 5, 12, badge, 14);
+    m_identity.place(34 + 12, kHeight - 8, 34 + 12 + 42 + 10, width() - 110, 9);
 }
 
 
@@ -344,49 +305,16 @@ CircleCheckInContent::CircleCheckInContent(CircleCheckInDialog params, QWidget *
     frameParams.name = QStringLiteral("CircleCheckInDialog");
     QVBoxLayout *column = CircleDialogFrame::build(this, frameParams).column;
 
-    auto *body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-    auto *statusBox = new QWidget;
-    statusBox->setFixedWidth(310);
-    m_statusHost = new QVBoxLayout(statusBox);
-    m_statusHost->setContentsMargins(0, 0, 0, 0);
-    body->addWidget(statusBox);
-    auto *divider = new QWidget;
-    divider->setFixedWidth(1);
-    divider->setAutoFillBackground(true);
-    QPalette dp = divider->palette();
-    dp.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
-    divider->setPalette(dp);
-    body->addWidget(divider);
-
-    auto *rankBox = new QWidget;
-    auto *rankColumn = new QVBoxLayout(rankBox);
-    rankColumn->setContentsMargins(18, 14, 14, 14);
-    rankColumn->setSpacing(10);
-    m_rankTabs = new QHBoxLayout;
-    m_rankTabs->setSpacing(8);
-    rankColumn->addLayout(m_rankTabs);
-    m_rankBody = new QVBoxLayout;
-    m_rankBody->setContentsMargins(0, 0, 0, 0);
+    const CircleSplitPanes panes = CircleSplitPanes::build(column, 310, QMargins(18, 14, 14, 14), 10);
+    m_statusHost = panes.side;
+    m_rankTabs = panes.tabs;
+    m_rankBody = panes.content;
     m_rankList = circleDialogList(this, QMargins());
     m_rankBody->addWidget(m_rankList, 1);
-    rankColumn->addLayout(m_rankBody, 1);
-    body->addWidget(rankBox, 1);
-    column->addLayout(body, 1);
 
     const QPointer<CircleCheckInContent> self(this);
-    AccountRefreshBinding::Host host;
-    host.onAccountInvalidated = [self] {
-        if (self) self->onAccountInvalidated();
-    };
-    host.onAccountRefresh = [self] {
-        if (self) self->onAccountRefresh();
-    };
-    host.onRebuild = [self] {
-        if (self) self->rebuild();
-    };
-    m_binding = new AccountRefreshBinding(this, std::move(host));
+    m_binding = circleAccountBinding(this, self, &CircleCheckInContent::onAccountInvalidated,
+                                     &CircleCheckInContent::onAccountRefresh, &CircleCheckInContent::rebuild);
     m_subscription = std::make_unique<EventSubscription>(
         eventBus.on<CircleCheckInChangedEvent>([self](const CircleCheckInChangedEvent &event) {
             if (self) self->onCheckInChanged(event.status, event.generation);

@@ -8,6 +8,7 @@
 #include "entity/circle/circle_post_entity.h"
 #include "entity/circle/circle_social_entities.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
+#include "pages/circle/kit/circle_user_identity.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QString>
@@ -77,9 +78,7 @@ private:
     CircleCheckInRankItemEntity m_item;
     QString m_line;
     QString m_value;
-    QWidget *m_avatar = nullptr;
-    QWidget *m_name = nullptr;
-    QWidget *m_badge = nullptr;
+    CircleUserIdentity m_identity;
 };
 
 class CircleCheckInContent : public QWidget, private CircleRetainedRows {

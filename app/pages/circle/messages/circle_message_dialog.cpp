@@ -7,6 +7,7 @@
 #include "entity/http/response_entity.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
+#include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_time_util.h"
@@ -54,10 +55,10 @@ int tabUnread(int tab)
 // ---- parts -----------------------------------------------------------------------------
 
 // A tab chip with its unread badge after the label.
-class MessageTabChip : public QAbstractButton {
+class MessageTabChip : public CircleHoverable<QAbstractButton> {
 public:
     MessageTabChip(const QString &label, bool current, int count, QWidget *parent = nullptr)
-        : QAbstractButton(parent), m_current(current)
+        : CircleHoverable<QAbstractButton>(parent), m_current(current)
     {
         setText(label);
         setAccessibleName(label);
@@ -81,35 +82,22 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_current ? ThemeUtil::titleColor() : (m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor()));
+        p.setBrush(m_current ? ThemeUtil::titleColor() : (hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor()));
         p.drawRoundedRect(QRectF(rect()), 16, 16);
         p.setFont(labelFont());
         p.setPen(m_current ? ThemeUtil::containerColor() : ThemeUtil::titleColor());
         p.drawText(QRect(16, 0, width() - 32, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
 
 private:
     bool m_current;
-    bool m_hover = false;
     CountBadge *m_badge;
 };
 
 // "全部已读" / "标记中".
-class MessageTextAction : public QAbstractButton {
+class MessageTextAction : public CircleHoverable<QAbstractButton> {
 public:
-    explicit MessageTextAction(QWidget *parent = nullptr) : QAbstractButton(parent) { setFixedHeight(30); }
+    explicit MessageTextAction(QWidget *parent = nullptr) : CircleHoverable<QAbstractButton>(parent) { setFixedHeight(30); }
     void setLook(const QString &label, bool enabled)
     {
         setText(label);
@@ -126,25 +114,12 @@ protected:
         QPainter p(this);
         p.setFont(CircleLabels::font(12.5, QFont::Medium));
         QColor colour = ThemeUtil::placeholderColor();
-        if (isEnabled()) colour = m_hover ? CircleDialogKit::accentBlue() : CircleStyle::secondaryTextColor();
+        if (isEnabled()) colour = hovered() ? CircleDialogKit::accentBlue() : CircleStyle::secondaryTextColor();
         p.setPen(colour);
         p.drawText(rect(), Qt::AlignCenter, text());
     }
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
 
 private:
-    bool m_hover = false;
 };
 
 constexpr int kRowGap = 10;
@@ -166,7 +141,7 @@ const QSet<QString> &postActions()
 
 // ---- row ---------------------------------------------------------------------------------
 
-CircleMessageRow::CircleMessageRow(QWidget *parent) : QWidget(parent)
+CircleMessageRow::CircleMessageRow(QWidget *parent) : CircleHoverable<QWidget>(parent)
 {
     setCursor(Qt::PointingHandCursor);
 }
@@ -212,7 +187,7 @@ void CircleMessageRow::paintEvent(QPaintEvent *)
         border.setAlphaF(0.22);
     }
     p.setPen(QPen(border, 1));
-    p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+    p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     p.drawRoundedRect(card, 8, 8);
 
     QColor wash = m_colour;
@@ -247,20 +222,6 @@ void CircleMessageRow::paintEvent(QPaintEvent *)
     p.setFont(m_opensPost ? CircleLabels::font(12.5, QFont::Medium) : CircleLabels::font(12));
     p.setPen(m_opensPost ? CircleDialogKit::accentBlue() : CircleStyle::mutedTextColor());
     p.drawText(QRectF(left, linkTop, room, 18), Qt::AlignLeft | Qt::AlignVCenter, linkText());
-}
-
-void CircleMessageRow::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void CircleMessageRow::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QWidget::leaveEvent(event);
 }
 
 void CircleMessageRow::mouseReleaseEvent(QMouseEvent *event)
@@ -389,17 +350,8 @@ CircleMessageContent::CircleMessageContent(CircleMessageDialog params, QWidget *
     attachRows(this);
 
     const QPointer<CircleMessageContent> self(this);
-    AccountRefreshBinding::Host host;
-    host.onAccountInvalidated = [self] {
-        if (self) self->onAccountInvalidated();
-    };
-    host.onAccountRefresh = [self] {
-        if (self) self->onAccountRefresh();
-    };
-    host.onRebuild = [self] {
-        if (self) self->rebuild();
-    };
-    m_binding = new AccountRefreshBinding(this, std::move(host));
+    m_binding = circleAccountBinding(this, self, &CircleMessageContent::onAccountInvalidated,
+                                     &CircleMessageContent::onAccountRefresh, &CircleMessageContent::rebuild);
     m_reminderConnection = connect(&PersonalReminderController::instance(), &PersonalReminderController::changed, this,
                                    [this] { rebuild(); });
     _loadUnreadCounts(false);

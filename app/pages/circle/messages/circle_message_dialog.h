@@ -8,6 +8,7 @@
 
 #include "entity/circle/circle_post_entity.h"
 #include "entity/circle/circle_social_entities.h"
+#include "pages/circle/kit/circle_hover.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
 
@@ -61,7 +62,7 @@ public:
 
 // One message: icon (with the unread dot), title and time, three lines of content, and
 // what a click does ("打开相关帖子" / "点击查看消息详情").
-class CircleMessageRow : public QWidget {
+class CircleMessageRow : public CircleHoverable<QWidget> {
 public:
     explicit CircleMessageRow(QWidget *parent = nullptr);
     void bind(const CircleMessageEntity &message, bool opensPost, std::function<void()> onTap);
@@ -73,8 +74,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
@@ -83,7 +82,6 @@ private:
     std::function<void()> m_onTap;
     QColor m_colour;
     QString m_icon;
-    bool m_hover = false;
 };
 
 class CircleMessageContent : public CirclePagedListDialog, private CircleRetainedRows {

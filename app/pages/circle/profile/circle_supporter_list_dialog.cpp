@@ -9,6 +9,7 @@
 #include "pages/circle/kit/circle_author_badge_icon.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
 #include "pages/circle/kit/circle_labels.h"
+#include "pages/circle/kit/circle_user_identity.h"
 #include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -58,15 +59,15 @@ DialogHandle CircleSupporterListDialog::show() const
 // ---- row -------------------------------------------------------------------------------
 
 CircleSupporterRow::CircleSupporterRow(const CircleSupporterEntity &supporter, QWidget *parent)
-    : QAbstractButton(parent), m_supporter(supporter)
+    : CircleHoverable<QAbstractButton>(parent), m_supporter(supporter)
 {
     const std::optional<CircleAuthorEntity> &user = supporter.user;
     const bool tappable = user && user->id;
     setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setEnabled(true);
     setFixedHeight(62);
-    const QString nickText = user && user->nick && !user->nick->isEmpty() ? *user->nick : QStringLiteral("用户");
-    setAccessibleName(nickText);
+    const UserNickname::Params nick = circleNickname(user);
+    setAccessibleName(nick.text);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(10);
@@ -77,11 +78,6 @@ CircleSupporterRow::CircleSupporterRow(const CircleSupporterEntity &supporter, Q
     texts->setSpacing(3);
     auto *first = new QHBoxLayout;
     first->setSpacing(4);
-    UserNickname::Params nick;
-    nick.text = nickText;
-    nick.userId = user ? user->id : std::nullopt;
-    if (user && user->vip) nick.vipLevel = user->vip->level;
-    nick.font = CircleLabels::font(14, QFont::DemiBold);
     auto *name = new UserNickname(nick);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     first->addWidget(name);
@@ -105,20 +101,8 @@ void CircleSupporterRow::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(CircleStyle::borderColor(), 1));
-    p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+    p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-}
-
-void CircleSupporterRow::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleSupporterRow::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
 }
 
 // ---- content ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // goes on to the opener's topic callback.
 
 #include "entity/circle/circle_post_entity.h"
+#include "pages/circle/kit/circle_hover.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 
 #include <QAbstractButton>
@@ -39,7 +40,7 @@ public:
 };
 
 // One supporter: avatar, nickname with badges, the detail line and the time.
-class CircleSupporterRow : public QAbstractButton {
+class CircleSupporterRow : public CircleHoverable<QAbstractButton> {
     Q_OBJECT
 public:
     explicit CircleSupporterRow(const CircleSupporterEntity &supporter, QWidget *parent = nullptr);
@@ -48,12 +49,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     CircleSupporterEntity m_supporter;
-    bool m_hover = false;
 };
 
 class CircleSupporterListContent : public CirclePagedListDialog {

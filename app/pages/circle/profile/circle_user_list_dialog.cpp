@@ -4,6 +4,7 @@
 #include "data/account/account.h"
 #include "entity/http/response_entity.h"
 #include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_author_avatar.h"
@@ -82,7 +83,7 @@ QString CircleUserListDialog::_userMeta(const CircleAuthorEntity &user)
 
 // ---- action button -----------------------------------------------------------------------
 
-CircleUserActionButton::CircleUserActionButton(QWidget *parent) : QAbstractButton(parent)
+CircleUserActionButton::CircleUserActionButton(QWidget *parent) : CircleHoverable<QAbstractButton>(parent)
 {
     setFixedHeight(30);
 }
@@ -104,26 +105,12 @@ QSize CircleUserActionButton::sizeHint() const
     return QSize(std::max(72, label), 30);
 }
 
-void CircleUserActionButton::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void CircleUserActionButton::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void CircleUserActionButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool hover = m_hover && m_actionable;
+    const bool hover = hovered() && m_actionable;
     QColor fill;
     QColor border;
     QColor label;
@@ -149,7 +136,7 @@ void CircleUserActionButton::paintEvent(QPaintEvent *)
 
 // ---- row -----------------------------------------------------------------------------------
 
-CircleUserListRow::CircleUserListRow(QWidget *parent) : QWidget(parent)
+CircleUserListRow::CircleUserListRow(QWidget *parent) : CircleHoverable<QWidget>(parent)
 {
     setFixedHeight(kHeight);
     setCursor(Qt::PointingHandCursor);
@@ -166,22 +153,9 @@ void CircleUserListRow::bind(const CircleAuthorEntity &user, const QString &butt
     m_meta = CircleUserListDialog::_userMeta(user);
     m_onOpen = std::move(onOpen);
     m_onAction = std::move(onAction);
-    delete m_avatar;
-    delete m_name;
-    delete m_badge;
-    m_avatar = new CircleAuthorAvatar(user, 38, {}, this);
-    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    UserNickname::Params nick;
-    nick.text = user.nick && !user.nick->isEmpty() ? *user.nick : QStringLiteral("用户");
-    nick.userId = user.id;
-    if (user.vip) nick.vipLevel = user.vip->level;
+    UserNickname::Params nick = circleNickname(user);
     nick.currentUser = user.id && user.id == currentUserId();
-    nick.font = CircleLabels::font(14, QFont::DemiBold);
-    m_name = new UserNickname(nick, this);
-    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_badge = new CircleAuthorBadgeIcon(user, 14, this);
-    m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    for (QWidget *w : {m_avatar, m_name, m_badge}) w->show();
+    m_identity.bind(this, user, nick, {});
     m_button->setVisible(!button.isEmpty());
     if (!button.isEmpty()) m_button->setLook(button, style, actionable);
     setAccessibleName(nick.text);
@@ -203,10 +177,6 @@ void CircleUserListRow::placeChildren()
 {
     const int card = height() - kGapBelow;
     const int inset = 12;
-    if (m_avatar) {
-        const QSize avatar = m_avatar->sizeHint();
-        m_avatar->setGeometry(inset, (card - avatar.height()) / 2, avatar.width(), avatar.height());
-    }
     int right = width() - inset;
     if (m_button->isVisibleTo(this)) {
         const QSize hint = m_button->sizeHint();
@@ -214,13 +184,7 @@ void CircleUserListRow::placeChildren()
         right -= hint.width() + 10;
     }
     const int left = inset + 38 + 12;
-    if (m_name && m_badge) {
-        const int badge = static_cast<CircleAuthorBadgeIcon *>(m_badge)->rowWidth();
-        const int room = std::max(0, right - left - (badge > 0 ? badge + 5 : 0));
-        const int nameWidth = std::min(room, m_name->sizeHint().width());
-        m_name->setGeometry(left, 10, nameWidth, 20);
-        m_badge->setGeometry(left + nameWidth + 5, 13, badge, 14);
-    }
+    m_identity.place(inset, card, left, right, 10);
 }
 
 void CircleUserListRow::resizeEvent(QResizeEvent *event)
@@ -235,7 +199,7 @@ void CircleUserListRow::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(0, 0, width(), height() - kGapBelow).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(CircleStyle::borderColor(), 1));
-    p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+    p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     p.drawRoundedRect(card, 8, 8);
     const int left = 12 + 38 + 12;
     int right = width() - 12;
@@ -251,20 +215,6 @@ void CircleUserListRow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) open();
     QWidget::mouseReleaseEvent(event);
-}
-
-void CircleUserListRow::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void CircleUserListRow::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QWidget::leaveEvent(event);
 }
 
 // ---- content -------------------------------------------------------------------------------
@@ -298,17 +248,8 @@ CircleUserListContent::CircleUserListContent(CircleUserListDialog params, QWidge
     attachRows(this);
 
     const QPointer<CircleUserListContent> self(this);
-    AccountRefreshBinding::Host host;
-    host.onAccountInvalidated = [self] {
-        if (self) self->onAccountInvalidated();
-    };
-    host.onAccountRefresh = [self] {
-        if (self) self->onAccountRefresh();
-    };
-    host.onRebuild = [self] {
-        if (self) self->rebuild();
-    };
-    m_binding = new AccountRefreshBinding(this, std::move(host));
+    m_binding = circleAccountBinding(this, self, &CircleUserListContent::onAccountInvalidated,
+                                     &CircleUserListContent::onAccountRefresh, &CircleUserListContent::rebuild);
     _loadList(true);
 }
 
@@ -358,21 +299,33 @@ static QCoro::Task<> runUserToggle(UserToggleRun run, std::function<void(const R
     apply(*reply);
 }
 
-void CircleUserListContent::_toggleFollow(qint64 userId)
+std::optional<AccountRequestGuard::Check> CircleUserListContent::beginToggle(qint64 userId)
 {
     const AccountRequestGuard::Check check = m_binding->accountRequest();
-    if (!check() || m_busy.contains(userId)) return;
+    if (!check() || m_busy.contains(userId)) return std::nullopt;
     if (!Account::instance().isLogin()) {
         m_dialogs->openLogin();
-        return;
+        return std::nullopt;
     }
     m_busy.insert(userId);
     ++m_revisions[userId];
     rebuild();
+    return check;
+}
+
+void CircleUserListContent::endToggle(qint64 userId)
+{
+    m_busy.remove(userId);
+    ++m_revisions[userId];
+}
+
+void CircleUserListContent::_toggleFollow(qint64 userId)
+{
+    const std::optional<AccountRequestGuard::Check> check = beginToggle(userId);
+    if (!check) return;
     const QPointer<CircleUserListContent> self(this);
     std::function<void(const ResponseEntity &)> apply = [self, userId](const ResponseEntity &reply) {
-        self->m_busy.remove(userId);
-        ++self->m_revisions[userId];
+        self->endToggle(userId);
         const int index = self->indexOf(userId);
         if (reply.status == 200) {
             if (index >= 0) {
@@ -386,25 +339,17 @@ void CircleUserListContent::_toggleFollow(qint64 userId)
         }
         if (self) self->rebuild();
     };
-    core::spawnDetached(runUserToggle({self, check, userId, false}, std::move(apply)),
+    core::spawnDetached(runUserToggle({self, *check, userId, false}, std::move(apply)),
                         QStringLiteral("CircleUserListDialog.follow"));
 }
 
 void CircleUserListContent::_toggleBlock(qint64 userId)
 {
-    const AccountRequestGuard::Check check = m_binding->accountRequest();
-    if (!check() || m_busy.contains(userId)) return;
-    if (!Account::instance().isLogin()) {
-        m_dialogs->openLogin();
-        return;
-    }
-    m_busy.insert(userId);
-    ++m_revisions[userId];
-    rebuild();
+    const std::optional<AccountRequestGuard::Check> check = beginToggle(userId);
+    if (!check) return;
     const QPointer<CircleUserListContent> self(this);
     std::function<void(const ResponseEntity &)> apply = [self, userId](const ResponseEntity &reply) {
-        self->m_busy.remove(userId);
-        ++self->m_revisions[userId];
+        self->endToggle(userId);
         if (reply.status != 200) {
             userListToast(circleReplyText(reply));
             self->rebuild();
@@ -420,7 +365,7 @@ void CircleUserListContent::_toggleBlock(qint64 userId)
         userListToast(QString::fromUtf8(CircleUserListDialog::kUnblocked));
         self->_loadList(true);
     };
-    core::spawnDetached(runUserToggle({self, check, userId, true}, std::move(apply)),
+    core::spawnDetached(runUserToggle({self, *check, userId, true}, std::move(apply)),
                         QStringLiteral("CircleUserListDialog.block"));
 }
 

@@ -10,9 +10,12 @@
 // once the new session is ready (the block list only while someone is signed in);
 // replies of an earlier account or an overtaken load change nothing.
 
+#include "data/account/account_request_guard.h"
 #include "data/http/api.h"
 #include "entity/circle/circle_author_entity.h"
 #include "entity/circle/circle_post_entity.h"
+#include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_user_identity.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
 
@@ -62,7 +65,7 @@ public:
 };
 
 // The action button of a row: danger (unblock), selected (followed) or plain.
-class CircleUserActionButton : public QAbstractButton {
+class CircleUserActionButton : public CircleHoverable<QAbstractButton> {
     Q_OBJECT
 public:
     enum class Style { plain, selected, danger };
@@ -74,17 +77,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     Style m_style = Style::plain;
     bool m_actionable = true;
-    bool m_hover = false;
 };
 
 // One user of a list.
-class CircleUserListRow : public QWidget {
+class CircleUserListRow : public CircleHoverable<QWidget> {
     Q_OBJECT
 public:
     explicit CircleUserListRow(QWidget *parent = nullptr);
@@ -106,8 +106,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -115,13 +113,10 @@ private:
 
     CircleAuthorEntity m_user;
     QString m_meta;
-    QWidget *m_avatar = nullptr;
-    QWidget *m_name = nullptr;
-    QWidget *m_badge = nullptr;
+    CircleUserIdentity m_identity;
     CircleUserActionButton *m_button = nullptr;
     std::function<void()> m_onOpen;
     std::function<void()> m_onAction;
-    bool m_hover = false;
 };
 
 // The dialog's content and state.
@@ -167,6 +162,10 @@ private:
     int measureRow(int row, int width) override;
 
     int indexOf(qint64 userId) const;
+    // Marks the user busy and answers the account check of the request, or nothing when
+    // it may not be sent (the login opens for a guest).
+    std::optional<AccountRequestGuard::Check> beginToggle(qint64 userId);
+    void endToggle(qint64 userId);
 
     CircleUserListDialog m_params;
     std::shared_ptr<CircleCommunityDialogs> m_dialogs;

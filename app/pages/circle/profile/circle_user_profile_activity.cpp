@@ -7,6 +7,8 @@
 #include "data/account/account.h"
 #include "pages/circle/profile/circle_user_profile_logic.h"
 #include "pages/circle/profile/circle_profile_pin.h"
+#include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_user_identity.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_time_util.h"
 #include "pages/circle/kit/circle_action_button.h"
@@ -52,9 +54,9 @@ qint64 commentFingerprint(const CircleCommentEntity &comment)
 }
 
 // One comment of the comments tab: author line, the comment cut to four lines, "查看原帖".
-class ProfileCommentCard : public QWidget {
+class ProfileCommentCard : public CircleHoverable<QWidget> {
 public:
-    explicit ProfileCommentCard(QWidget *parent = nullptr) : QWidget(parent)
+    explicit ProfileCommentCard(QWidget *parent = nullptr) : CircleHoverable<QWidget>(parent)
     {
         setCursor(Qt::PointingHandCursor);
         m_layout = new QVBoxLayout(this);
@@ -88,11 +90,7 @@ public:
             };
         }
         line->addWidget(new CircleAuthorAvatar(author, 28, onAuthor, head, 1.18));
-        UserNickname::Params nick;
-        nick.text = author && author->nick && !author->nick->isEmpty() ? *author->nick : QStringLiteral("用户");
-        nick.userId = author ? author->id : std::nullopt;
-        if (author && author->vip) nick.vipLevel = author->vip->level;
-        nick.font = CircleLabels::font(13, QFont::DemiBold);
+        const UserNickname::Params nick = circleNickname(author, 13);
         auto *name = new UserNickname(nick, head);
         name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         line->addWidget(name);
@@ -145,20 +143,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
+        p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
         p.drawRoundedRect(QRectF(0, 0, width(), height() - kCommentGap).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QWidget::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QWidget::leaveEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -171,7 +157,6 @@ private:
     QVBoxLayout *m_layout;
     CircleCommentEntity m_comment;
     std::weak_ptr<CircleUserProfileLogic> m_logic;
-    bool m_hover = false;
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "data/account/account.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/profile/circle_user_profile_logic.h"
+#include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_user_identity.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
 #include "pages/circle/kit/circle_author_avatar.h"
@@ -45,10 +47,10 @@ void closeProfileDialog(const QString &tag)
 
 // A clickable strip with a hover fill: the relation rows, the more-actions tiles, the
 // comment cards.
-class ProfileTapRow : public QWidget {
+class ProfileTapRow : public CircleHoverable<QWidget> {
 public:
     ProfileTapRow(std::function<void()> onTap, QColor hover, double radius, bool bordered, QWidget *parent = nullptr)
-        : QWidget(parent), m_onTap(std::move(onTap)), m_hoverColour(hover), m_radius(radius), m_bordered(bordered)
+        : CircleHoverable<QWidget>(parent), m_onTap(std::move(onTap)), m_hoverColour(hover), m_radius(radius), m_bordered(bordered)
     {
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
@@ -61,24 +63,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_hover && !m_bordered) return;
+        if (!hovered() && !m_bordered) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(m_bordered ? QPen(CircleStyle::borderColor(), 1) : Qt::NoPen);
-        p.setBrush(m_hover ? m_hoverColour : QColor(Qt::transparent));
+        p.setBrush(hovered() ? m_hoverColour : QColor(Qt::transparent));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QWidget::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QWidget::leaveEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -91,7 +81,6 @@ private:
     QColor m_hoverColour;
     double m_radius;
     bool m_bordered;
-    bool m_hover = false;
 };
 
 // A small tinted label; none when its trimmed text is empty.
@@ -206,36 +195,12 @@ CircleUserProfileContent::CircleUserProfileContent(const CircleUserProfileDialog
     setFixedSize(CircleDialogKit::panelSize(1040, 720, 0.90, 0.88));
     QVBoxLayout *column = buildFrame();
 
-    auto *body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-    auto *panelBox = new QWidget;
-    panelBox->setFixedWidth(290);
-    m_panelHost = new QVBoxLayout(panelBox);
-    m_panelHost->setContentsMargins(0, 0, 0, 0);
-    body->addWidget(panelBox);
-    auto *divider = new QWidget;
-    divider->setFixedWidth(1);
-    divider->setAutoFillBackground(true);
-    QPalette dp = divider->palette();
-    dp.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
-    divider->setPalette(dp);
-    body->addWidget(divider);
-
-    auto *activity = new QWidget;
-    auto *activityColumn = new QVBoxLayout(activity);
-    activityColumn->setContentsMargins(18, 14, 12, 0);
-    activityColumn->setSpacing(12);
-    m_tabRow = new QHBoxLayout;
-    m_tabRow->setSpacing(8);
-    activityColumn->addLayout(m_tabRow);
-    m_listHost = new QVBoxLayout;
-    m_listHost->setContentsMargins(0, 0, 0, 0);
+    const CircleSplitPanes panes = CircleSplitPanes::build(column, 290, QMargins(18, 14, 12, 0), 12);
+    m_panelHost = panes.side;
+    m_tabRow = panes.tabs;
+    m_listHost = panes.content;
     m_list = circleDialogList(this);
     m_listHost->addWidget(m_list, 1);
-    activityColumn->addLayout(m_listHost, 1);
-    body->addWidget(activity, 1);
-    column->addLayout(body, 1);
 
     const QPointer<CircleUserProfileContent> self(this);
     m_logic->onRebuild = [self] {
@@ -369,12 +334,9 @@ QWidget *CircleUserProfileContent::profileBlock()
     identity->setSpacing(6);
     auto *nameLine = new QHBoxLayout;
     nameLine->setSpacing(5);
-    UserNickname::Params nick;
-    nick.text = user && user->nick && !user->nick->isEmpty() ? *user->nick : QStringLiteral("用户");
+    UserNickname::Params nick = circleNickname(user, 17);
     nick.userId = user && user->id ? user->id : std::optional<qint64>(m_userId);
-    if (user && user->vip) nick.vipLevel = user->vip->level;
     nick.currentUser = l.isSelf();
-    nick.font = CircleLabels::font(17, QFont::DemiBold);
     auto *name = new UserNickname(nick);
     name->setObjectName(QStringLiteral("circle_profile_nick"));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

@@ -7,6 +7,7 @@
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/feed/circle_feed_preferences.h"
 #include "pages/circle/profile/circle_profile_pin.h"
+#include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/kit/circle_send.h"
 #include "utils/log_util.h"
 #include "widget/account/account_refresh_binding.h"
@@ -94,17 +95,8 @@ void CircleUserProfileLogic::initState()
     if (m_started || m_disposed || !m_host) return;
     m_started = true;
     const std::weak_ptr<CircleUserProfileLogic> weak = weak_from_this();
-    AccountRefreshBinding::Host host;
-    host.onAccountInvalidated = [weak] {
-        if (auto self = weak.lock()) self->onAccountInvalidated();
-    };
-    host.onAccountRefresh = [weak] {
-        if (auto self = weak.lock()) self->onAccountRefresh();
-    };
-    host.onRebuild = [weak] {
-        if (auto self = weak.lock()) self->changed();
-    };
-    m_binding = new AccountRefreshBinding(m_host, std::move(host));
+    m_binding = circleAccountBinding(m_host, weak, &CircleUserProfileLogic::onAccountInvalidated,
+                                     &CircleUserProfileLogic::onAccountRefresh, &CircleUserProfileLogic::changed);
     m_preferenceListener = CircleFeedPreferences::addVersionListener([weak] {
         if (auto self = weak.lock()) self->_handleFeedPreferenceChanged();
     });

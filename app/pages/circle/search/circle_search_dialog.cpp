@@ -37,10 +37,10 @@ namespace {
 using SearchType = CircleSearchLogic::Type;
 
 // A topic result.
-class SearchTopicRow : public QWidget {
+class SearchTopicRow : public CircleHoverable<QWidget> {
 public:
     SearchTopicRow(const CircleTopicEntity &topic, std::function<void()> onTap, QWidget *parent = nullptr)
-        : QWidget(parent), m_onTap(std::move(onTap))
+        : CircleHoverable<QWidget>(parent), m_onTap(std::move(onTap))
     {
         setObjectName(QStringLiteral("circle_search_topic"));
         setCursor(Qt::PointingHandCursor);
@@ -84,20 +84,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+        p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QWidget::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QWidget::leaveEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -107,7 +95,6 @@ protected:
 
 private:
     std::function<void()> m_onTap;
-    bool m_hover = false;
 };
 
 } // namespace
@@ -135,7 +122,7 @@ DialogHandle CircleSearchDialog::show() const
 
 // ---- user row --------------------------------------------------------------------------
 
-CircleSearchUserItem::CircleSearchUserItem(QWidget *parent) : QWidget(parent)
+CircleSearchUserItem::CircleSearchUserItem(QWidget *parent) : CircleHoverable<QWidget>(parent)
 {
     setFixedHeight(kHeight);
     setCursor(Qt::PointingHandCursor);
@@ -188,22 +175,10 @@ void CircleSearchUserItem::bind(const CircleAuthorEntity &user, bool busy, std::
     m_role = _roleTag(user);
     m_onOpen = std::move(onOpen);
     m_onFollow = std::move(onFollow);
-    delete m_avatar;
-    delete m_name;
-    delete m_badge;
-    m_avatar = new CircleAuthorAvatar(user, 40, {}, this, 1.18);
-    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    UserNickname::Params nick;
-    nick.text = user.nick && !user.nick->isEmpty() ? *user.nick : QStringLiteral("用户");
-    nick.userId = user.id;
-    nick.currentUser = false;
-    if (user.vip) nick.vipLevel = user.vip->level;
-    nick.font = CircleLabels::font(14, QFont::DemiBold);
-    m_name = new UserNickname(nick, this);
-    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_badge = new CircleAuthorBadgeIcon(user, 14, this);
-    m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    for (QWidget *w : {m_avatar, m_name, m_badge}) w->show();
+    UserNickname::Params nick = circleNickname(user);
+    CircleUserIdentity::Params look;
+    look.avatarSide = 40;
+    m_identity.bind(this, user, nick, look);
     const QString label = followLabel(user, busy);
     const bool self = user.self.value_or(false);
     m_self->setVisible(self);
@@ -240,22 +215,12 @@ void CircleSearchUserItem::open()
 void CircleSearchUserItem::place()
 {
     const int card = height() - 8;
-    if (m_avatar) {
-        const QSize avatar = m_avatar->sizeHint();
-        m_avatar->setGeometry(12, (card - avatar.height()) / 2, avatar.width(), avatar.height());
-    }
     const int right = width() - 12 - 72;
     m_follow->setGeometry(right, (card - 30) / 2, std::max(72, m_follow->sizeHint().width()), 30);
     m_self->setGeometry(right, (card - 30) / 2, 72, 30);
     const int left = 12 + 48 + 12;
-    if (m_name && m_badge) {
-        const int badge = static_cast<CircleAuthorBadgeIcon *>(m_badge)->rowWidth();
-        const int roleWidth = m_role.isEmpty() ? 0 : QFontMetrics(CircleLabels::font(10, QFont::Medium)).horizontalAdvance(m_role) + 12;
-        const int room = std::max(0, right - 10 - left - (badge > 0 ? badge + 5 : 0) - (roleWidth ? roleWidth + 6 : 0));
-        const int nameWidth = std::min(room, m_name->sizeHint().width());
-        m_name->setGeometry(left, 13, nameWidth, 20);
-        m_badge->setGeometry(left + nameWidth + 5, 16, badge, 14);
-    }
+    const int roleWidth = m_role.isEmpty() ? 0 : QFontMetrics(CircleLabels::font(10, QFont::Medium)).horizontalAdvance(m_role) + 12;
+    m_identity.place(12, card, left, right - 10 - (roleWidth ? roleWidth + 6 : 0), 13);
 }
 
 void CircleSearchUserItem::resizeEvent(QResizeEvent *event)
@@ -270,14 +235,14 @@ void CircleSearchUserItem::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(0, 0, width(), height() - 8).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(CircleStyle::borderColor(), 1));
-    p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+    p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     p.drawRoundedRect(card, 8, 8);
     const int left = 12 + 48 + 12;
     const int right = width() - 12 - 72 - 10;
-    if (!m_role.isEmpty() && m_badge) {
+    if (!m_role.isEmpty() && m_identity.badge()) {
         const QFont roleFont = CircleLabels::font(10, QFont::Medium);
         const int roleWidth = QFontMetrics(roleFont).horizontalAdvance(m_role) + 12;
-        const QRect badge = m_badge->geometry();
+        const QRect badge = m_identity.badge()->geometry();
         const QRectF tag(badge.right() + 6, 14, roleWidth, 18);
         QColor wash = CircleDialogKit::accentBlue();
         wash.setAlphaF(0.12);
@@ -299,20 +264,6 @@ void CircleSearchUserItem::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) open();
     QWidget::mouseReleaseEvent(event);
-}
-
-void CircleSearchUserItem::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void CircleSearchUserItem::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QWidget::leaveEvent(event);
 }
 
 // ---- content ---------------------------------------------------------------------------

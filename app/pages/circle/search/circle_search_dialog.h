@@ -7,6 +7,8 @@
 
 #include "entity/circle/circle_author_entity.h"
 #include "entity/circle/circle_post_entity.h"
+#include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_user_identity.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
 
@@ -49,7 +51,7 @@ public:
 
 // One user result: avatar, nickname with badges and role tag, the meta line, the follow
 // button (or "自己").
-class CircleSearchUserItem : public QWidget {
+class CircleSearchUserItem : public CircleHoverable<QWidget> {
     Q_OBJECT
 public:
     static constexpr int kHeight = 72; // the gap below included
@@ -73,8 +75,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -83,14 +83,11 @@ private:
     CircleAuthorEntity m_user;
     QString m_meta;
     QString m_role;
-    QWidget *m_avatar = nullptr;
-    QWidget *m_name = nullptr;
-    QWidget *m_badge = nullptr;
+    CircleUserIdentity m_identity;
     QAbstractButton *m_follow = nullptr;
     QLabel *m_self = nullptr;
     std::function<void()> m_onOpen;
     std::function<void()> m_onFollow;
-    bool m_hover = false;
 };
 
 class CircleSearchContent : public QWidget, private CircleRetainedRows {

@@ -6,6 +6,7 @@
 #include "entity/http/response_entity.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/feed/circle_feed_preferences.h"
+#include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/kit/circle_send.h"
 #include "utils/log_util.h"
 #include "widget/account/account_refresh_binding.h"
@@ -71,17 +72,8 @@ void CircleSearchLogic::initState()
     if (m_started || m_disposed || !m_host) return;
     m_started = true;
     const std::weak_ptr<CircleSearchLogic> weak = weak_from_this();
-    AccountRefreshBinding::Host host;
-    host.onAccountInvalidated = [weak] {
-        if (auto self = weak.lock()) self->onAccountInvalidated();
-    };
-    host.onAccountRefresh = [weak] {
-        if (auto self = weak.lock()) self->onAccountRefresh();
-    };
-    host.onRebuild = [weak] {
-        if (auto self = weak.lock()) self->changed();
-    };
-    m_binding = new AccountRefreshBinding(m_host, std::move(host));
+    m_binding = circleAccountBinding(m_host, weak, &CircleSearchLogic::onAccountInvalidated,
+                                     &CircleSearchLogic::onAccountRefresh, &CircleSearchLogic::changed);
     m_preferenceListener = CircleFeedPreferences::addVersionListener([weak] {
         if (auto self = weak.lock()) self->_handleFeedPreferenceChanged();
     });
