@@ -4,8 +4,16 @@
 // changes: the community's cards, rows, chips and text buttons draw their hover colour
 // from hovered().
 
+#include <QColor>
 #include <QEnterEvent>
 #include <QEvent>
+#include <QRectF>
+
+class QPainter;
+
+// The rounded card of a row within `box`: a one-pixel border, the hover colour under the
+// pointer, else `idle` (the page background when invalid).
+void circlePaintCard(QPainter &p, const QRectF &box, bool hovered, QColor idle = QColor(), double radius = 8);
 
 template<typename Base>
 class CircleHoverable : public Base {

@@ -24,16 +24,22 @@
 
 // ---- frame -------------------------------------------------------------------------------
 
+QVBoxLayout *circleDialogPanelColumn(QWidget *host, double radius, QMargins margins, int spacing)
+{
+    auto *outer = new QVBoxLayout(host);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new CircleDialogPanel(radius);
+    outer->addWidget(panel);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    return column;
+}
+
 CircleDialogFrame CircleDialogFrame::build(QWidget *host, const CircleDialogFrameParams &params)
 {
     CircleDialogFrame frame;
-    auto *outer = new QVBoxLayout(host);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(params.radius);
-    outer->addWidget(panel);
-    frame.column = new QVBoxLayout(panel);
-    frame.column->setContentsMargins(0, 0, 0, 0);
-    frame.column->setSpacing(0);
+    frame.column = circleDialogPanelColumn(host, params.radius);
 
     auto *topBar = new QWidget;
     topBar->setFixedHeight(params.barHeight);
@@ -147,6 +153,17 @@ QWidget *circleListFooter(const CircleListFooterParams &params)
         centre->addWidget(end, 0, Qt::AlignCenter);
     }
     return footer;
+}
+
+void circleClearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
 }
 
 QScrollArea *circleTransparentScroll(bool clearViewport)

@@ -31,11 +31,16 @@ class CircleRetainedSliverList;
 class QAbstractButton;
 class QBoxLayout;
 class QHBoxLayout;
+class QLayout;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
 // ---- frame -------------------------------------------------------------------------------
+
+// The panel filling `host` (a dialog's content or popup box) and its column with
+// `margins` and `spacing`.
+QVBoxLayout *circleDialogPanelColumn(QWidget *host, double radius = 8, QMargins margins = QMargins(), int spacing = 0);
 
 struct CircleDialogFrameParams {
     QString icon;               // the title's glyph, 20 px in the accent blue
@@ -143,6 +148,9 @@ struct CircleListFooterParams {
     bool styledEndNote = false; // the note over a list viewport the theme styles
 };
 QWidget *circleListFooter(const CircleListFooterParams &params);
+
+// Takes every item out of `layout`, its widgets hidden and deleted later.
+void circleClearLayout(QLayout *layout);
 
 // A scroll area without frame or background, for a column of rows.
 QScrollArea *circleTransparentScroll(bool clearViewport = true);

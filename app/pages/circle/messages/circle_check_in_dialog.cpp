@@ -131,9 +131,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(hovered() && isEnabled() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15, 15);
+        circlePaintCard(p, QRectF(rect()), hovered() && isEnabled(), ThemeUtil::containerColor(), 15);
         p.setFont(CircleLabels::font(12.5, QFont::Medium));
         p.setPen(isEnabled() ? ThemeUtil::titleColor() : ThemeUtil::mutedTextColor());
         p.drawText(QRect(13, 0, width() - 26 - (m_spinner ? 20 : 0), height()), Qt::AlignCenter, text());
@@ -466,13 +464,7 @@ void CircleCheckInContent::_confirmMakeup(const QString &date, qint64 cost)
             auto *box = new QWidget;
             box->setObjectName(QStringLiteral("circle_check_in_makeup_confirm"));
             box->setFixedWidth(CircleDialogKit::panelSize(380, 10, 0.82, 1.0).width());
-            auto *outer = new QVBoxLayout(box);
-            outer->setContentsMargins(0, 0, 0, 0);
-            auto *panel = new CircleDialogPanel(8);
-            outer->addWidget(panel);
-            auto *column = new QVBoxLayout(panel);
-            column->setContentsMargins(20, 18, 20, 18);
-            column->setSpacing(12);
+            QVBoxLayout *column = circleDialogPanelColumn(box, 8, QMargins(20, 18, 20, 18), 12);
             column->addWidget(CircleLabels::clearText(QStringLiteral("补签确认"), 16, ThemeUtil::titleColor(), QFont::DemiBold));
             auto *text = CircleLabels::clearText(question, 13.5, CircleStyle::secondaryTextColor());
             text->setObjectName(QStringLiteral("question"));
@@ -683,13 +675,7 @@ void CircleCheckInContent::applyRankPanel()
     const QString tabs = m_rankType + QString::number(ThemeUtil::isDarkMode());
     if (tabs != m_rankTabSignature) {
         m_rankTabSignature = tabs;
-        while (QLayoutItem *item = m_rankTabs->takeAt(0)) {
-            if (QWidget *w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        circleClearLayout(m_rankTabs);
         for (const auto &[type, label] : {QPair<QString, QString>{QStringLiteral("continuous"), QStringLiteral("连续签到榜")},
                                           QPair<QString, QString>{QStringLiteral("total"), QStringLiteral("累计签到榜")}}) {
             auto *chip = new CircleActionButton(CircleActionButton::Kind::chip, label);

@@ -552,13 +552,7 @@ void CircleMessageContent::_showMessageDetail(const CircleMessageEntity &message
             const QSize size = CircleDialogKit::panelSize(430, 360, 0.82, 0.76);
             box->setFixedWidth(size.width());
             box->setMaximumHeight(size.height());
-            auto *outer = new QVBoxLayout(box);
-            outer->setContentsMargins(0, 0, 0, 0);
-            auto *panel = new CircleDialogPanel(8);
-            outer->addWidget(panel);
-            auto *column = new QVBoxLayout(panel);
-            column->setContentsMargins(18, 12, 10, 16);
-            column->setSpacing(8);
+            QVBoxLayout *column = circleDialogPanelColumn(box, 8, QMargins(18, 12, 10, 16), 8);
             auto *head = new QHBoxLayout;
             const QFont titleFont = CircleLabels::font(16, QFont::DemiBold);
             auto *heading = PlainTextLabel::create(title, titleFont, ThemeUtil::titleColor());
@@ -577,14 +571,7 @@ void CircleMessageContent::_showMessageDetail(const CircleMessageEntity &message
                 when->setObjectName(QStringLiteral("time"));
                 column->addWidget(when);
             }
-            auto *scroll = new QScrollArea;
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            QPalette transparent = scroll->palette();
-            transparent.setColor(QPalette::Window, Qt::transparent);
-            scroll->setPalette(transparent);
-            scroll->viewport()->setAutoFillBackground(false);
+            QScrollArea *scroll = circleTransparentScroll();
             auto *text = PlainTextLabel::create(content, CircleLabels::font(14), ThemeUtil::titleColor());
             text->setObjectName(QStringLiteral("content"));
             text->setWordWrap(true);
@@ -626,13 +613,7 @@ void CircleMessageContent::applyTabs()
     for (int tab = 0; tab < 3; ++tab) signature += QLatin1Char('|') + QString::number(tabUnread(tab));
     if (signature == m_tabSignature) return;
     m_tabSignature = signature;
-    while (QLayoutItem *item = m_tabRow->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    circleClearLayout(m_tabRow);
     m_tabChips.clear();
     for (int tab = 0; tab < 3; ++tab) {
         auto *chip = new MessageTabChip(kTabLabels[tab], tab == m_tab, tabUnread(tab));

@@ -3,6 +3,7 @@
 #include "entity/http/response_entity.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
+#include "pages/circle/kit/circle_hover.h"
 #include "pages/circle/kit/circle_labels.h"
 #include "pages/circle/kit/circle_svg_icon.h"
 #include "utils/theme_util.h"
@@ -103,10 +104,7 @@ void CircleBadgeRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(CircleStyle::borderColor(), 1));
-    p.setBrush(ThemeUtil::pageBgColor());
-    p.drawRoundedRect(card, 8, 8);
+    circlePaintCard(p, QRectF(rect()), false);
 
     QColor tileColour = ThemeUtil::placeholderColor();
     tileColour.setAlphaF(0.10);

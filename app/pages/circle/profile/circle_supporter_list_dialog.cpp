@@ -100,9 +100,7 @@ void CircleSupporterRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(CircleStyle::borderColor(), 1));
-    p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    circlePaintCard(p, QRectF(rect()), hovered());
 }
 
 // ---- content ---------------------------------------------------------------------------

@@ -197,10 +197,7 @@ void CircleUserListRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(0, 0, width(), height() - kGapBelow).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(CircleStyle::borderColor(), 1));
-    p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-    p.drawRoundedRect(card, 8, 8);
+    circlePaintCard(p, QRectF(0, 0, width(), height() - kGapBelow), hovered());
     const int left = 12 + 38 + 12;
     int right = width() - 12;
     if (m_button->isVisibleTo(this)) right = m_button->geometry().left() - 10;

@@ -69,13 +69,7 @@ public:
         m_comment = comment;
         m_logic = logic;
         setObjectName(QStringLiteral("circle_profile_comment_card"));
-        while (QLayoutItem *item = m_layout->takeAt(0)) {
-            if (QWidget *w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        circleClearLayout(m_layout);
         const std::weak_ptr<CircleUserProfileLogic> weak = logic;
         auto *head = new QWidget(this);
         auto *line = new QHBoxLayout(head);
@@ -142,9 +136,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
-        p.drawRoundedRect(QRectF(0, 0, width(), height() - kCommentGap).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        circlePaintCard(p, QRectF(0, 0, width(), height() - kCommentGap), hovered(), ThemeUtil::containerColor(), 10);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -170,13 +162,7 @@ void CircleUserProfileContent::applyFilterBar()
     const QString signature = tabs.join(QLatin1Char('|')) + QString::number(l.tabIndex()) + QString::number(ThemeUtil::isDarkMode());
     if (signature == m_tabSignature) return;
     m_tabSignature = signature;
-    while (QLayoutItem *item = m_tabRow->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    circleClearLayout(m_tabRow);
     m_tabs.clear();
     m_filter = nullptr;
     const std::weak_ptr<CircleUserProfileLogic> weak = m_logic;

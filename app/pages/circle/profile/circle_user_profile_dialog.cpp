@@ -150,13 +150,7 @@ QWidget *CircleProfileInfoDialog::build() const
 {
     auto *box = new QWidget;
     box->setFixedWidth(CircleDialogKit::panelSize(360, 10, 0.82, 1.0).width());
-    auto *outer = new QVBoxLayout(box);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(8);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(16, 10, 10, 14);
-    column->setSpacing(6);
+    QVBoxLayout *column = circleDialogPanelColumn(box, 8, QMargins(16, 10, 10, 14), 6);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     auto *glyph = new CircleSvgIcon(icon, 18, CircleDialogKit::accentBlue());

@@ -83,9 +83,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        circlePaintCard(p, QRectF(rect()), hovered());
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -233,10 +231,7 @@ void CircleSearchUserItem::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(0, 0, width(), height() - 8).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(CircleStyle::borderColor(), 1));
-    p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-    p.drawRoundedRect(card, 8, 8);
+    circlePaintCard(p, QRectF(0, 0, width(), height() - 8), hovered());
     const int left = 12 + 48 + 12;
     const int right = width() - 12 - 72 - 10;
     if (!m_role.isEmpty() && m_identity.badge()) {
