@@ -169,13 +169,13 @@ void circleClearLayout(QLayout *layout)
 QScrollArea *circleTransparentScroll(bool clearViewport)
 {
     auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette transparent = scroll->palette();
     transparent.setColor(QPalette::Window, Qt::transparent);
     scroll->setPalette(transparent);
     if (clearViewport) scroll->viewport()->setAutoFillBackground(false);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return scroll;
 }
 
@@ -312,6 +312,18 @@ struct CirclePagedListRun {
         dialog->takePage(*reply);
     }
 };
+
+CirclePagedListDialog::Params CirclePagedListDialog::Params::titled(QSize size, const QString &icon, const QString &title,
+                                                                  const QString &closeTag, const QString &name)
+{
+    Params params;
+    params.size = size;
+    params.frame.icon = icon;
+    params.frame.title = title;
+    params.frame.closeTag = closeTag;
+    params.frame.name = name;
+    return params;
+}
 
 CirclePagedListDialog::CirclePagedListDialog(Params params, QWidget *parent) : QWidget(parent), m_params(std::move(params))
 {

@@ -219,6 +219,10 @@ public:
         CircleListFooterParams footer; // its heights and note; the state comes from the list
         int loadMoreDistance = 160;
         bool inclusiveDistance = true;
+
+        // A dialog of `size` titled `title` with `icon`, its close dismissing `closeTag`.
+        static Params titled(QSize size, const QString &icon, const QString &title, const QString &closeTag,
+                             const QString &name);
     };
 
     ~CirclePagedListDialog() override;

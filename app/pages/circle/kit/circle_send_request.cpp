@@ -5,14 +5,15 @@
 
 QCoro::Task<std::optional<ResponseEntity>> circleSendRequest(API api, core::Json body, core::Json queryParameters)
 {
+    std::optional<ResponseEntity> reply;
     try {
         HttpRequest request{WriterSession::capture()};
-        request.queryParameters = std::move(queryParameters);
         request.data = std::move(body);
+        request.queryParameters = std::move(queryParameters);
         QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-        ResponseEntity reply = co_await std::move(sending);
-        co_return reply;
+        reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {
-        co_return std::nullopt;
+        // The account session ended on the way: the reply belongs to no one.
     }
+    co_return reply;
 }

@@ -53,20 +53,15 @@ QColor rankColour(qint64 rank)
     return CircleStyle::actionColor();
 }
 
-// The wide filled button of the status panel and the confirmation's buttons.
-class CheckInButton : public CircleHoverable<QAbstractButton> {
+// A labelled button of the check-in whose cursor says whether it takes a click.
+class CheckInTapButton : public CircleHoverable<QAbstractButton> {
 public:
-    CheckInButton(const QString &label, bool primary, int height, QWidget *parent = nullptr)
-        : CircleHoverable<QAbstractButton>(parent), m_primary(primary)
+    CheckInTapButton(const QString &label, int height, QWidget *parent) : CircleHoverable<QAbstractButton>(parent)
     {
         setText(label);
         setAccessibleName(label);
         setFixedHeight(height);
         setCursor(Qt::PointingHandCursor);
-    }
-    QSize sizeHint() const override
-    {
-        return QSize(QFontMetrics(CircleLabels::font(14, QFont::DemiBold)).horizontalAdvance(text()) + 36, height());
     }
 
 protected:
@@ -75,6 +70,21 @@ protected:
         if (event->type() == QEvent::EnabledChange) setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
         QAbstractButton::changeEvent(event);
     }
+};
+
+// The wide filled button of the status panel and the confirmation's buttons.
+class CheckInButton : public CheckInTapButton {
+public:
+    CheckInButton(const QString &label, bool primary, int height, QWidget *parent = nullptr)
+        : CheckInTapButton(label, height, parent), m_primary(primary)
+    {
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(QFontMetrics(CircleLabels::font(14, QFont::DemiBold)).horizontalAdvance(text()) + 36, height());
+    }
+
+protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -105,14 +115,10 @@ private:
 };
 
 // A missed date that can be made up; a small spinner while its make-up runs.
-class MakeupPill : public CircleHoverable<QAbstractButton> {
+class MakeupPill : public CheckInTapButton {
 public:
-    MakeupPill(const QString &date, bool running, QWidget *parent = nullptr) : CircleHoverable<QAbstractButton>(parent)
+    MakeupPill(const QString &date, bool running, QWidget *parent = nullptr) : CheckInTapButton(date, 30, parent)
     {
-        setText(date);
-        setAccessibleName(date);
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(30);
         setFixedWidth(QFontMetrics(CircleLabels::font(12.5, QFont::Medium)).horizontalAdvance(date) + (running ? 46 : 26));
         if (running) {
             m_spinner = new CircleSpinner(14, CircleDialogKit::accentBlue(), this);
@@ -122,11 +128,6 @@ public:
     bool spinning() const { return m_spinner != nullptr; }
 
 protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::EnabledChange) setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        QAbstractButton::changeEvent(event);
-    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);

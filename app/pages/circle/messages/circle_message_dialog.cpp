@@ -306,15 +306,12 @@ namespace {
 
 CirclePagedListDialog::Params messageListParams()
 {
-    CirclePagedListDialog::Params params;
-    params.size = CircleDialogKit::panelSize(760, 680, 0.86, 0.86);
-    params.frame.icon = QStringLiteral("assets/svgs/circle_mail.svg");
-    params.frame.title = QStringLiteral("互动消息");
+    auto params = CirclePagedListDialog::Params::titled(
+        CircleDialogKit::panelSize(760, 680, 0.86, 0.86), QStringLiteral("assets/svgs/circle_mail.svg"),
+        QStringLiteral("互动消息"), QString::fromLatin1(CircleMessageDialog::kTag), QStringLiteral("CircleMessageDialog"));
     params.frame.titleSize = 17;
     params.frame.barHeight = 54;
     params.frame.barMargins = QMargins(18, 0, 12, 0);
-    params.frame.closeTag = QString::fromLatin1(CircleMessageDialog::kTag);
-    params.frame.name = QStringLiteral("CircleMessageDialog");
     params.bodyMargins = QMargins(18, 12, 12, 0);
     params.body = CirclePagedListDialog::Body::retained;
     params.emptyText = QStringLiteral("暂无消息");

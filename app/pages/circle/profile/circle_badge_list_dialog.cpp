@@ -143,12 +143,9 @@ namespace {
 
 CirclePagedListDialog::Params badgeListParams(qint64 userId)
 {
-    CirclePagedListDialog::Params params;
-    params.size = CircleDialogKit::panelSize(500, 600, 0.82, 0.72);
-    params.frame.icon = kMedalAsset;
-    params.frame.title = QStringLiteral("徽章");
-    params.frame.closeTag = CircleBadgeListDialog::tagFor(userId);
-    params.frame.name = QStringLiteral("CircleBadgeListDialog");
+    auto params = CirclePagedListDialog::Params::titled(CircleDialogKit::panelSize(500, 600, 0.82, 0.72), kMedalAsset,
+                                                        QStringLiteral("徽章"), CircleBadgeListDialog::tagFor(userId),
+                                                        QStringLiteral("CircleBadgeListDialog"));
     params.bodyMargins = QMargins(16, 12, 10, 12);
     params.emptyText = QStringLiteral("暂无徽章");
     params.loadMoreDistance = CircleBadgeListDialog::kLoadMoreDistance;

@@ -109,12 +109,9 @@ namespace {
 
 CirclePagedListDialog::Params supporterListParams(qint64 postId)
 {
-    CirclePagedListDialog::Params params;
-    params.size = CircleDialogKit::panelSize(520, 100000, 0.82, 0.76);
-    params.frame.icon = QStringLiteral("assets/svgs/circle_support.svg");
-    params.frame.title = QStringLiteral("支持者");
-    params.frame.closeTag = CircleSupporterListDialog::tagFor(postId);
-    params.frame.name = QStringLiteral("CircleSupporterListDialog");
+    auto params = CirclePagedListDialog::Params::titled(
+        CircleDialogKit::panelSize(520, 100000, 0.82, 0.76), QStringLiteral("assets/svgs/circle_support.svg"),
+        QStringLiteral("支持者"), CircleSupporterListDialog::tagFor(postId), QStringLiteral("CircleSupporterListDialog"));
     params.bodyMargins = QMargins(14, 12, 14, 14);
     params.emptyText = QStringLiteral("暂无支持者");
     params.loadMoreDistance = CircleSupporterListDialog::kLoadMoreDistance;

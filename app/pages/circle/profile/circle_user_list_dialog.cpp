@@ -220,13 +220,10 @@ namespace {
 
 CirclePagedListDialog::Params userListParams(const CircleUserListDialog &dialog)
 {
-    CirclePagedListDialog::Params params;
-    params.size = CircleDialogKit::panelSize(520, 640, 0.82, 0.78);
-    params.frame.icon = dialog.isBlockList ? QStringLiteral("assets/svgs/block.svg")
-                                           : QStringLiteral("assets/svgs/circle_people.svg");
-    params.frame.title = dialog.title;
-    params.frame.closeTag = dialog.tag();
-    params.frame.name = QStringLiteral("CircleUserListDialog");
+    const QString icon = dialog.isBlockList ? QStringLiteral("assets/svgs/block.svg")
+                                            : QStringLiteral("assets/svgs/circle_people.svg");
+    auto params = CirclePagedListDialog::Params::titled(CircleDialogKit::panelSize(520, 640, 0.82, 0.78), icon, dialog.title,
+                                                        dialog.tag(), QStringLiteral("CircleUserListDialog"));
     params.bodyMargins = QMargins(16, 12, 10, 0);
     params.body = CirclePagedListDialog::Body::retained;
     params.emptyText = dialog.emptyText;

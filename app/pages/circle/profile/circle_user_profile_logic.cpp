@@ -7,7 +7,7 @@
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/feed/circle_feed_preferences.h"
 #include "pages/circle/profile/circle_profile_pin.h"
-#include "pages/circle/kit/circle_account_binding.h"
+#include "pages/circle/kit/circle_logic_life.h"
 #include "pages/circle/kit/circle_send.h"
 #include "utils/log_util.h"
 #include "widget/account/account_refresh_binding.h"
@@ -49,7 +49,7 @@ std::shared_ptr<CircleUserProfileLogic> CircleUserProfileLogic::create(QWidget *
                                                                        std::shared_ptr<CircleCommunityDialogs> dialogs)
 {
     std::shared_ptr<CircleUserProfileLogic> logic(new CircleUserProfileLogic());
-    logic->m_host = host;
+    logic->m_life.host = host;
     logic->m_userId = userId;
     logic->m_onChanged = std::move(onChanged);
     logic->m_onTopicSelected = std::move(onTopicSelected);
@@ -66,7 +66,7 @@ CircleUserProfileLogic::~CircleUserProfileLogic()
 
 bool CircleUserProfileLogic::isMounted() const
 {
-    return m_started && !m_disposed && m_host;
+    return m_life.isOpen();
 }
 
 void CircleUserProfileLogic::changed()
@@ -76,8 +76,7 @@ void CircleUserProfileLogic::changed()
 
 AccountRequestGuard::Check CircleUserProfileLogic::accountRequest(const QString &key)
 {
-    if (!m_binding) return [] { return false; };
-    return key.isEmpty() ? m_binding->accountRequest() : m_binding->accountRequest(key);
+    return m_life.accountRequest(key);
 }
 
 bool CircleUserProfileLogic::isLoggedIn() const
@@ -92,29 +91,19 @@ bool CircleUserProfileLogic::isSelf() const
 
 void CircleUserProfileLogic::initState()
 {
-    if (m_started || m_disposed || !m_host) return;
-    m_started = true;
     const std::weak_ptr<CircleUserProfileLogic> weak = weak_from_this();
-    m_binding = circleAccountBinding(m_host, weak, &CircleUserProfileLogic::onAccountInvalidated,
-                                     &CircleUserProfileLogic::onAccountRefresh, &CircleUserProfileLogic::changed);
-    m_preferenceListener = CircleFeedPreferences::addVersionListener([weak] {
+    if (!m_life.start(weak, &CircleUserProfileLogic::onAccountInvalidated, &CircleUserProfileLogic::onAccountRefresh, &CircleUserProfileLogic::changed)) return;
+    const int listener = CircleFeedPreferences::addVersionListener([weak] {
         if (auto self = weak.lock()) self->_handleFeedPreferenceChanged();
     });
+    m_life.onDispose([listener] { CircleFeedPreferences::removeVersionListener(listener); });
     _refreshAll();
 }
 
 void CircleUserProfileLogic::dispose()
 {
-    if (m_disposed) return;
-    m_disposed = true;
+    if (!m_life.dispose()) return;
     m_listLoader.dispose();
-    if (m_preferenceListener) CircleFeedPreferences::removeVersionListener(m_preferenceListener);
-    m_preferenceListener = 0;
-    if (m_binding) {
-        m_binding->guard().dispose();
-        if (m_host) m_binding->deleteLater();
-        m_binding = nullptr;
-    }
 }
 
 // ---- what the dialog shows ----------------------------------------------------------
@@ -143,7 +132,7 @@ CircleUserProfileLogic::PostPtr CircleUserProfileLogic::findPost(qint64 id) cons
 
 void CircleUserProfileLogic::_refreshAll()
 {
-    if (m_disposed) return;
+    if (m_life.disposed) return;
     _loadProfile();
     _loadList(true);
 }
@@ -190,7 +179,7 @@ QCoro::Task<> CircleUserProfileLogic::runProfile(AccountRequestGuard::Check chec
 
 void CircleUserProfileLogic::_loadList(bool refresh)
 {
-    if (m_disposed) return;
+    if (m_life.disposed) return;
     if (!refresh && (m_listLoader.loading() || m_listLoader.currentPage() >= m_listLoader.totalPages())) return;
     if (m_tabIndex > commentsTab && !(isSelf() && isLoggedIn())) return;
     if (refresh) {
@@ -323,7 +312,7 @@ void CircleUserProfileLogic::onAccountInvalidated()
 
 void CircleUserProfileLogic::_openDetail(qint64 postId, bool scrollToComments)
 {
-    if (!postId || m_disposed) return;
+    if (!postId || m_life.disposed) return;
     CirclePostEntity initial;
     if (const PostPtr loaded = findPost(postId)) initial = *loaded;
     else if (m_profile && m_profile->profilePinnedPost && m_profile->profilePinnedPost->id == postId)
@@ -358,7 +347,7 @@ bool CircleUserProfileLogic::_shouldKeepInCurrentPostList(const CirclePostEntity
 
 void CircleUserProfileLogic::_syncPostFromDetail(const std::optional<CirclePostEntity> &post)
 {
-    if (!post || !post->id || m_disposed) return;
+    if (!post || !post->id || m_life.disposed) return;
     const qint64 id = *post->id;
     if (m_profile && m_profile->profilePinnedPost && m_profile->profilePinnedPost->id == id) {
         if (circleProfilePostPinnable(*post)) m_profile->profilePinnedPost = *post;
@@ -494,7 +483,7 @@ QCoro::Task<> CircleUserProfileLogic::runRelation(AccountRequestGuard::Check che
 
 void CircleUserProfileLogic::_showPostMoreMenu(const PostPtr &post, QWidget *anchor, std::optional<QPoint> position)
 {
-    if (!post || m_disposed) return;
+    if (!post || m_life.disposed) return;
     const std::weak_ptr<CircleUserProfileLogic> weak = weak_from_this();
     std::optional<CircleProfilePinMenuEntry> pin;
     if (m_tabIndex == postsTab && isSelf()) {
@@ -606,19 +595,19 @@ std::function<void()> CircleUserProfileLogic::refreshHandOff()
 
 void CircleUserProfileLogic::openUserProfile(qint64 userId)
 {
-    if (userId < 1 || m_disposed) return;
+    if (userId < 1 || m_life.disposed) return;
     m_dialogs->openUserProfile(userId, refreshHandOff(), topicHandOff());
 }
 
 void CircleUserProfileLogic::_showUserList(const QString &title, const API &api, const QString &emptyText)
 {
-    if (m_disposed) return;
+    if (m_life.disposed) return;
     m_dialogs->openUserList(title, api, emptyText, false, refreshHandOff(), topicHandOff());
 }
 
 void CircleUserProfileLogic::_showBadgeList()
 {
-    if (!m_disposed) m_dialogs->openBadgeList(m_userId);
+    if (!m_life.disposed) m_dialogs->openBadgeList(m_userId);
 }
 
 void CircleUserProfileLogic::_reportUser()

@@ -18,6 +18,7 @@
 #include "entity/circle/circle_post_entity.h"
 #include "entity/circle/circle_social_entities.h"
 #include "pages/circle/kit/circle_list_loader.h"
+#include "pages/circle/kit/circle_logic_life.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -89,7 +90,7 @@ public:
     bool pinBusy() const { return m_pinBusy; }
     const QSet<qint64> &likingPostIds() const { return m_likingPostIds; }
     CircleListLoader &listLoader() { return m_listLoader; }
-    AccountRefreshBinding *binding() const { return m_binding; }
+    AccountRefreshBinding *binding() const { return m_life.binding; }
     CircleCommunityDialogs &dialogs() const { return *m_dialogs; }
     bool isSelf() const;
     bool hasTopicNavigation() const { return bool(m_onTopicSelected); }
@@ -149,15 +150,11 @@ private:
     QCoro::Task<> runRelation(AccountRequestGuard::Check check, bool block);
     void takeListReply(const ResponseEntity &reply, int tab);
 
-    QPointer<QWidget> m_host;
+    CircleLogicLife m_life;
     qint64 m_userId = 0;
     std::function<void()> m_onChanged;
     TopicCallback m_onTopicSelected;
     std::shared_ptr<CircleCommunityDialogs> m_dialogs;
-    AccountRefreshBinding *m_binding = nullptr;
-    bool m_started = false;
-    bool m_disposed = false;
-    int m_preferenceListener = 0;
 
     std::optional<CircleUserProfileEntity> m_profile;
     int m_tabIndex = postsTab;

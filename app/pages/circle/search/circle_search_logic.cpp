@@ -6,7 +6,7 @@
 #include "entity/http/response_entity.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/feed/circle_feed_preferences.h"
-#include "pages/circle/kit/circle_account_binding.h"
+#include "pages/circle/kit/circle_logic_life.h"
 #include "pages/circle/kit/circle_send.h"
 #include "utils/log_util.h"
 #include "widget/account/account_refresh_binding.h"
@@ -36,7 +36,7 @@ std::shared_ptr<CircleSearchLogic> CircleSearchLogic::create(QWidget *host, QStr
                                                              std::shared_ptr<CircleCommunityDialogs> dialogs)
 {
     std::shared_ptr<CircleSearchLogic> logic(new CircleSearchLogic());
-    logic->m_host = host;
+    logic->m_life.host = host;
     logic->m_callbacks = std::move(callbacks);
     logic->m_dialogs = dialogs ? std::move(dialogs) : std::make_shared<CircleCommunityDialogs>();
     logic->m_keyword = initialKeyword.trimmed();
@@ -53,7 +53,7 @@ CircleSearchLogic::~CircleSearchLogic()
 
 bool CircleSearchLogic::isOpen() const
 {
-    return m_started && !m_disposed && m_host;
+    return m_life.isOpen();
 }
 
 void CircleSearchLogic::changed()
@@ -63,20 +63,17 @@ void CircleSearchLogic::changed()
 
 AccountRequestGuard::Check CircleSearchLogic::accountRequest()
 {
-    if (!m_binding) return [] { return false; };
-    return m_binding->accountRequest();
+    return m_life.accountRequest();
 }
 
 void CircleSearchLogic::initState()
 {
-    if (m_started || m_disposed || !m_host) return;
-    m_started = true;
     const std::weak_ptr<CircleSearchLogic> weak = weak_from_this();
-    m_binding = circleAccountBinding(m_host, weak, &CircleSearchLogic::onAccountInvalidated,
-                                     &CircleSearchLogic::onAccountRefresh, &CircleSearchLogic::changed);
-    m_preferenceListener = CircleFeedPreferences::addVersionListener([weak] {
+    if (!m_life.start(weak, &CircleSearchLogic::onAccountInvalidated, &CircleSearchLogic::onAccountRefresh, &CircleSearchLogic::changed)) return;
+    const int listener = CircleFeedPreferences::addVersionListener([weak] {
         if (auto self = weak.lock()) self->_handleFeedPreferenceChanged();
     });
+    m_life.onDispose([listener] { CircleFeedPreferences::removeVersionListener(listener); });
     if (!m_keyword.isEmpty()) {
         m_hasSearched = true;
         _search(true);
@@ -85,17 +82,9 @@ void CircleSearchLogic::initState()
 
 void CircleSearchLogic::dispose()
 {
-    if (m_disposed) return;
-    m_disposed = true;
+    if (!m_life.dispose()) return;
     m_postLoader.dispose();
     m_userLoader.dispose();
-    if (m_preferenceListener) CircleFeedPreferences::removeVersionListener(m_preferenceListener);
-    m_preferenceListener = 0;
-    if (m_binding) {
-        m_binding->guard().dispose();
-        if (m_host) m_binding->deleteLater();
-        m_binding = nullptr;
-    }
 }
 
 bool CircleSearchLogic::_activeResultIsEmpty() const
@@ -119,7 +108,7 @@ bool CircleSearchLogic::hasMorePages() const
 
 void CircleSearchLogic::_search(bool reset)
 {
-    if (m_keyword.isEmpty() || m_disposed) return;
+    if (m_keyword.isEmpty() || m_life.disposed) return;
     if (reset) ++m_generation;
     switch (m_activeType) {
     case Type::users: _searchUsers(reset); break;
@@ -319,7 +308,7 @@ void CircleSearchLogic::_handleFeedPreferenceChanged()
     const bool sortChanged = sort != m_sortType;
     m_sortType = sort;
     m_simpleMode = simple;
-    if (sortChanged && m_activeType == Type::posts && m_hasSearched && !m_disposed) {
+    if (sortChanged && m_activeType == Type::posts && m_hasSearched && !m_life.disposed) {
         ++m_generation;
         _searchPosts(true);
     }
@@ -442,7 +431,7 @@ bool CircleSearchLogic::_shouldKeepInSearchResult(const CirclePostEntity &post)
 
 void CircleSearchLogic::_syncPostFromDetail(const std::optional<CirclePostEntity> &post)
 {
-    if (!post || !post->id || m_disposed) return;
+    if (!post || !post->id || m_life.disposed) return;
     const auto it = std::find_if(m_posts.begin(), m_posts.end(), [&](const PostPtr &p) { return p && p->id == post->id; });
     if (it == m_posts.end()) return;
     if (_shouldKeepInSearchResult(*post)) {
@@ -464,7 +453,7 @@ CircleSearchLogic::TopicCallback CircleSearchLogic::topicHandOff()
 
 void CircleSearchLogic::_openDetail(const PostPtr &post, bool scrollToComments)
 {
-    if (!post || !post->id || m_disposed) return;
+    if (!post || !post->id || m_life.disposed) return;
     const std::weak_ptr<CircleSearchLogic> weak = weak_from_this();
     m_dialogs->openPostDetail(
         *post->id, *post,
@@ -479,7 +468,7 @@ void CircleSearchLogic::_openDetail(const PostPtr &post, bool scrollToComments)
 
 void CircleSearchLogic::_openAuthorProfile(const PostPtr &post)
 {
-    if (!post || !post->author || !post->author->id || m_disposed) return;
+    if (!post || !post->author || !post->author->id || m_life.disposed) return;
     const std::weak_ptr<CircleSearchLogic> weak = weak_from_this();
     m_dialogs->openUserProfile(
         *post->author->id,
@@ -491,7 +480,7 @@ void CircleSearchLogic::_openAuthorProfile(const PostPtr &post)
 
 void CircleSearchLogic::_openUserProfile(const UserPtr &user)
 {
-    if (!user || !user->id || m_disposed) return;
+    if (!user || !user->id || m_life.disposed) return;
     const std::weak_ptr<CircleSearchLogic> weak = weak_from_this();
     m_dialogs->openUserProfile(
         *user->id,
@@ -503,7 +492,7 @@ void CircleSearchLogic::_openUserProfile(const UserPtr &user)
 
 void CircleSearchLogic::_showPostMoreMenu(const PostPtr &post, QWidget *anchor, std::optional<QPoint> position)
 {
-    if (!post || m_disposed) return;
+    if (!post || m_life.disposed) return;
     const std::weak_ptr<CircleSearchLogic> weak = weak_from_this();
     m_dialogs->openPostMoreMenu(
         *post, anchor, position,
@@ -523,7 +512,7 @@ void CircleSearchLogic::_previewImage(const QList<CirclePostImageEntity> &images
 void CircleSearchLogic::_refreshUsersAfterProfileChanged()
 {
     if (m_callbacks.onRefreshAll) m_callbacks.onRefreshAll();
-    if (m_disposed || m_activeType != Type::users || !m_hasSearched || m_keyword.isEmpty()) return;
+    if (m_life.disposed || m_activeType != Type::users || !m_hasSearched || m_keyword.isEmpty()) return;
     ++m_generation;
     _searchUsers(true);
 }
