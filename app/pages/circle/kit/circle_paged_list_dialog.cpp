@@ -24,6 +24,19 @@
 
 // ---- frame -------------------------------------------------------------------------------
 
+DialogHandle circleShowCentred(const QString &tag, std::function<QWidget *(const DialogHandle &)> builder, QColor mask,
+                               std::function<void()> onDismiss)
+{
+    return DialogLayer::show({
+        .builder = std::move(builder),
+        .alignment = Qt::AlignCenter,
+        .maskColor = mask,
+        .tag = tag,
+        .clickMaskDismiss = true,
+        .onDismiss = std::move(onDismiss),
+    });
+}
+
 QVBoxLayout *circleDialogPanelColumn(QWidget *host, double radius, QMargins margins, int spacing)
 {
     auto *outer = new QVBoxLayout(host);

@@ -17,6 +17,7 @@
 #include "entity/http/response_entity.h"
 #include "pages/circle/kit/circle_list_loader.h"
 
+#include <QColor>
 #include <QList>
 #include <QMargins>
 #include <QSize>
@@ -27,6 +28,7 @@
 #include <functional>
 
 class CircleRetainedRows;
+class DialogHandle;
 class CircleRetainedSliverList;
 class QAbstractButton;
 class QBoxLayout;
@@ -37,6 +39,11 @@ class QScrollArea;
 class QVBoxLayout;
 
 // ---- frame -------------------------------------------------------------------------------
+
+// Shows what `builder` makes in the middle of the window over a mask of `mask`; a click
+// on the mask closes it.
+DialogHandle circleShowCentred(const QString &tag, std::function<QWidget *(const DialogHandle &)> builder, QColor mask,
+                               std::function<void()> onDismiss = {});
 
 // The panel filling `host` (a dialog's content or popup box) and its column with
 // `margins` and `spacing`.

@@ -254,14 +254,9 @@ void CircleCheckInDialog::show() const
     if (!Account::instance().isSessionReadyNow()) return;
     g_checkInShowing = true;
     const CircleCheckInDialog params = *this;
-    DialogLayer::show({
-        .builder = [params](const DialogHandle &) -> QWidget * { return new CircleCheckInContent(params); },
-        .alignment = Qt::AlignCenter,
-        .maskColor = ThemeUtil::nestedDialogMaskColor(),
-        .tag = QString::fromLatin1(kTag),
-        .clickMaskDismiss = true,
-        .onDismiss = [] { g_checkInShowing = false; },
-    });
+    circleShowCentred(QString::fromLatin1(kTag),
+                      [params](const DialogHandle &) -> QWidget * { return new CircleCheckInContent(params); },
+                      ThemeUtil::nestedDialogMaskColor(), [] { g_checkInShowing = false; });
 }
 
 void CircleCheckInDialog::registerJumpTarget()
@@ -460,8 +455,7 @@ void CircleCheckInContent::_confirmMakeup(const QString &date, qint64 cost)
     const AccountRequestGuard::Check check = m_binding->accountRequest();
     const QPointer<CircleCheckInContent> self(this);
     const QString question = CircleCheckInDialog::makeupQuestion(cost, date);
-    DialogLayer::show({
-        .builder = [self, check, date, question, tag](const DialogHandle &) -> QWidget * {
+    circleShowCentred(tag, [self, check, date, question, tag](const DialogHandle &) -> QWidget * {
             auto *box = new QWidget;
             box->setObjectName(QStringLiteral("circle_check_in_makeup_confirm"));
             box->setFixedWidth(CircleDialogKit::panelSize(380, 10, 0.82, 1.0).width());
@@ -489,12 +483,7 @@ void CircleCheckInContent::_confirmMakeup(const QString &date, qint64 cost)
             column->addLayout(buttons);
             box->adjustSize();
             return box;
-        },
-        .alignment = Qt::AlignCenter,
-        .maskColor = QColor(0, 0, 0, 46), // black at 18 %
-        .tag = tag,
-        .clickMaskDismiss = true,
-    });
+        }, QColor(0, 0, 0, 46)); // black at 18 %
 }
 
 void CircleCheckInContent::_openUserProfile(qint64 userId)

@@ -7,6 +7,7 @@
 #include "entity/http/response_entity.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
@@ -243,13 +244,9 @@ void CircleMessageDialog::show() const
     const QString tag = QString::fromLatin1(kTag);
     if (DialogLayer::isShowing(tag)) return;
     const CircleMessageDialog params = *this;
-    DialogLayer::show({
-        .builder = [params](const DialogHandle &) -> QWidget * { return new CircleMessageContent(params); },
-        .alignment = Qt::AlignCenter,
-        .maskColor = QColor(0, 0, 0, 66), // black at 26 %
-        .tag = tag,
-        .clickMaskDismiss = true,
-    });
+    circleShowCentred(tag,
+                      [params](const DialogHandle &) -> QWidget * { return new CircleMessageContent(params); },
+                      QColor(0, 0, 0, 66)); // black at 26 %
 }
 
 bool CircleMessageDialog::concernsPost(const CircleMessageEntity &message)
@@ -542,8 +539,7 @@ void CircleMessageContent::_showMessageDetail(const CircleMessageEntity &message
     const QString createdAt = message.createdAt.value_or(QString());
     const QString time = createdAt.isEmpty() ? QString() : CircleTimeUtil::format(createdAt);
     const QString content = message.content.value_or(QString());
-    DialogLayer::show({
-        .builder = [tag, title, time, content](const DialogHandle &) -> QWidget * {
+    circleShowCentred(tag, [tag, title, time, content](const DialogHandle &) -> QWidget * {
             auto *box = new QWidget;
             box->setObjectName(QStringLiteral("circle_message_detail"));
             const QSize size = CircleDialogKit::panelSize(430, 360, 0.82, 0.76);
@@ -578,12 +574,7 @@ void CircleMessageContent::_showMessageDetail(const CircleMessageEntity &message
             text->setAutoFillBackground(false); // the popup's panel shows through
             column->addWidget(scroll, 1);
             return box;
-        },
-        .alignment = Qt::AlignCenter,
-        .maskColor = QColor(0, 0, 0, 46), // black at 18 %
-        .tag = tag,
-        .clickMaskDismiss = true,
-    });
+        }, QColor(0, 0, 0, 46)); // black at 18 %
 }
 
 void CircleMessageContent::onAccountRefresh()

@@ -1,6 +1,7 @@
 #include "pages/circle/profile/circle_badge_list_dialog.h"
 
 #include "entity/http/response_entity.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
 #include "pages/circle/kit/circle_hover.h"
@@ -43,13 +44,9 @@ QString CircleBadgeListDialog::_badgeDesc(const DecorationItemEntity &badge)
 DialogHandle CircleBadgeListDialog::show() const
 {
     const qint64 userId = m_userId;
-    return DialogLayer::show({
-        .builder = [userId](const DialogHandle &) -> QWidget * { return new CircleBadgeListContent(userId); },
-        .alignment = Qt::AlignCenter,
-        .maskColor = QColor(0, 0, 0, 61), // black at 24 %
-        .tag = tagFor(userId),
-        .clickMaskDismiss = true,
-    });
+    return circleShowCentred(tagFor(userId),
+                             [userId](const DialogHandle &) -> QWidget * { return new CircleBadgeListContent(userId); },
+                             QColor(0, 0, 0, 61)); // black at 24 %
 }
 
 // ---- row -------------------------------------------------------------------------------

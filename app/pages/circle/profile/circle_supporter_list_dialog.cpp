@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "entity/http/response_entity.h"
 #include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_time_util.h"
 #include "pages/circle/kit/circle_author_avatar.h"
@@ -47,13 +48,9 @@ QString CircleSupporterListDialog::detailText(const CircleSupporterEntity &suppo
 DialogHandle CircleSupporterListDialog::show() const
 {
     const CircleSupporterListDialog options = *this;
-    return DialogLayer::show({
-        .builder = [options](const DialogHandle &) -> QWidget * { return new CircleSupporterListContent(options); },
-        .alignment = Qt::AlignCenter,
-        .maskColor = QColor(0, 0, 0, 61), // black at 24 %
-        .tag = tagFor(postId),
-        .clickMaskDismiss = true,
-    });
+    return circleShowCentred(
+        tagFor(postId), [options](const DialogHandle &) -> QWidget * { return new CircleSupporterListContent(options); },
+        QColor(0, 0, 0, 61)); // black at 24 %
 }
 
 // ---- row -------------------------------------------------------------------------------

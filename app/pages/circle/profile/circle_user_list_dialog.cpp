@@ -4,6 +4,7 @@
 #include "data/account/account.h"
 #include "entity/http/response_entity.h"
 #include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
@@ -60,13 +61,9 @@ QString CircleUserListDialog::tag() const
 DialogHandle CircleUserListDialog::show() const
 {
     const CircleUserListDialog params = *this;
-    return DialogLayer::show({
-        .builder = [params](const DialogHandle &) -> QWidget * { return new CircleUserListContent(params); },
-        .alignment = Qt::AlignCenter,
-        .maskColor = QColor(0, 0, 0, 61), // black at 24 %
-        .tag = tag(),
-        .clickMaskDismiss = true,
-    });
+    return circleShowCentred(tag(),
+                             [params](const DialogHandle &) -> QWidget * { return new CircleUserListContent(params); },
+                             QColor(0, 0, 0, 61)); // black at 24 %
 }
 
 QString CircleUserListDialog::_userMeta(const CircleAuthorEntity &user)

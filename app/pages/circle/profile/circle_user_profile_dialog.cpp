@@ -116,13 +116,9 @@ QString CircleUserProfileDialog::tagFor(qint64 userId)
 DialogHandle CircleUserProfileDialog::show() const
 {
     const CircleUserProfileDialog params = *this;
-    return DialogLayer::show({
-        .builder = [params](const DialogHandle &) -> QWidget * { return new CircleUserProfileContent(params); },
-        .alignment = Qt::AlignCenter,
-        .maskColor = QColor(0, 0, 0, 66), // black at 26 %
-        .tag = tagFor(userId),
-        .clickMaskDismiss = true,
-    });
+    return circleShowCentred(
+        tagFor(userId), [params](const DialogHandle &) -> QWidget * { return new CircleUserProfileContent(params); },
+        QColor(0, 0, 0, 66)); // black at 26 %
 }
 
 QString CircleUserProfileDialog::_genderText(const std::optional<QString> &gender)
@@ -171,13 +167,9 @@ QWidget *CircleProfileInfoDialog::build() const
 DialogHandle CircleProfileInfoDialog::show() const
 {
     const CircleProfileInfoDialog card = *this;
-    return DialogLayer::show({
-        .builder = [card](const DialogHandle &) -> QWidget * { return card.build(); },
-        .alignment = Qt::AlignCenter,
-        .maskColor = QColor(0, 0, 0, 56), // black at 22 %
-        .tag = dialogTag,
-        .clickMaskDismiss = true,
-    });
+    return circleShowCentred(dialogTag,
+                             [card](const DialogHandle &) -> QWidget * { return card.build(); },
+                             QColor(0, 0, 0, 56)); // black at 22 %
 }
 
 // ---- content -------------------------------------------------------------------------
@@ -596,26 +588,26 @@ QString CircleUserProfileContent::followButtonText() const
     return button ? button->text() : QString();
 }
 
+QList<QPair<QString, QString>> CircleUserProfileContent::panelPairs(const QString &name, const char *labelProperty,
+                                                                    const QString &valueName) const
+{
+    QList<QPair<QString, QString>> pairs;
+    if (!m_panel) return pairs;
+    for (QWidget *w : m_panel->findChildren<QWidget *>(name)) {
+        const auto *value = w->findChild<QLabel *>(valueName);
+        pairs.append({w->property(labelProperty).toString(), value ? value->text() : QString()});
+    }
+    return pairs;
+}
+
 QList<QPair<QString, QString>> CircleUserProfileContent::relationRows() const
 {
-    QList<QPair<QString, QString>> rows;
-    if (!m_panel) return rows;
-    for (QWidget *w : m_panel->findChildren<QWidget *>(QStringLiteral("circle_profile_relation"))) {
-        const auto *count = w->findChild<QLabel *>(QStringLiteral("relationCount"));
-        rows.append({w->property("relationLabel").toString(), count ? count->text() : QString()});
-    }
-    return rows;
+    return panelPairs(QStringLiteral("circle_profile_relation"), "relationLabel", QStringLiteral("relationCount"));
 }
 
 QList<QPair<QString, QString>> CircleUserProfileContent::metricTiles() const
 {
-    QList<QPair<QString, QString>> tiles;
-    if (!m_panel) return tiles;
-    for (QWidget *w : m_panel->findChildren<QWidget *>(QStringLiteral("circle_profile_metric"))) {
-        const auto *value = w->findChild<QLabel *>(QStringLiteral("metricValue"));
-        tiles.append({w->property("metricLabel").toString(), value ? value->text() : QString()});
-    }
-    return tiles;
+    return panelPairs(QStringLiteral("circle_profile_metric"), "metricLabel", QStringLiteral("metricValue"));
 }
 
 QStringList CircleUserProfileContent::panelTexts() const

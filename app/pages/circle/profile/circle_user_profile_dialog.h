@@ -118,6 +118,8 @@ private:
     int measureRow(int row, int width) override;
 
     void apply();
+    // The (label, value) of every `name` widget of the panel.
+    QList<QPair<QString, QString>> panelPairs(const QString &name, const char *labelProperty, const QString &valueName) const;
     QVBoxLayout *buildFrame();
     void applyTopBar();
     void applyPanel();

@@ -5,6 +5,7 @@
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
 #include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/feed/circle_feed_filter_menu.h"
 #include "pages/circle/feed/circle_feed_preferences.h"
 #include "pages/circle/profile/circle_profile_pin.h"
 #include "pages/circle/kit/circle_logic_life.h"
@@ -54,8 +55,7 @@ std::shared_ptr<CircleUserProfileLogic> CircleUserProfileLogic::create(QWidget *
     logic->m_onChanged = std::move(onChanged);
     logic->m_onTopicSelected = std::move(onTopicSelected);
     logic->m_dialogs = dialogs ? std::move(dialogs) : std::make_shared<CircleCommunityDialogs>();
-    logic->m_sortType = CircleFeedPreferences::sortType();
-    logic->m_simpleMode = CircleFeedPreferences::simpleMode();
+    CircleFeedFilterMenu::takePreferences(logic->m_sortType, logic->m_simpleMode);
     return logic;
 }
 
@@ -279,13 +279,8 @@ void CircleUserProfileLogic::selectTab(int index)
 
 void CircleUserProfileLogic::_handleFeedPreferenceChanged()
 {
-    const QString sort = CircleFeedPreferences::sortType();
-    const bool simple = CircleFeedPreferences::simpleMode();
-    if (sort == m_sortType && simple == m_simpleMode) return;
-    const bool sortChanged = sort != m_sortType;
-    m_sortType = sort;
-    m_simpleMode = simple;
-    if (!isMounted()) return;
+    bool sortChanged = false;
+    if (!CircleFeedFilterMenu::takePreferences(m_sortType, m_simpleMode, &sortChanged) || !isMounted()) return;
     if (sortChanged && m_tabIndex != commentsTab) _loadList(true);
     changed();
 }
@@ -301,11 +296,8 @@ void CircleUserProfileLogic::onAccountInvalidated()
     m_currentPage = 1;
     m_totalPage = 1;
     m_profileLoading = true;
-    m_listLoading = false;
-    m_loadingMore = false;
-    m_followBusy = false;
-    m_blockBusy = false;
-    m_pinBusy = false;
+    m_listLoading = m_loadingMore = false;
+    m_followBusy = m_blockBusy = m_pinBusy = false;
 }
 
 // ---- posts changed elsewhere ---------------------------------------------------------
@@ -434,19 +426,15 @@ QCoro::Task<> CircleUserProfileLogic::runLike(AccountRequestGuard::Check check, 
 
 void CircleUserProfileLogic::_toggleFollow()
 {
-    const auto check = accountRequest();
-    if (!check()) return;
-    if (!isLoggedIn()) {
-        m_dialogs->openLogin();
-        return;
-    }
-    if (m_followBusy) return;
-    m_followBusy = true;
-    changed();
-    core::spawnDetached(runRelation(check, false), QStringLiteral("CircleUserProfile.follow"));
+    startRelation(false);
 }
 
 void CircleUserProfileLogic::_toggleBlock()
+{
+    startRelation(true);
+}
+
+void CircleUserProfileLogic::startRelation(bool block)
 {
     const auto check = accountRequest();
     if (!check()) return;
@@ -454,10 +442,12 @@ void CircleUserProfileLogic::_toggleBlock()
         m_dialogs->openLogin();
         return;
     }
-    if (m_blockBusy) return;
-    m_blockBusy = true;
+    bool &busy = block ? m_blockBusy : m_followBusy;
+    if (busy) return;
+    busy = true;
     changed();
-    core::spawnDetached(runRelation(check, true), QStringLiteral("CircleUserProfile.block"));
+    core::spawnDetached(runRelation(check, block),
+                        block ? QStringLiteral("CircleUserProfile.block") : QStringLiteral("CircleUserProfile.follow"));
 }
 
 QCoro::Task<> CircleUserProfileLogic::runRelation(AccountRequestGuard::Check check, bool block)
@@ -623,14 +613,5 @@ void CircleUserProfileLogic::_previewImage(const QList<CirclePostImageEntity> &i
 
 void CircleUserProfileLogic::_onFilterMenuSelected(const QString &value)
 {
-    if (!isMounted()) return;
-    if (value.startsWith(QLatin1String("sort:"))) {
-        const QString sort = value.mid(5);
-        if (sort != m_sortType)
-            core::spawnDetached(CircleFeedPreferences::saveSortType(sort), QStringLiteral("CircleUserProfile.sort"));
-    } else if (value == QLatin1String("mode:image") && m_simpleMode) {
-        core::spawnDetached(CircleFeedPreferences::saveSimpleMode(false), QStringLiteral("CircleUserProfile.mode"));
-    } else if (value == QLatin1String("mode:simple") && !m_simpleMode) {
-        core::spawnDetached(CircleFeedPreferences::saveSimpleMode(true), QStringLiteral("CircleUserProfile.mode"));
-    }
+    if (isMounted()) CircleFeedFilterMenu::apply(value, m_sortType, m_simpleMode, QStringLiteral("CircleUserProfile"));
 }

@@ -147,6 +147,7 @@ private:
     QCoro::Task<> runProfile(AccountRequestGuard::Check check);
     QCoro::Task<> runList(bool refresh, int tab);
     QCoro::Task<> runLike(AccountRequestGuard::Check check, PostPtr post);
+    void startRelation(bool block);
     QCoro::Task<> runRelation(AccountRequestGuard::Check check, bool block);
     void takeListReply(const ResponseEntity &reply, int tab);
 

@@ -109,13 +109,9 @@ CircleSearchDialog::CircleSearchDialog(QString initialKeyword, std::function<voi
 DialogHandle CircleSearchDialog::show() const
 {
     const CircleSearchDialog params = *this;
-    return DialogLayer::show({
-        .builder = [params](const DialogHandle &) -> QWidget * { return new CircleSearchContent(params); },
-        .alignment = Qt::AlignCenter,
-        .maskColor = QColor(0, 0, 0, 66), // black at 26 %
-        .tag = QString::fromLatin1(CircleSearchLogic::kDialogTag),
-        .clickMaskDismiss = true,
-    });
+    return circleShowCentred(QString::fromLatin1(CircleSearchLogic::kDialogTag),
+                             [params](const DialogHandle &) -> QWidget * { return new CircleSearchContent(params); },
+                             QColor(0, 0, 0, 66)); // black at 26 %
 }
 
 // ---- user row --------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
 #include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/feed/circle_feed_filter_menu.h"
 #include "pages/circle/feed/circle_feed_preferences.h"
 #include "pages/circle/kit/circle_logic_life.h"
 #include "pages/circle/kit/circle_send.h"
@@ -41,8 +42,7 @@ std::shared_ptr<CircleSearchLogic> CircleSearchLogic::create(QWidget *host, QStr
     logic->m_dialogs = dialogs ? std::move(dialogs) : std::make_shared<CircleCommunityDialogs>();
     logic->m_keyword = initialKeyword.trimmed();
     logic->keywordField = logic->m_keyword;
-    logic->m_sortType = CircleFeedPreferences::sortType();
-    logic->m_simpleMode = CircleFeedPreferences::simpleMode();
+    CircleFeedFilterMenu::takePreferences(logic->m_sortType, logic->m_simpleMode);
     return logic;
 }
 
@@ -289,25 +289,13 @@ void CircleSearchLogic::selectType(Type type)
 
 void CircleSearchLogic::_onFilterMenuSelected(const QString &value)
 {
-    if (!isOpen()) return;
-    if (value.startsWith(QLatin1String("sort:"))) {
-        const QString sort = value.mid(5);
-        if (sort != m_sortType) core::spawnDetached(CircleFeedPreferences::saveSortType(sort), QStringLiteral("CircleSearch.sort"));
-    } else if (value == QLatin1String("mode:image") && m_simpleMode) {
-        core::spawnDetached(CircleFeedPreferences::saveSimpleMode(false), QStringLiteral("CircleSearch.mode"));
-    } else if (value == QLatin1String("mode:simple") && !m_simpleMode) {
-        core::spawnDetached(CircleFeedPreferences::saveSimpleMode(true), QStringLiteral("CircleSearch.mode"));
-    }
+    if (isOpen()) CircleFeedFilterMenu::apply(value, m_sortType, m_simpleMode, QStringLiteral("CircleSearch"));
 }
 
 void CircleSearchLogic::_handleFeedPreferenceChanged()
 {
-    const QString sort = CircleFeedPreferences::sortType();
-    const bool simple = CircleFeedPreferences::simpleMode();
-    if (sort == m_sortType && simple == m_simpleMode) return;
-    const bool sortChanged = sort != m_sortType;
-    m_sortType = sort;
-    m_simpleMode = simple;
+    bool sortChanged = false;
+    if (!CircleFeedFilterMenu::takePreferences(m_sortType, m_simpleMode, &sortChanged)) return;
     if (sortChanged && m_activeType == Type::posts && m_hasSearched && !m_life.disposed) {
         ++m_generation;
         _searchPosts(true);
