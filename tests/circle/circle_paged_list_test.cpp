@@ -8,10 +8,12 @@
 #include "pages/circle/kit/circle_load_more_button.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_panel_card.h"
+#include "widget/dialog_layer/app_hud.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <stdexcept>
 
 namespace circletest {
@@ -53,27 +55,15 @@ QStringList namesOf(const QList<PagedItem> &items)
 
 class CirclePagedListTest : public CircleUiFixture {
 protected:
-    void SetUp() override
+    // The toast on screen once the last one has had time to go.
+    QString toastAfter(const std::function<void()> &act)
     {
-        CircleUiFixture::SetUp();
-        DialogLayerDefaults defaults = DialogLayer::defaults();
-        const auto toastBuilder = defaults.toastBuilder;
-        defaults.toastBuilder = [this, toastBuilder](const QString &message) {
-            toasts << message;
-            return toastBuilder(message);
-        };
-        DialogLayer::setDefaults(std::move(defaults));
+        advance(10000);
+        act();
+        advance(1);
+        auto *shown = dynamic_cast<AppHudToast *>(DialogLayer::currentToast().content());
+        return shown ? shown->message() : QString();
     }
-
-    QStringList shownToasts()
-    {
-        advance(3000);
-        QCoreApplication::processEvents();
-        advance(3000);
-        return toasts;
-    }
-
-    QStringList toasts;
 };
 
 TEST(CirclePagedListState, AScrollAsksForTheNextPageNearTheEndOnlyWhenNothingIsOnItsWay)
@@ -167,17 +157,19 @@ TEST_F(CirclePagedListTest, ARepliedPageIsMergedByKeyAndAFailureKeepsTheItemsAnd
          {QStringLiteral("甲"), QStringLiteral("乙")}, 1, 2, invalid},
     };
     for (const Case &c : cases) {
-        toasts.clear();
         QList<PagedItem> items{{1, QStringLiteral("甲")}, {2, QStringLiteral("乙")}};
         CirclePagedListState state;
         state.page = 1;
         state.totalPages = 2;
-        EXPECT_EQ(circleTakePage(c.reply, items, pagedItemKey, state, QStringLiteral("测试列表"), c.skipUnreadable), c.taken)
-            << c.what;
+        bool taken = false;
+        const QString toast = toastAfter([&] {
+            taken = circleTakePage(c.reply, items, pagedItemKey, state, QStringLiteral("测试列表"), c.skipUnreadable);
+        });
+        EXPECT_EQ(taken, c.taken) << c.what;
         EXPECT_EQ(namesOf(items), c.names) << c.what;
         EXPECT_EQ(state.page, c.page) << c.what;
         EXPECT_EQ(state.totalPages, c.total) << c.what;
-        EXPECT_EQ(shownToasts(), c.toast.isEmpty() ? QStringList() : QStringList{c.toast}) << c.what;
+        EXPECT_EQ(toast, c.toast) << c.what;
     }
 }
 

@@ -22,6 +22,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 // ---- frame -------------------------------------------------------------------------------
 
 DialogHandle circleShowCentred(const QString &tag, std::function<QWidget *(const DialogHandle &)> builder, QColor mask,
@@ -214,12 +216,11 @@ CircleSplitPanes CircleSplitPanes::build(QVBoxLayout *column, int sideWidth, QMa
     panes.side = new QVBoxLayout(sideBox);
     panes.side->setContentsMargins(0, 0, 0, 0);
     body->addWidget(sideBox);
-    auto *divider = new QWidget;
+    // The header's rule, standing upright.
+    QWidget *divider = separatorLine(nullptr);
+    divider->setMinimumHeight(0);
+    divider->setMaximumHeight(QWIDGETSIZE_MAX);
     divider->setFixedWidth(1);
-    divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
-    divider->setPalette(palette);
     body->addWidget(divider);
 
     auto *mainBox = new QWidget;
@@ -417,12 +418,13 @@ void CirclePagedListDialog::rebuildBody()
         m_list->relayout();
         return;
     }
-    const int keptScroll = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
-    if (m_scroll) {
-        m_scroll->hide();
-        m_scroll->deleteLater();
-        m_scroll = nullptr;
-        m_footer = nullptr;
+    // The rows are made anew; the reader's place is kept.
+    QScrollArea *shown = std::exchange(m_scroll, nullptr);
+    m_footer = nullptr;
+    const int keptScroll = shown ? shown->verticalScrollBar()->value() : 0;
+    if (shown) {
+        shown->hide();
+        shown->deleteLater();
     }
     if (!rows) return;
     auto *scroll = circleTransparentScroll(false);

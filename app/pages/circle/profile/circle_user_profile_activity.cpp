@@ -247,18 +247,13 @@ void CircleUserProfileContent::applyActivity()
 
 QWidget *CircleUserProfileContent::makeFooter()
 {
-    const CircleUserProfileLogic &l = *m_logic;
-    CircleListFooterParams footer;
-    footer.loadingMore = l.loadingMore();
-    footer.hasMore = l.currentPage() < l.totalPage();
+    CircleListFooterParams footer{false, false, {}, 44, 48, 40, true};
+    footer.loadingMore = m_logic->loadingMore();
+    footer.hasMore = m_logic->currentPage() < m_logic->totalPage();
     const std::weak_ptr<CircleUserProfileLogic> weak = m_logic;
     footer.onLoadMore = [weak] {
         if (auto logic = weak.lock()) logic->_loadList(false);
     };
-    footer.loadingHeight = 44;
-    footer.moreHeight = 48;
-    footer.endHeight = 40;
-    footer.styledEndNote = true;
     return circleListFooter(footer);
 }
 

@@ -514,19 +514,11 @@ QWidget *CircleSearchContent::makeTopics()
 
 QWidget *CircleSearchContent::makeFooter()
 {
-    const CircleSearchLogic &l = *m_logic;
-    CircleListFooterParams footer;
-    footer.loadingMore = l.loadingMore();
-    footer.hasMore = l.hasMorePages();
     const std::weak_ptr<CircleSearchLogic> weak = m_logic;
-    footer.onLoadMore = [weak] {
+    const auto loadMore = [weak] {
         if (auto logic = weak.lock()) logic->_search(false);
     };
-    footer.loadingHeight = 46;
-    footer.moreHeight = 46;
-    footer.endHeight = 44;
-    footer.styledEndNote = true;
-    return circleListFooter(footer);
+    return circleListFooter({m_logic->loadingMore(), m_logic->hasMorePages(), loadMore, 46, 46, 44, true});
 }
 
 void CircleSearchContent::showFilterMenu()
