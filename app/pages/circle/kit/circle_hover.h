@@ -8,8 +8,24 @@
 #include <QEnterEvent>
 #include <QEvent>
 #include <QRectF>
+#include <QResizeEvent>
 
 class QPainter;
+
+// A row that places its children itself, and again on every resize.
+template<typename Base>
+class CirclePlacedRow : public Base {
+public:
+    using Base::Base;
+
+protected:
+    virtual void placeChildren() = 0;
+    void resizeEvent(QResizeEvent *event) override
+    {
+        Base::resizeEvent(event);
+        placeChildren();
+    }
+};
 
 // The rounded card of a row within `box`: a one-pixel border, the hover colour under the
 // pointer, else `idle` (the page background when invalid).

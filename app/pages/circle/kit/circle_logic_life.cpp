@@ -1,9 +1,22 @@
 #include "pages/circle/kit/circle_logic_life.h"
 
+#include "data/account/account.h"
+
 AccountRequestGuard::Check CircleLogicLife::accountRequest(const QString &key) const
 {
     if (!binding) return [] { return false; };
     return key.isEmpty() ? binding->accountRequest() : binding->accountRequest(key);
+}
+
+std::optional<AccountRequestGuard::Check> CircleLogicLife::signedInRequest(const std::function<void()> &onGuest) const
+{
+    const AccountRequestGuard::Check check = accountRequest();
+    if (!check()) return std::nullopt;
+    if (!Account::instance().isLogin()) {
+        onGuest();
+        return std::nullopt;
+    }
+    return check;
 }
 
 bool CircleLogicLife::dispose()

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CircleLogicLife {
@@ -38,6 +39,9 @@ public:
 
     // The account check of a request (of `key`, when given); always false before the start.
     AccountRequestGuard::Check accountRequest(const QString &key = {}) const;
+    // The check of a request only a signed-in user sends: none when the account check
+    // fails, or for a guest, who is shown `onGuest` (the login).
+    std::optional<AccountRequestGuard::Check> signedInRequest(const std::function<void()> &onGuest) const;
     // Once: the stops run and the binding goes; false when it was disposed already.
     bool dispose();
 

@@ -142,6 +142,24 @@ private:
     CircleSpinner *m_spinner = nullptr;
 };
 
+// Reads a reply into `target`: whether it was taken. A refusal is toasted; a reply that
+// cannot be read is logged and keeps what was shown.
+template<typename T>
+bool takeCheckInReply(const ResponseEntity &reply, std::optional<T> &target, const char *what)
+{
+    if (reply.status != 200 || !reply.data.is_object()) {
+        checkInDialogToast(circleReplyText(reply));
+        return false;
+    }
+    try {
+        target = T::fromJson(reply.data);
+        return true;
+    } catch (const std::exception &e) {
+        LogUtil::w(QStringLiteral("%1无法读取 error=%2").arg(QString::fromUtf8(what), QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
 QCoro::Task<> runCheckInRequest(QPointer<CircleCheckInContent> content, AccountRequestGuard::Check check, API api,
                                 core::Json query, std::function<void(CircleCheckInContent &, const ResponseEntity &)> apply)
 {
@@ -155,7 +173,7 @@ QCoro::Task<> runCheckInRequest(QPointer<CircleCheckInContent> content, AccountR
 
 // ---- rank row --------------------------------------------------------------------------
 
-CircleCheckInRankRow::CircleCheckInRankRow(QWidget *parent) : QWidget(parent)
+CircleCheckInRankRow::CircleCheckInRankRow(QWidget *parent) : CirclePlacedRow<QWidget>(parent)
 {
     setFixedHeight(kHeight);
 }
@@ -180,18 +198,12 @@ void CircleCheckInRankRow::bind(const CircleCheckInRankItemEntity &item, bool co
     UserNickname::Params nick = circleNickname(item.user);
     nick.userId = id;
     m_identity.bind(this, item.user, nick, look);
-    place();
+    placeChildren();
     update();
 }
 QString CircleCheckInRankRow::badgeText() const
 {
     return CircleCheckInDialog::rankText(m_item.rankNo);
-}
-
-void CircleCheckInRankRow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    place();
 }
 
 void CircleCheckInRankRow::paintEvent(QPaintEvent *)
@@ -225,7 +237,7 @@ void CircleCheckInRankRow::paintEvent(QPaintEvent *)
     p.drawLine(QPointF(left, kHeight - 4.5), QPointF(width(), kHeight - 4.5));
 }
 
-void CircleCheckInRankRow::place()
+void CircleCheckInRankRow::placeChildren()
 {
     m_identity.place(34 + 12, kHeight - 8, 34 + 12 + 42 + 10, width() - 110, 9);
 }
@@ -341,15 +353,7 @@ void CircleCheckInContent::_loadStatus()
 void CircleCheckInContent::takeStatus(const ResponseEntity &reply, qint64 generation)
 {
     if (generation != m_statusGeneration) return;
-    if (reply.status == 200 && reply.data.is_object()) {
-        try {
-            m_status = CircleCheckInStatusEntity::fromJson(reply.data);
-        } catch (const std::exception &e) {
-            LogUtil::w(QStringLiteral("签到状态无法读取 error=%1").arg(QString::fromUtf8(e.what())));
-        }
-    } else {
-        checkInDialogToast(circleReplyText(reply));
-    }
+    takeCheckInReply(reply, m_status, "签到状态");
     m_statusLoading = false;
     rebuild();
 }
@@ -374,16 +378,7 @@ void CircleCheckInContent::_loadRank()
 void CircleCheckInContent::takeRank(const ResponseEntity &reply, qint64 generation, const QString &type)
 {
     if (generation != m_rankGeneration || type != m_rankType) return;
-    if (reply.status == 200 && reply.data.is_object()) {
-        try {
-            m_rank = CircleCheckInRankEntity::fromJson(reply.data);
-            ++m_rankRevision;
-        } catch (const std::exception &e) {
-            LogUtil::w(QStringLiteral("签到排行无法读取 error=%1").arg(QString::fromUtf8(e.what())));
-        }
-    } else {
-        checkInDialogToast(circleReplyText(reply));
-    }
+    if (takeCheckInReply(reply, m_rank, "签到排行")) ++m_rankRevision;
     m_rankLoading = false;
     rebuild();
 }

@@ -7,6 +7,7 @@
 
 #include "entity/circle/circle_post_entity.h"
 #include "entity/circle/circle_social_entities.h"
+#include "pages/circle/kit/circle_hover.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_user_identity.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
@@ -59,7 +60,7 @@ public:
 
 // One ranked user: the rank badge, avatar, nickname and badges, the second line and the
 // value of the selected ranking.
-class CircleCheckInRankRow : public QWidget {
+class CircleCheckInRankRow : public CirclePlacedRow<QWidget> {
 public:
     static constexpr int kHeight = 64;
     explicit CircleCheckInRankRow(QWidget *parent = nullptr);
@@ -69,11 +70,10 @@ public:
     const QString &value() const { return m_value; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void place();
+    void placeChildren() override;
 
     CircleCheckInRankItemEntity m_item;
     QString m_line;

@@ -133,7 +133,7 @@ void CircleUserActionButton::paintEvent(QPaintEvent *)
 
 // ---- row -----------------------------------------------------------------------------------
 
-CircleUserListRow::CircleUserListRow(QWidget *parent) : CircleHoverable<QWidget>(parent)
+CircleUserListRow::CircleUserListRow(QWidget *parent) : CirclePlacedRow<CircleHoverable<QWidget>>(parent)
 {
     setFixedHeight(kHeight);
     setCursor(Qt::PointingHandCursor);
@@ -182,12 +182,6 @@ void CircleUserListRow::placeChildren()
     }
     const int left = inset + 38 + 12;
     m_identity.place(inset, card, left, right, 10);
-}
-
-void CircleUserListRow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeChildren();
 }
 
 void CircleUserListRow::paintEvent(QPaintEvent *)

@@ -84,7 +84,7 @@ private:
 };
 
 // One user of a list.
-class CircleUserListRow : public CircleHoverable<QWidget> {
+class CircleUserListRow : public CirclePlacedRow<CircleHoverable<QWidget>> {
     Q_OBJECT
 public:
     explicit CircleUserListRow(QWidget *parent = nullptr);
@@ -106,10 +106,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void placeChildren();
+    void placeChildren() override;
 
     CircleAuthorEntity m_user;
     QString m_meta;

@@ -436,17 +436,13 @@ void CircleUserProfileLogic::_toggleBlock()
 
 void CircleUserProfileLogic::startRelation(bool block)
 {
-    const auto check = accountRequest();
-    if (!check()) return;
-    if (!isLoggedIn()) {
-        m_dialogs->openLogin();
-        return;
-    }
+    const auto check = m_life.signedInRequest([this] { m_dialogs->openLogin(); });
+    if (!check) return;
     bool &busy = block ? m_blockBusy : m_followBusy;
     if (busy) return;
     busy = true;
     changed();
-    core::spawnDetached(runRelation(check, block),
+    core::spawnDetached(runRelation(*check, block),
                         block ? QStringLiteral("CircleUserProfile.block") : QStringLiteral("CircleUserProfile.follow"));
 }
 

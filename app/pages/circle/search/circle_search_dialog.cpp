@@ -116,7 +116,8 @@ DialogHandle CircleSearchDialog::show() const
 
 // ---- user row --------------------------------------------------------------------------
 
-CircleSearchUserItem::CircleSearchUserItem(QWidget *parent) : CircleHoverable<QWidget>(parent)
+CircleSearchUserItem::CircleSearchUserItem(QWidget *parent)
+    : CirclePlacedRow<CircleHoverable<QWidget>>(parent)
 {
     setFixedHeight(kHeight);
     setCursor(Qt::PointingHandCursor);
@@ -187,7 +188,7 @@ void CircleSearchUserItem::bind(const CircleAuthorEntity &user, bool busy, std::
     }
     setAccessibleName(QStringLiteral("用户 ") + nick.text + QStringLiteral("，ID ")
                       + (user.id ? QString::number(*user.id) : QString()));
-    place();
+    placeChildren();
     update();
 }
 
@@ -206,7 +207,7 @@ void CircleSearchUserItem::open()
     if (m_onOpen) m_onOpen();
 }
 
-void CircleSearchUserItem::place()
+void CircleSearchUserItem::placeChildren()
 {
     const int card = height() - 8;
     const int right = width() - 12 - 72;
@@ -215,12 +216,6 @@ void CircleSearchUserItem::place()
     const int left = 12 + 48 + 12;
     const int roleWidth = m_role.isEmpty() ? 0 : QFontMetrics(CircleLabels::font(10, QFont::Medium)).horizontalAdvance(m_role) + 12;
     m_identity.place(12, card, left, right - 10 - (roleWidth ? roleWidth + 6 : 0), 13);
-}
-
-void CircleSearchUserItem::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    place();
 }
 
 void CircleSearchUserItem::paintEvent(QPaintEvent *)
@@ -316,20 +311,19 @@ CircleSearchContent::CircleSearchContent(const CircleSearchDialog &params, QWidg
     m_clear = clear;
     boxRow->addWidget(clear);
     bar->addWidget(box, 1);
-    auto *submit = new CircleActionButton(CircleActionButton::Kind::primary, QStringLiteral("搜索"));
-    submit->setFixedHeight(38);
-    connect(submit, &QAbstractButton::clicked, this, [weak] {
-        if (auto logic = weak.lock()) logic->_submitSearch();
-    });
-    m_search = submit;
-    bar->addWidget(submit);
-    auto *applyToFeed = new CircleActionButton(CircleActionButton::Kind::outline, QStringLiteral("筛选帖子流"));
-    applyToFeed->setFixedHeight(38);
-    connect(applyToFeed, &QAbstractButton::clicked, this, [weak] {
-        if (auto logic = weak.lock()) logic->_applyKeywordToFeed();
-    });
-    m_apply = applyToFeed;
-    bar->addWidget(applyToFeed);
+    // "搜索" and "筛选帖子流", each calling the logic while it lives.
+    const auto barButton = [this, bar, weak](CircleActionButton::Kind kind, const QString &label,
+                                             void (CircleSearchLogic::*action)()) {
+        auto *button = new CircleActionButton(kind, label);
+        button->setFixedHeight(38);
+        connect(button, &QAbstractButton::clicked, this, [weak, action] {
+            if (auto logic = weak.lock()) ((*logic).*action)();
+        });
+        bar->addWidget(button);
+        return button;
+    };
+    m_search = barButton(CircleActionButton::Kind::primary, QStringLiteral("搜索"), &CircleSearchLogic::_submitSearch);
+    m_apply = barButton(CircleActionButton::Kind::outline, QStringLiteral("筛选帖子流"), &CircleSearchLogic::_applyKeywordToFeed);
     column->addWidget(searchBar);
     column->addWidget(separatorLine(nullptr));
 

@@ -51,7 +51,7 @@ public:
 
 // One user result: avatar, nickname with badges and role tag, the meta line, the follow
 // button (or "自己").
-class CircleSearchUserItem : public CircleHoverable<QWidget> {
+class CircleSearchUserItem : public CirclePlacedRow<CircleHoverable<QWidget>> {
     Q_OBJECT
 public:
     static constexpr int kHeight = 72; // the gap below included
@@ -75,10 +75,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void place();
+    void placeChildren() override;
 
     CircleAuthorEntity m_user;
     QString m_meta;

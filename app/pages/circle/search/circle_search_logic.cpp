@@ -326,12 +326,8 @@ void CircleSearchLogic::onAccountInvalidated()
 
 void CircleSearchLogic::_togglePostLike(const PostPtr &post)
 {
-    const auto check = accountRequest();
-    if (!check()) return;
-    if (!Account::instance().isLogin()) {
-        m_dialogs->openLogin();
-        return;
-    }
+    const auto check = m_life.signedInRequest([this] { m_dialogs->openLogin(); });
+    if (!check) return;
     if (!post || !post->id) return;
     if (!post->isPublished()) {
         circleSearchToast(QString::fromUtf8(kNotInteractive));
@@ -339,7 +335,7 @@ void CircleSearchLogic::_togglePostLike(const PostPtr &post)
     }
     if (m_likeBusy.contains(*post->id)) return;
     m_likeBusy.insert(*post->id);
-    core::spawnDetached(runLike(check, post), QStringLiteral("CircleSearch.like"));
+    core::spawnDetached(runLike(*check, post), QStringLiteral("CircleSearch.like"));
 }
 
 QCoro::Task<> CircleSearchLogic::runLike(AccountRequestGuard::Check check, PostPtr post)
@@ -380,16 +376,12 @@ QCoro::Task<> CircleSearchLogic::runLike(AccountRequestGuard::Check check, PostP
 
 void CircleSearchLogic::_toggleUserFollow(const UserPtr &user)
 {
-    const auto check = accountRequest();
-    if (!check()) return;
-    if (!Account::instance().isLogin()) {
-        m_dialogs->openLogin();
-        return;
-    }
+    const auto check = m_life.signedInRequest([this] { m_dialogs->openLogin(); });
+    if (!check) return;
     if (!user || !user->id || user->self.value_or(false) || m_followBusy.contains(*user->id)) return;
     m_followBusy.insert(*user->id);
     changed();
-    core::spawnDetached(runFollow(check, user), QStringLiteral("CircleSearch.follow"));
+    core::spawnDetached(runFollow(*check, user), QStringLiteral("CircleSearch.follow"));
 }
 
 QCoro::Task<> CircleSearchLogic::runFollow(AccountRequestGuard::Check check, UserPtr user)
