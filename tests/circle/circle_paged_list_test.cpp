@@ -1,10 +1,13 @@
 // The paged list parts of the community's dialogs: when a scroll asks for the next
 // page, how a reply is read into the items and the page numbers (and what the user is
 // told when it cannot be), the state view that is made again only on a new state, and
-// the footer under the rows.
+// the footer under the rows; and what a choice of the feed's filter menu writes.
 
 #include "circle_ui_fixture.h"
+#include "test_env.h"
 
+#include "pages/circle/feed/circle_feed_filter_menu.h"
+#include "pages/circle/feed/circle_feed_preferences.h"
 #include "pages/circle/kit/circle_load_more_button.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_panel_card.h"
@@ -252,6 +255,46 @@ TEST_F(CirclePagedListTest, TheFooterShowsTheSpinnerTheButtonOrTheEnd)
             footer->findChild<CircleLoadMoreButton *>()->click();
             EXPECT_EQ(taps, 1) << c.what;
         }
+    }
+}
+
+TEST_F(CirclePagedListTest, AFilterChoiceWritesOnlyWhatChangesAndIsTakenOnce)
+{
+    struct Case {
+        const char *what;
+        QString choice;
+        QString sortAfter;
+        bool simpleAfter;
+        bool sortChanged;
+    };
+    // Each case starts from the stored "default" sort in the picture mode.
+    const Case cases[] = {
+        {"another sort", QStringLiteral("sort:replyTime"), QStringLiteral("replyTime"), false, true},
+        {"the sort in force", QStringLiteral("sort:default"), QStringLiteral("default"), false, false},
+        {"the simple mode", QStringLiteral("mode:simple"), QStringLiteral("default"), true, false},
+        {"the mode in force", QStringLiteral("mode:image"), QStringLiteral("default"), false, false},
+        {"no known choice", QStringLiteral("other"), QStringLiteral("default"), false, false},
+    };
+    for (const Case &c : cases) {
+        testenv::await(CircleFeedPreferences::saveSortType(QStringLiteral("default")));
+        testenv::await(CircleFeedPreferences::saveSimpleMode(false));
+        QString sort;
+        bool simple = true;
+        EXPECT_TRUE(CircleFeedFilterMenu::takePreferences(sort, simple)) << c.what;
+        ASSERT_EQ(sort, QStringLiteral("default")) << c.what;
+        const int version = CircleFeedPreferences::version();
+        CircleFeedFilterMenu::apply(c.choice, sort, simple, QStringLiteral("CirclePagedListTest"));
+        const bool changes = c.sortAfter != sort || c.simpleAfter != simple;
+        if (changes) EXPECT_TRUE(testenv::waitUntil([&] { return CircleFeedPreferences::version() > version; })) << c.what;
+        advance(0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(CircleFeedPreferences::version(), version + (changes ? 1 : 0)) << c.what;
+        bool sortChanged = !c.sortChanged;
+        EXPECT_EQ(CircleFeedFilterMenu::takePreferences(sort, simple, &sortChanged), changes) << c.what;
+        EXPECT_EQ(sortChanged, c.sortChanged) << c.what;
+        EXPECT_EQ(sort, c.sortAfter) << c.what;
+        EXPECT_EQ(simple, c.simpleAfter) << c.what;
+        EXPECT_FALSE(CircleFeedFilterMenu::takePreferences(sort, simple)) << c.what << ": taken once";
     }
 }
 
