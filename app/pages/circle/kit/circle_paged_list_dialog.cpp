@@ -328,10 +328,13 @@ struct CirclePagedListRun {
 };
 
 CirclePagedListDialog::Params CirclePagedListDialog::Params::titled(QSize size, const QString &icon, const QString &title,
+                                                                  QMargins bodyMargins, const QString &emptyText,
                                                                   const QString &closeTag, const QString &name)
 {
     Params params;
     params.size = size;
+    params.bodyMargins = bodyMargins;
+    params.emptyText = emptyText;
     params.frame.icon = icon;
     params.frame.title = title;
     params.frame.closeTag = closeTag;

@@ -227,9 +227,10 @@ public:
         int loadMoreDistance = 160;
         bool inclusiveDistance = true;
 
-        // A dialog of `size` titled `title` with `icon`, its close dismissing `closeTag`.
-        static Params titled(QSize size, const QString &icon, const QString &title, const QString &closeTag,
-                             const QString &name);
+        // A dialog of `size` titled `title` with `icon`, its body within `bodyMargins`
+        // showing `emptyText` without rows, its close dismissing `closeTag`.
+        static Params titled(QSize size, const QString &icon, const QString &title, QMargins bodyMargins,
+                             const QString &emptyText, const QString &closeTag, const QString &name);
     };
 
     ~CirclePagedListDialog() override;

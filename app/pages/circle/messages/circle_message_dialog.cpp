@@ -305,13 +305,12 @@ CirclePagedListDialog::Params messageListParams()
 {
     auto params = CirclePagedListDialog::Params::titled(
         CircleDialogKit::panelSize(760, 680, 0.86, 0.86), QStringLiteral("assets/svgs/circle_mail.svg"),
-        QStringLiteral("互动消息"), QString::fromLatin1(CircleMessageDialog::kTag), QStringLiteral("CircleMessageDialog"));
+        QStringLiteral("互动消息"), QMargins(18, 12, 12, 0), QStringLiteral("暂无消息"),
+        QString::fromLatin1(CircleMessageDialog::kTag), QStringLiteral("CircleMessageDialog"));
     params.frame.titleSize = 17;
     params.frame.barHeight = 54;
     params.frame.barMargins = QMargins(18, 0, 12, 0);
-    params.bodyMargins = QMargins(18, 12, 12, 0);
     params.body = CirclePagedListDialog::Body::retained;
-    params.emptyText = QStringLiteral("暂无消息");
     params.spinnerSize = 26;
     params.stateMargins = QMargins(0, 0, 0, 12);
     params.rowsStayWhileLoading = true;

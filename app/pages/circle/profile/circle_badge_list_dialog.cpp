@@ -141,10 +141,9 @@ namespace {
 CirclePagedListDialog::Params badgeListParams(qint64 userId)
 {
     auto params = CirclePagedListDialog::Params::titled(CircleDialogKit::panelSize(500, 600, 0.82, 0.72), kMedalAsset,
-                                                        QStringLiteral("徽章"), CircleBadgeListDialog::tagFor(userId),
+                                                        QStringLiteral("徽章"), QMargins(16, 12, 10, 12),
+                                                        QStringLiteral("暂无徽章"), CircleBadgeListDialog::tagFor(userId),
                                                         QStringLiteral("CircleBadgeListDialog"));
-    params.bodyMargins = QMargins(16, 12, 10, 12);
-    params.emptyText = QStringLiteral("暂无徽章");
     params.loadMoreDistance = CircleBadgeListDialog::kLoadMoreDistance;
     return params;
 }

@@ -108,9 +108,8 @@ CirclePagedListDialog::Params supporterListParams(qint64 postId)
 {
     auto params = CirclePagedListDialog::Params::titled(
         CircleDialogKit::panelSize(520, 100000, 0.82, 0.76), QStringLiteral("assets/svgs/circle_support.svg"),
-        QStringLiteral("支持者"), CircleSupporterListDialog::tagFor(postId), QStringLiteral("CircleSupporterListDialog"));
-    params.bodyMargins = QMargins(14, 12, 14, 14);
-    params.emptyText = QStringLiteral("暂无支持者");
+        QStringLiteral("支持者"), QMargins(14, 12, 14, 14), QStringLiteral("暂无支持者"),
+        CircleSupporterListDialog::tagFor(postId), QStringLiteral("CircleSupporterListDialog"));
     params.loadMoreDistance = CircleSupporterListDialog::kLoadMoreDistance;
     return params;
 }

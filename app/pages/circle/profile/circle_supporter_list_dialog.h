@@ -68,10 +68,11 @@ public:
     // messageText(): "暂无支持者", "没有更多了", or empty.
 
 protected:
-    void takePage(const ResponseEntity &reply) override { applyReply(reply); }
-    void requestPage(bool reset) override { _loadList(reset); }
-    int itemCount() const override { return int(m_supporters.size()); }
+    // A row opens the supporter's profile.
     void addRows(QVBoxLayout *rows) override;
+    int itemCount() const override { return int(m_supporters.size()); }
+    void requestPage(bool reset) override { _loadList(reset); }
+    void takePage(const ResponseEntity &reply) override { applyReply(reply); }
 
 private:
     void openProfile(qint64 userId);

@@ -214,10 +214,9 @@ CirclePagedListDialog::Params userListParams(const CircleUserListDialog &dialog)
     const QString icon = dialog.isBlockList ? QStringLiteral("assets/svgs/block.svg")
                                             : QStringLiteral("assets/svgs/circle_people.svg");
     auto params = CirclePagedListDialog::Params::titled(CircleDialogKit::panelSize(520, 640, 0.82, 0.78), icon, dialog.title,
-                                                        dialog.tag(), QStringLiteral("CircleUserListDialog"));
-    params.bodyMargins = QMargins(16, 12, 10, 0);
+                                                        QMargins(16, 12, 10, 0), dialog.emptyText, dialog.tag(),
+                                                        QStringLiteral("CircleUserListDialog"));
     params.body = CirclePagedListDialog::Body::retained;
-    params.emptyText = dialog.emptyText;
     params.stateMargins = QMargins(0, 0, 0, 12);
     params.footer.styledEndNote = true;
     params.loadMoreDistance = CircleUserListDialog::kLoadMoreDistance;
