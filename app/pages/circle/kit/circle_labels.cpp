@@ -1,5 +1,6 @@
 #include "pages/circle/kit/circle_labels.h"
 
+#include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"
 #include "widget/plain_text_label.h"
 
@@ -22,6 +23,20 @@ QLabel *CircleLabels::clearText(const QString &text, double pixelSize, const QCo
     QLabel *label = CircleLabels::text(text, pixelSize, colour, weight);
     label->setStyleSheet(QStringLiteral("background: transparent;"));
     return label;
+}
+
+QWidget *CircleLabels::styledBox(const QString &name, const QString &rule)
+{
+    auto *box = new QWidget;
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(name, rule));
+    return box;
+}
+
+QString CircleLabels::softTileRule()
+{
+    return QStringLiteral("background: %1; border-radius: 8px;").arg(LearningStyle::softBackgroundColor().name(QColor::HexArgb));
 }
 
 QLabel *CircleLabels::styledText(const QString &text, double pixelSize, const QColor &colour, QFont::Weight weight)

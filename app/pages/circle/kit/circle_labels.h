@@ -10,6 +10,7 @@
 #include <QString>
 
 class QLabel;
+class QWidget;
 
 class CircleLabels {
 public:
@@ -20,6 +21,11 @@ public:
     // The same on a transparent background.
     static QLabel *clearText(const QString &text, double pixelSize, const QColor &colour,
                              QFont::Weight weight = QFont::Normal);
+    // A box named `name` painted by its own style sheet rule `rule` (its children keep
+    // theirs), such as "background: #ff…; border-radius: 8px;".
+    static QWidget *styledBox(const QString &name, const QString &rule);
+    // The rule of a tile on the soft background with rounded corners.
+    static QString softTileRule();
     // The same with the colour in its style sheet too, on a transparent background.
     static QLabel *styledText(const QString &text, double pixelSize, const QColor &colour,
                               QFont::Weight weight = QFont::Normal);

@@ -579,11 +579,7 @@ QWidget *CircleCheckInContent::makeStatusPanel()
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
         for (int i = pair * 2; i < pair * 2 + 2; ++i) {
-            auto *tile = new QWidget;
-            tile->setObjectName(QStringLiteral("circle_check_in_metric"));
-            tile->setAttribute(Qt::WA_StyledBackground);
-            tile->setStyleSheet(QStringLiteral("#circle_check_in_metric { background: %1; border-radius: 8px; }")
-                                    .arg(LearningStyle::softBackgroundColor().name(QColor::HexArgb)));
+            QWidget *tile = CircleLabels::styledBox(QStringLiteral("circle_check_in_metric"), CircleLabels::softTileRule());
             auto *tileColumn = new QVBoxLayout(tile);
             tileColumn->setContentsMargins(10, 8, 10, 8);
             tileColumn->setSpacing(2);
@@ -691,11 +687,7 @@ void CircleCheckInContent::applyRankPanel()
     }
     if (!mine) return;
     const CircleCheckInRankItemEntity &my = *m_rank->myRank;
-    m_myRank = new QWidget;
-    m_myRank->setObjectName(QStringLiteral("circle_check_in_my_rank"));
-    m_myRank->setAttribute(Qt::WA_StyledBackground);
-    m_myRank->setStyleSheet(QStringLiteral("#circle_check_in_my_rank { background: %1; border-radius: 8px; }")
-                                .arg(LearningStyle::softBackgroundColor().name(QColor::HexArgb)));
+    m_myRank = CircleLabels::styledBox(QStringLiteral("circle_check_in_my_rank"), CircleLabels::softTileRule());
     auto *row = new QHBoxLayout(m_myRank);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);

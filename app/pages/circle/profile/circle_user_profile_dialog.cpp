@@ -353,11 +353,9 @@ QWidget *CircleUserProfileContent::profileBlock()
     if (!region.isEmpty()) column->addWidget(CircleLabels::clearText(region, 12.5, CircleStyle::secondaryTextColor()));
 
     // 4. Bio.
-    auto *bioBox = new QWidget;
-    bioBox->setObjectName(QStringLiteral("circle_profile_bio"));
-    bioBox->setAttribute(Qt::WA_StyledBackground);
-    bioBox->setStyleSheet(QStringLiteral("#circle_profile_bio { border: 1px solid %1; border-radius: 8px; }")
-                              .arg(CircleStyle::borderColor().name(QColor::HexArgb)));
+    QWidget *bioBox = CircleLabels::styledBox(QStringLiteral("circle_profile_bio"),
+                                              QStringLiteral("border: 1px solid %1; border-radius: 8px;")
+                                                  .arg(CircleStyle::borderColor().name(QColor::HexArgb)));
     auto *bioColumn = new QVBoxLayout(bioBox);
     bioColumn->setContentsMargins(12, 10, 12, 10);
     bioColumn->setSpacing(4);
@@ -402,12 +400,8 @@ QWidget *CircleUserProfileContent::profileBlock()
         auto *line = new QHBoxLayout;
         line->setSpacing(10);
         for (int i = pair * 2; i < pair * 2 + 2; ++i) {
-            auto *tile = new QWidget;
-            tile->setObjectName(QStringLiteral("circle_profile_metric"));
+            QWidget *tile = CircleLabels::styledBox(QStringLiteral("circle_profile_metric"), CircleLabels::softTileRule());
             tile->setProperty("metricLabel", metrics[i].first);
-            tile->setAttribute(Qt::WA_StyledBackground);
-            tile->setStyleSheet(QStringLiteral("#circle_profile_metric { background: %1; border-radius: 8px; }")
-                                    .arg(LearningStyle::softBackgroundColor().name(QColor::HexArgb)));
             auto *tileColumn = new QVBoxLayout(tile);
             tileColumn->setContentsMargins(10, 8, 10, 8);
             tileColumn->setSpacing(2);

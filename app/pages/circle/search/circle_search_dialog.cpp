@@ -274,11 +274,10 @@ CircleSearchContent::CircleSearchContent(const CircleSearchDialog &params, QWidg
     auto *bar = new QHBoxLayout(searchBar);
     bar->setContentsMargins(18, 0, 18, 0);
     bar->setSpacing(10);
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("circle_search_box"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#circle_search_box { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                           .arg(ThemeUtil::pageBgColor().name(QColor::HexArgb), CircleStyle::borderColor().name(QColor::HexArgb)));
+    QWidget *box = CircleLabels::styledBox(
+        QStringLiteral("circle_search_box"),
+        QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px;")
+            .arg(ThemeUtil::pageBgColor().name(QColor::HexArgb), CircleStyle::borderColor().name(QColor::HexArgb)));
     box->setFixedHeight(40);
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(10, 0, 8, 0);
