@@ -61,6 +61,13 @@ struct CircleDialogFrameParams {
     std::function<void()> onRefresh; // none: no refresh button
     QString closeTag;               // the dialog the close button dismisses
     QString name;                   // names the close's task in the log
+
+    // The taller bar of the larger dialogs: 54 high, 18 in on the left, 12 on the right.
+    void makeTall()
+    {
+        barHeight = 54;
+        barMargins = QMargins(18, 0, 12, 0);
+    }
 };
 
 // The panel filling a dialog's content widget, with its top bar and the line below it.

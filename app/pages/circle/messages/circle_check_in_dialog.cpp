@@ -304,8 +304,7 @@ CircleCheckInContent::CircleCheckInContent(CircleCheckInDialog params, QWidget *
     CircleDialogFrameParams frameParams;
     frameParams.icon = QStringLiteral("assets/svgs/redeem.svg");
     frameParams.titleLabel = CircleLabels::clearText(QStringLiteral("网文社区每日签到"), 17, ThemeUtil::titleColor(), QFont::DemiBold);
-    frameParams.barHeight = 54;
-    frameParams.barMargins = QMargins(18, 0, 12, 0);
+    frameParams.makeTall();
     frameParams.onRefresh = [this] { _refreshAll(); };
     frameParams.closeTag = QString::fromLatin1(CircleCheckInDialog::kTag);
     frameParams.name = QStringLiteral("CircleCheckInDialog");

@@ -308,8 +308,7 @@ CirclePagedListDialog::Params messageListParams()
         QStringLiteral("互动消息"), QMargins(18, 12, 12, 0), QStringLiteral("暂无消息"),
         QString::fromLatin1(CircleMessageDialog::kTag), QStringLiteral("CircleMessageDialog"));
     params.frame.titleSize = 17;
-    params.frame.barHeight = 54;
-    params.frame.barMargins = QMargins(18, 0, 12, 0);
+    params.frame.makeTall();
     params.body = CirclePagedListDialog::Body::retained;
     params.spinnerSize = 26;
     params.stateMargins = QMargins(0, 0, 0, 12);

@@ -78,6 +78,16 @@ QString CircleUserListDialog::_userMeta(const CircleAuthorEntity &user)
     return parts.isEmpty() ? QStringLiteral("暂无简介") : parts.join(QStringLiteral(" · "));
 }
 
+QString CircleUserListDialog::followLabel(const CircleAuthorEntity &user, bool busy)
+{
+    if (user.self.value_or(false)) return {};
+    if (busy) return QStringLiteral("处理中");
+    if (user.friend_.value_or(false)) return QStringLiteral("互关");
+    if (user.followedByMe.value_or(false)) return QStringLiteral("已关注");
+    if (user.followsMe.value_or(false)) return QStringLiteral("回关");
+    return QStringLiteral("关注");
+}
+
 // ---- action button -----------------------------------------------------------------------
 
 CircleUserActionButton::CircleUserActionButton(QWidget *parent) : CircleHoverable<QAbstractButton>(parent)
@@ -404,12 +414,7 @@ QString CircleUserListContent::buttonLabel(const CircleAuthorEntity &user) const
 {
     const bool busy = user.id && m_busy.contains(*user.id);
     if (m_params.isBlockList) return busy ? QStringLiteral("处理中") : QStringLiteral("取消拉黑");
-    if (user.self.value_or(false)) return {};
-    if (busy) return QStringLiteral("处理中");
-    if (user.friend_.value_or(false)) return QStringLiteral("互关");
-    if (user.followedByMe.value_or(false)) return QStringLiteral("已关注");
-    if (user.followsMe.value_or(false)) return QStringLiteral("回关");
-    return QStringLiteral("关注");
+    return CircleUserListDialog::followLabel(user, busy);
 }
 
 // ---- view ----------------------------------------------------------------------------------

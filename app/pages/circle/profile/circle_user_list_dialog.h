@@ -55,6 +55,9 @@ public:
     // The row's meta line: region, "好友" or "关注了你", the bio, joined by " · ";
     // "暂无简介" when there is none of them.
     static QString _userMeta(const CircleAuthorEntity &user);
+    // The follow button's label: empty for the own row, "处理中" while busy, else "互关",
+    // "已关注", "回关" or "关注".
+    static QString followLabel(const CircleAuthorEntity &user, bool busy);
 
     QString title;
     API api;

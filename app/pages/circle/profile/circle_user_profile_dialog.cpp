@@ -224,8 +224,7 @@ QVBoxLayout *CircleUserProfileContent::buildFrame()
     CircleDialogFrameParams params;
     params.icon = kPersonIcon;
     params.titleLabel = CircleLabels::clearText(QStringLiteral("个人主页"), 16.5, ThemeUtil::titleColor(), QFont::DemiBold);
-    params.barHeight = 54;
-    params.barMargins = QMargins(18, 0, 12, 0);
+    params.makeTall();
     params.buttonSpacing = 4;
     params.radius = 10;
     params.onRefresh = [this] { m_logic->_refreshAll(); };

@@ -154,12 +154,7 @@ QString CircleSearchUserItem::_userMeta(const CircleAuthorEntity &user)
 
 QString CircleSearchUserItem::followLabel(const CircleAuthorEntity &user, bool busy)
 {
-    if (user.self.value_or(false)) return {};
-    if (busy) return QStringLiteral("处理中");
-    if (user.friend_.value_or(false)) return QStringLiteral("互关");
-    if (user.followedByMe.value_or(false)) return QStringLiteral("已关注");
-    if (user.followsMe.value_or(false)) return QStringLiteral("回关");
-    return QStringLiteral("关注");
+    return CircleUserListDialog::followLabel(user, busy);
 }
 
 void CircleSearchUserItem::bind(const CircleAuthorEntity &user, bool busy, std::function<void()> onOpen,
@@ -262,8 +257,7 @@ CircleSearchContent::CircleSearchContent(const CircleSearchDialog &params, QWidg
     CircleDialogFrameParams frameParams;
     frameParams.icon = QStringLiteral("assets/svgs/full_search.svg");
     frameParams.titleLabel = CircleLabels::styledText(QStringLiteral("搜索网文社区"), 17, ThemeUtil::titleColor(), QFont::DemiBold);
-    frameParams.barHeight = 54;
-    frameParams.barMargins = QMargins(18, 0, 12, 0);
+    frameParams.makeTall();
     frameParams.closeTag = QString::fromLatin1(CircleSearchLogic::kDialogTag);
     frameParams.name = QStringLiteral("CircleSearch");
     QVBoxLayout *column = CircleDialogFrame::build(this, frameParams).column;
