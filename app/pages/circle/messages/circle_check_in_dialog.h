@@ -7,6 +7,9 @@
 
 #include "entity/circle/circle_post_entity.h"
 #include "entity/circle/circle_social_entities.h"
+#include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
+#include "pages/circle/kit/circle_user_identity.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QString>
@@ -58,7 +61,7 @@ public:
 
 // One ranked user: the rank badge, avatar, nickname and badges, the second line and the
 // value of the selected ranking.
-class CircleCheckInRankRow : public QWidget {
+class CircleCheckInRankRow : public CirclePlacedRow<QWidget> {
 public:
     static constexpr int kHeight = 64;
     explicit CircleCheckInRankRow(QWidget *parent = nullptr);
@@ -68,18 +71,15 @@ public:
     const QString &value() const { return m_value; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void place();
+    void placeChildren() override;
 
     CircleCheckInRankItemEntity m_item;
     QString m_line;
     QString m_value;
-    QWidget *m_avatar = nullptr;
-    QWidget *m_name = nullptr;
-    QWidget *m_badge = nullptr;
+    CircleUserIdentity m_identity;
 };
 
 class CircleCheckInContent : public QWidget, private CircleRetainedRows {
@@ -155,7 +155,7 @@ private:
     QHBoxLayout *m_rankTabs = nullptr;
     QString m_rankTabSignature;
     QVBoxLayout *m_rankBody = nullptr;
-    QWidget *m_rankState = nullptr;
+    CircleListStateSlot m_rankState;
     CircleRetainedSliverList *m_rankList = nullptr;
     QWidget *m_myRank = nullptr;
     QString m_myRankSignature;

@@ -18,6 +18,7 @@
 #include "entity/circle/circle_post_entity.h"
 #include "entity/circle/circle_social_entities.h"
 #include "pages/circle/kit/circle_list_loader.h"
+#include "pages/circle/kit/circle_logic_life.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -88,7 +89,7 @@ public:
     bool pinBusy() const { return m_pinBusy; }
     const QSet<qint64> &likingPostIds() const { return m_likingPostIds; }
     CircleListLoader &listLoader() { return m_listLoader; }
-    AccountRefreshBinding *binding() const { return m_binding; }
+    AccountRefreshBinding *binding() const { return m_life.binding; }
     CircleCommunityDialogs &dialogs() const { return *m_dialogs; }
     bool isSelf() const;
     bool hasTopicNavigation() const { return bool(m_onTopicSelected); }
@@ -145,18 +146,15 @@ private:
     QCoro::Task<> runProfile(AccountRequestGuard::Check check);
     QCoro::Task<> runList(bool refresh, int tab);
     QCoro::Task<> runLike(AccountRequestGuard::Check check, PostPtr post);
+    void startRelation(bool block);
     QCoro::Task<> runRelation(AccountRequestGuard::Check check, bool block);
     void takeListReply(const ResponseEntity &reply, int tab);
 
-    QPointer<QWidget> m_host;
+    CircleLogicLife m_life;
     qint64 m_userId = 0;
     std::function<void()> m_onChanged;
     TopicCallback m_onTopicSelected;
     std::shared_ptr<CircleCommunityDialogs> m_dialogs;
-    AccountRefreshBinding *m_binding = nullptr;
-    bool m_started = false;
-    bool m_disposed = false;
-    int m_preferenceListener = 0;
 
     std::optional<CircleUserProfileEntity> m_profile;
     int m_tabIndex = postsTab;
