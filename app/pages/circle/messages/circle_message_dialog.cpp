@@ -7,6 +7,7 @@
 #include "entity/http/response_entity.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
+#include "pages/circle/kit/circle_labels.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/kit/circle_send.h"
