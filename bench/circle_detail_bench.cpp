@@ -6,6 +6,7 @@
 // Google Benchmark reports wall ("Time") and CPU time per iteration.
 
 #include "core/json/json.h"
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 
@@ -87,7 +88,7 @@ void BM_CircleDetailHeaderPainted(benchmark::State &state)
         CirclePostDetailOptions options;
         options.postId = 1;
         options.initialPost = CirclePostEntity::fromJson(parsed["data"]);
-        auto logic = CirclePostDetailLogic::create(&host, std::move(options));
+        auto logic = CirclePostDetailLogic::create(&host, std::move(options), std::make_shared<CircleCommunityDialogOpeners>());
         std::unique_ptr<QWidget> header(circle_detail::buildHeader(*logic));
         const int height = header->heightForWidth(864);
         header->resize(864, std::max(1, height));

@@ -11,6 +11,7 @@
 // Google Benchmark reports wall ("Time") and CPU time per iteration.
 
 #include "entity/http/response_entity.h"
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/search/circle_search_logic.h"
 #include "utils/hive_util.h"
 #include "pages/circle/messages/circle_check_in_dialog.h"
@@ -267,7 +268,7 @@ void BM_CircleSearchPageApplied(benchmark::State &state)
     const ResponseEntity next = searchBenchPage(11, 11);
     for (auto _ : state) {
         state.PauseTiming();
-        auto logic = CircleSearchLogic::create(&host, QString(), {});
+        auto logic = CircleSearchLogic::create(&host, QString(), {}, std::make_shared<CircleCommunityDialogOpeners>());
         for (const ResponseEntity &reply : first) logic->applyPostPage(reply);
         state.ResumeTiming();
         logic->applyPostPage(next);

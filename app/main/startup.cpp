@@ -28,6 +28,7 @@
 #include "platform/hot_key_service.h"
 #include "platform/hot_key_util.h"
 #include "platform/third_auth_module.h"
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
 #include "pages/circle/messages/circle_messages_request.h"
 #include "pages/circle/messages/circle_check_in_dialog.h"
@@ -100,6 +101,13 @@ std::function<void(int)> &exitHandler()
 {
     static std::function<void(int)> handler = [](int code) { QCoreApplication::exit(code); };
     return handler;
+}
+
+// The community's dialog openers: one for its tab and the jumps into its dialogs.
+std::shared_ptr<CircleCommunityDialogs> circleCommunityDialogs()
+{
+    static const std::shared_ptr<CircleCommunityDialogs> openers = std::make_shared<CircleCommunityDialogOpeners>();
+    return openers;
 }
 
 // The login web views are windows of this process, so no start of this program is ever only
@@ -274,8 +282,8 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             installNoticeJumpTargets();
             CodeWordRankDialog::installJumpTarget();
             PointsMallDialog::registerJumpTarget();
-            CirclePostDetailDialog::registerJumpTarget();
-            CircleCheckInDialog::registerJumpTarget();
+            CirclePostDetailDialog::registerJumpTarget(circleCommunityDialogs());
+            CircleCheckInDialog::registerJumpTarget(circleCommunityDialogs());
             // The user panel's "我的消息" opens the community tab and its messages, whether
             // or not the tab was ever shown.
             CircleMessagesRequest::install();
@@ -326,7 +334,7 @@ Startup::Startup(QWidget *mainWindow) : m_window(mainWindow)
             // The avatar of a logged-in user opens the user panel below it.
             MainPage::setUserInfoOpener([](QWidget *anchor) { UserInfoDialog{.anchor = anchor}.show(); });
             // The left bar's "网文社区" shows the community home.
-            MainPage::setTabFactory(MainPageLogic::kCircleTab, [] { return new CirclePage; });
+            MainPage::setTabFactory(MainPageLogic::kCircleTab, [] { return new CirclePage(circleCommunityDialogs()); });
             // The left bar's "拼字房间" shows the writing rooms.
             MainPage::setTabFactory(MainPageLogic::kSpellingTab, [] { return new SpellingPage; });
             // The left bar's "学习成长" shows the learning centre.

@@ -5,7 +5,7 @@
 
 #include "circle_fixture.h"
 
-#include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/circle_page_logic.h"
 #include "pages/circle/promotion/circle_promotion_controller.h"
 #include "widget/dialog_layer/dialog_layer.h"
@@ -16,7 +16,7 @@
 
 namespace circletest {
 
-class RecordingDialogs : public CircleCommunityDialogs {
+class RecordingDialogs : public CircleCommunityDialogOpeners {
 public:
     QStringList opened;
     std::optional<CircleCheckInStatusEntity> checkInResult;

@@ -9,7 +9,7 @@
 
 #include "fake_service/fake_circle_topics.h"
 
-#include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/circle_page.h"
 #include "pages/circle/circle_page_logic.h"
 #include "pages/circle/kit/circle_style.h"
@@ -520,7 +520,7 @@ TEST_F(CirclePickerTest, TheHomesHotTopicsButtonOpensTheRankingAndAChosenTopicFi
     addPosts(3);
     addTopics(3);
     world->topics = topicWorld->topics;
-    auto real = std::make_shared<CircleCommunityDialogs>();
+    auto real = std::make_shared<CircleCommunityDialogOpeners>();
     circle = new CirclePage(real);
     layer->setPage(circle);
     window->show();

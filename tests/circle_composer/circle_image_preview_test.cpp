@@ -4,7 +4,7 @@
 
 #include "composer_view_fixture.h"
 
-#include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/circle_page.h"
 #include "pages/circle/circle_page_logic.h"
 #include "pages/circle/kit/circle_image_preview_dialog.h"
@@ -23,7 +23,7 @@ TEST_F(CircleImagePreviewTest, ACardsCoverOpensThePreview)
     auto post = fake::CircleWorld::post(1, QStringLiteral("有图的帖子"));
     post["imageList"] = fake::CircleWorld::Json::array({fake::CircleWorld::image(71, 1), fake::CircleWorld::image(72, 1)});
     world->addPost(post);
-    auto *circle = new CirclePage(std::make_shared<CircleCommunityDialogs>());
+    auto *circle = new CirclePage(std::make_shared<CircleCommunityDialogOpeners>());
     layer->setPage(circle);
     advance(0);
     ASSERT_TRUE(until([&] { return !circle->logic().refreshing() && circle->listedPosts().size() == 1; }));

@@ -8,7 +8,7 @@
 
 #include "fake_service/fake_circle_detail.h"
 
-#include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/post_detail/circle_post_detail_actions.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
@@ -27,7 +27,7 @@
 
 namespace circletest {
 
-class DetailRecordingDialogs : public CircleCommunityDialogs {
+class DetailRecordingDialogs : public CircleCommunityDialogOpeners {
 public:
     QStringList opened;
     std::function<void()> profileChanged;

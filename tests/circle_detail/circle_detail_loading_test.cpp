@@ -5,6 +5,7 @@
 
 #include "circle_detail_fixture.h"
 
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
 #include "widget/account/account_refresh_binding.h"
 #include "widget/app_jump_util.h"
@@ -52,7 +53,7 @@ TEST_F(CircleDetailLoadingTest, AJumpLinkShowsTheRingThenThePostOrAPlaceholderAf
 {
     addPost(12, [](Json &p) { p["title"] = "从跳转打开"; });
     addPost(13);
-    CirclePostDetailDialog::registerJumpTarget();
+    CirclePostDetailDialog::registerJumpTarget(dialogs);
     detailWorld->holdDetail = true;
     core::spawnDetached(AppJumpUtil::jump(QStringLiteral(R"({"postId": 12})"), QStringLiteral("circlePost"),
                                           QStringLiteral("internal"), QString()),
@@ -419,7 +420,7 @@ TEST_F(CircleDetailLoadingTest, TheCommunityOpensTheDetailWithTheCardsPostAndCal
     detailWorld->holdDetail = true;
     QList<std::optional<qint64>> changed;
     int refreshes = 0;
-    CircleCommunityDialogs().openPostDetail(
+    std::make_shared<CircleCommunityDialogOpeners>()->openPostDetail(
         95, card, [&](const std::optional<CirclePostEntity> &p) { changed << (p ? p->id : std::nullopt); },
         [&] { ++refreshes; }, {}, false);
     advance(0);

@@ -5,6 +5,7 @@
 
 #include "circle_discussion_fixture.h"
 
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/composer/circle_comment_composer.h"
 
 #include <QTest>
@@ -374,7 +375,7 @@ namespace {
 TEST_F(CircleDiscussionCommentsTest, ACardsCommentButtonOpensTheDetailAtItsCommentsAndASentCommentShows)
 {
     Json &post = addDiscussedPost(52, 6, [](Json &p) { p["content"] = std::string(3000, 'x'); });
-    CircleCommunityDialogs{}.openPostDetail(52, entity(post), {}, {}, {}, true);
+    std::make_shared<CircleCommunityDialogOpeners>()->openPostDetail(52, entity(post), {}, {}, {}, true);
     advance(0);
     CirclePostDetailDialogContent *detail = content(52);
     ASSERT_TRUE(detail);

@@ -79,6 +79,7 @@ TEST_F(CircleDiscussionScreensTest, Screens)
 
         CircleSupporterListDialog list;
         list.postId = 1;
+        list.dialogs = dialogs;
         list.show();
         advance(0);
         auto *content = dynamic_cast<CircleSupporterListContent *>(DialogLayer::find(CircleSupporterListDialog::tagFor(1)).content());

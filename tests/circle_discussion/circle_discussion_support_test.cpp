@@ -234,6 +234,7 @@ TEST_F(CircleDiscussionSupportTest, TheSupporterListMergesByUserAndPagesToTheEnd
 
     CircleSupporterListDialog dialog;
     dialog.postId = 650;
+    dialog.dialogs = dialogs;
     dialog.show();
     advance(0);
     CircleSupporterListContent *list = supporterList(650);
@@ -279,6 +280,7 @@ TEST_F(CircleDiscussionSupportTest, OnePageOfSupportersEndsTheList)
     world->setSupporters(660, {blank, fake::CircleWorld::supporter(2, 202, 6)});
     CircleSupporterListDialog dialog;
     dialog.postId = 660;
+    dialog.dialogs = dialogs;
     dialog.show();
     advance(0);
     CircleSupporterListContent *list = supporterList(660);

@@ -4,6 +4,7 @@
 
 #include "circle_discussion_fixture.h"
 
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/circle_page.h"
 #include "pages/circle/kit/circle_overlay_menu.h"
 #include "pages/circle/feed/circle_post_list_item.h"
@@ -41,7 +42,7 @@ protected:
 TEST_F(CircleDiscussionWiringTest, ARightClickOnACardOpensItsMenuAndItsReportReachesTheService)
 {
     addDiscussedPost(42, 0);
-    auto *page = new CirclePage;
+    auto *page = new CirclePage(std::make_shared<CircleCommunityDialogOpeners>());
     layer->setPage(page);
     ASSERT_TRUE(until([&] { return cardOf(page, 42) != nullptr; }));
     settle();

@@ -3,7 +3,7 @@
 
 #include "editor_fixture.h"
 
-#include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/post_editor/circle_post_editor_dialog.h"
 #include "pages/circle/kit/circle_panel_card.h"
 #include "pages/circle/post_editor/circle_post_editor_images.h"
@@ -431,7 +431,7 @@ TEST_F(PostEditorScreen, ThePostButtonPublishesAPostWithImagesAndAPollIntoTheFee
 {
     posts->reviewScript = {QStringLiteral("2")};
     std::optional<CirclePostEditorSubmitResult> result;
-    CircleCommunityDialogs().openPostEditor([&](const CirclePostEditorSubmitResult &r) { result = r; });
+    std::make_shared<CircleCommunityDialogOpeners>()->openPostEditor([&](const CirclePostEditorSubmitResult &r) { result = r; });
     advance(300);
     CirclePostEditorContent *content = shown();
     ASSERT_TRUE(content);

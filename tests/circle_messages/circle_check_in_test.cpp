@@ -49,8 +49,7 @@ protected:
 
 TEST_F(CircleCheckInTest, OneDialogAtATimeAndAGuestGetsTheLogin)
 {
-    CircleCheckInDialog first;
-    first.dialogs = dialogs;
+    CircleCheckInDialog first(dialogs);
     first.show();
     first.show();
     advance(300);

@@ -7,6 +7,7 @@
 #include "data/account/account.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/circle_page.h"
 #include "pages/circle/messages/circle_messages_request.h"
 #include "pages/main/user_panel/user_panel_actions.h"
@@ -23,7 +24,7 @@ protected:
     {
         CircleInboxFixture::SetUp();
         CircleMessagesRequest::install();
-        page = new CirclePage;
+        page = new CirclePage(std::make_shared<CircleCommunityDialogOpeners>());
         layer->setPage(page);
         advance(300);
         quiet();
@@ -61,7 +62,7 @@ TEST_F(CircleInboxWiringTest, ThePageTheUserPanelAndThePointsTaskOpenTheirDialog
     ASSERT_TRUE(until([] { return showing(CircleMessageDialog::kTag); })) << "the page answers the panel's request";
     closeAll();
 
-    CircleCheckInDialog::registerJumpTarget();
+    CircleCheckInDialog::registerJumpTarget(std::make_shared<CircleCommunityDialogOpeners>());
     auto jumping = start([]() -> QCoro::Task<bool> {
         co_await AppJumpUtil::jumpTask({QStringLiteral("circle_check_in"), {}, {}, {}});
         co_return true;

@@ -193,7 +193,7 @@ TEST_F(CircleMessageDialogTest, OneDialogAtATimeAndATopicClosesItFirst)
     inbox->addMessage(7, CircleInboxWorld::message(1, 1, QStringLiteral("post_like"), false));
     auto *c = openMessages();
     ASSERT_TRUE(c);
-    CircleMessageDialog(0, [] {}, [](const CircleTopicEntity &) {}).show();
+    CircleMessageDialog(dialogs, 0, [] {}, [](const CircleTopicEntity &) {}).show();
     advance(300);
     EXPECT_EQ(messages(), c) << "a second show does nothing while one is open";
     c->_tapMessage(*find(c, 1));

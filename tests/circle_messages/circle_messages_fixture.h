@@ -10,7 +10,7 @@
 #include "fake_service/fake_reminders.h"
 
 #include "data/reminder/personal_reminder_controller.h"
-#include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 #include "pages/circle/messages/circle_check_in_dialog.h"
 #include "pages/circle/messages/circle_message_dialog.h"
@@ -25,7 +25,7 @@
 
 namespace circletest {
 
-class InboxRecordingDialogs : public CircleCommunityDialogs {
+class InboxRecordingDialogs : public CircleCommunityDialogOpeners {
 public:
     QStringList opened;
     std::function<void()> profileChanged;
@@ -69,7 +69,7 @@ protected:
     // Opens the messages dialog on `tab` and waits for its first page and the counts.
     CircleMessageContent *openMessages(int tab = 0)
     {
-        CircleMessageDialog dialog(tab, [this] { ++refreshes; }, [this](const CircleTopicEntity &t) {
+        CircleMessageDialog dialog(dialogs, tab, [this] { ++refreshes; }, [this](const CircleTopicEntity &t) {
             handedTopics << t.id.value_or(0);
         });
         dialog.openPost = [this](const CirclePostDetailOptions &options) { openedPosts << options; };
@@ -96,8 +96,7 @@ protected:
 
     CircleCheckInContent *openCheckIn(std::optional<CircleCheckInStatusEntity> status = std::nullopt)
     {
-        CircleCheckInDialog dialog(status, [this] { ++refreshes; });
-        dialog.dialogs = dialogs;
+        CircleCheckInDialog dialog(dialogs, status, [this] { ++refreshes; });
         dialog.show();
         advance(300);
         auto *content = checkIn();

@@ -8,7 +8,7 @@
 
 #include "fake_service/fake_circle_profiles.h"
 
-#include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/profile/circle_user_profile_logic.h"
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/hud_util.h"
@@ -20,7 +20,7 @@
 
 namespace circletest {
 
-class ProfileRecordingDialogs : public CircleCommunityDialogs {
+class ProfileRecordingDialogs : public CircleCommunityDialogOpeners {
 public:
     QStringList opened;
     PostChanged detailChanged;

@@ -8,6 +8,7 @@
 
 #include "fake_service/fake_circle_social.h"
 
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/profile/circle_user_profile_logic.h"
 #include "pages/circle/profile/circle_user_list_dialog.h"
 #include "pages/circle/profile/circle_user_profile_dialog.h"
@@ -31,7 +32,7 @@ public:
         opened << QStringLiteral("profile:%1").arg(userId);
         profileChanged = onChanged;
         profileTopic = onTopic;
-        if (passThrough) CircleCommunityDialogs::openUserProfile(userId, std::move(onChanged), std::move(onTopic));
+        if (passThrough) CircleCommunityDialogOpeners::openUserProfile(userId, std::move(onChanged), std::move(onTopic));
     }
     void openUserList(const QString &title, const API &endpoint, const QString &emptyText, bool blockList,
                       std::function<void()> onChanged, TopicCallback onTopic) override
@@ -40,7 +41,7 @@ public:
         listChanged = onChanged;
         listTopic = onTopic;
         if (passThrough)
-            CircleCommunityDialogs::openUserList(title, endpoint, emptyText, blockList, std::move(onChanged),
+            CircleCommunityDialogOpeners::openUserList(title, endpoint, emptyText, blockList, std::move(onChanged),
                                                  std::move(onTopic));
     }
     void openBadgeList(qint64 userId) override { opened << QStringLiteral("badges:%1").arg(userId); }
@@ -77,13 +78,12 @@ protected:
 
     CircleUserProfileContent *openProfile(qint64 userId, bool withTopics = false)
     {
-        CircleUserProfileDialog dialog(userId, [this] { ++changedCalls; });
+        CircleUserProfileDialog dialog(screens, userId, [this] { ++changedCalls; });
         if (withTopics)
             dialog.onTopicSelected = [this, userId](const CircleTopicEntity &t) {
                 handedTopics << t.id.value_or(0);
                 profileOpenAtHandOff = DialogLayer::find(CircleUserProfileDialog::tagFor(userId)).isOpen();
             };
-        dialog.dialogs = screens;
         dialog.show();
         advance(300);
         auto *content = profileContent(userId);

@@ -83,7 +83,7 @@ TEST_F(CircleProfileScreensTest, Screens)
         profiles->holdProfile = true;
         profiles->profileDataNotObject = false;
         profiles->addUser(20, QString());
-        CircleUserProfileDialog(20).show();
+        CircleUserProfileDialog(screens, 20).show();
         advance(300);
         shoot(QStringLiteral("circle_profile_loading") + theme);
         profiles->holdProfile = false;
@@ -103,11 +103,11 @@ TEST_F(CircleProfileScreensTest, Screens)
             const char *name;
             CircleUserListDialog dialog;
         } lists[] = {
-            {"followers", CircleUserListDialog(QStringLiteral("粉丝"), API::getCircleUserFollowers(7), QStringLiteral("暂无粉丝"), false)},
-            {"following", CircleUserListDialog(QStringLiteral("关注"), API::getCircleUserFollowing(7), QStringLiteral("暂无关注"), false)},
-            {"friends", CircleUserListDialog(QStringLiteral("好友"), API::getCircleUserFriends(7), QStringLiteral("暂无好友"), false)},
-            {"likes", CircleUserListDialog(QStringLiteral("点赞用户"), API::getCirclePostLikes(1), QStringLiteral("暂无点赞"), false)},
-            {"blocks", CircleUserListDialog(QStringLiteral("黑名单"), API::getCircleBlockedUsers(), QStringLiteral("暂无拉黑用户"), true)},
+            {"followers", CircleUserListDialog(screens, QStringLiteral("粉丝"), API::getCircleUserFollowers(7), QStringLiteral("暂无粉丝"), false)},
+            {"following", CircleUserListDialog(screens, QStringLiteral("关注"), API::getCircleUserFollowing(7), QStringLiteral("暂无关注"), false)},
+            {"friends", CircleUserListDialog(screens, QStringLiteral("好友"), API::getCircleUserFriends(7), QStringLiteral("暂无好友"), false)},
+            {"likes", CircleUserListDialog(screens, QStringLiteral("点赞用户"), API::getCirclePostLikes(1), QStringLiteral("暂无点赞"), false)},
+            {"blocks", CircleUserListDialog(screens, QStringLiteral("黑名单"), API::getCircleBlockedUsers(), QStringLiteral("暂无拉黑用户"), true)},
         };
         for (const auto &entry : lists) {
             ASSERT_TRUE(openList(entry.dialog)) << entry.name;

@@ -4,6 +4,7 @@
 
 #include "circle_profile_screen_fixture.h"
 
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/circle_page.h"
 
 #include <QAbstractButton>
@@ -17,7 +18,7 @@ protected:
     {
         CircleProfileScreenFixture::SetUp();
         showWindow();
-        page = new CirclePage;
+        page = new CirclePage(std::make_shared<CircleCommunityDialogOpeners>());
         layer->setPage(page);
         advance(300);
         quiet();
@@ -47,7 +48,7 @@ TEST_F(CircleProfileWiringTest, TheProfileEntriesOpenTheOwnProfileAndTheBlockLis
     ASSERT_FALSE(blocked.isEmpty());
     blocked.first()->click();
     advance(300);
-    const CircleUserListDialog list(QStringLiteral("黑名单"), API::getCircleBlockedUsers(), QStringLiteral("暂无拉黑用户"), true);
+    const CircleUserListDialog list(nullptr, QStringLiteral("黑名单"), API::getCircleBlockedUsers(), QStringLiteral("暂无拉黑用户"), true);
     EXPECT_TRUE(DialogLayer::isShowing(list.tag()));
 }
 

@@ -21,7 +21,7 @@ protected:
     }
     CircleUserListDialog followersOf(qint64 id)
     {
-        return CircleUserListDialog(QStringLiteral("粉丝"), API::getCircleUserFollowers(id), QStringLiteral("暂无粉丝"), false,
+        return CircleUserListDialog(screens, QStringLiteral("粉丝"), API::getCircleUserFollowers(id), QStringLiteral("暂无粉丝"), false,
                                     [this] { ++listChanged; });
     }
     int listChanged = 0;
@@ -92,7 +92,7 @@ TEST_F(CircleUserListTest, UnblockingTheLastBlockedUserReloadsToTheEmptyText)
 {
     profiles->blocks[7] = {13};
     int changed = 0;
-    auto *list = openList(CircleUserListDialog(QStringLiteral("黑名单"), API::getCircleBlockedUsers(),
+    auto *list = openList(CircleUserListDialog(screens, QStringLiteral("黑名单"), API::getCircleBlockedUsers(),
                                                QStringLiteral("暂无拉黑用户"), true, [&] { ++changed; }));
     ASSERT_TRUE(list);
     CircleUserListRow *row = rowOf(list, 13);
@@ -112,7 +112,7 @@ TEST_F(CircleUserListTest, UnblockingTheLastBlockedUserReloadsToTheEmptyText)
 TEST_F(CircleUserListTest, ThePostLikesListHasNoChangedCallbackAndFollowingChangesTheRowOnly)
 {
     social->setPostLikers(1, {12, 13});
-    auto *list = openList(CircleUserListDialog(QStringLiteral("点赞用户"), API::getCirclePostLikes(1),
+    auto *list = openList(CircleUserListDialog(screens, QStringLiteral("点赞用户"), API::getCirclePostLikes(1),
                                                QStringLiteral("暂无点赞"), false));
     ASSERT_TRUE(list);
     ASSERT_TRUE(rowOf(list, 13));

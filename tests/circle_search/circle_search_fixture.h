@@ -10,7 +10,7 @@
 #include "fake_service/fake_circle_social.h"
 #include "fake_service/fake_circle_topics.h"
 
-#include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/search/circle_search_logic.h"
 #include "pages/circle/search/circle_search_dialog.h"
 #include "utils/theme_util.h"
@@ -25,7 +25,7 @@
 
 namespace circletest {
 
-class SearchRecordingDialogs : public CircleCommunityDialogs {
+class SearchRecordingDialogs : public CircleCommunityDialogOpeners {
 public:
     QStringList opened;
     PostChanged detailChanged;
@@ -86,9 +86,8 @@ protected:
     CircleSearchContent *open(const QString &keyword = {})
     {
         CircleSearchDialog dialog(
-            keyword, [this](const QString &k) { applied << k; },
+            dialogs, keyword, [this](const QString &k) { applied << k; },
             [this](const CircleTopicEntity &t) { handedTopics << t.id.value_or(0); }, [this] { ++refreshAll; });
-        dialog.dialogs = dialogs;
         dialog.show();
         advance(300);
         auto *content = current();

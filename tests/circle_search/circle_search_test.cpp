@@ -5,6 +5,7 @@
 #include "circle_search_fixture.h"
 
 #include "data/account/account.h"
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/circle_page.h"
 #include "pages/circle/feed/circle_feed_preferences.h"
 #include "pages/circle/kit/circle_send.h"
@@ -304,7 +305,7 @@ TEST_F(CircleSearchTest, AChosenTopicClosesTheSearchFirstAndThePageFieldOpensIt)
     advance(500);
     EXPECT_FALSE(current());
 
-    auto *page = new CirclePage;
+    auto *page = new CirclePage(std::make_shared<CircleCommunityDialogOpeners>());
     layer->setPage(page);
     advance(300);
     QLineEdit *field = nullptr;

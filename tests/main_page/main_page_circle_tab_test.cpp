@@ -3,6 +3,7 @@
 
 #include "main_page_fixture.h"
 
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/circle_page.h"
 #include "pages/circle/circle_page_logic.h"
 #include "pages/main/widgets/main_left_bar.h"
@@ -25,7 +26,7 @@ TEST_F(MainPageCircleTabTest, TheCommunityEntryShowsTheCommunityFeed)
         list.push_back({{"id", id}, {"title", "帖子" + std::to_string(id)}, {"status", "2"}, {"viewCount", 3}});
     service->route("POST", "/app/circle/post/list",
                    fake::Reply::envelope(200, QStringLiteral("ok"), J{{"currentPage", 1}, {"totalPage", 1}, {"list", list}}));
-    MainPage::setTabFactory(MainPageLogic::kCircleTab, [] { return new CirclePage; });
+    MainPage::setTabFactory(MainPageLogic::kCircleTab, [] { return new CirclePage(std::make_shared<CircleCommunityDialogOpeners>()); });
     openPage();
     auto *circle = dynamic_cast<CirclePage *>(page->tabPage(MainPageLogic::kCircleTab));
     ASSERT_NE(circle, nullptr) << "the community page";

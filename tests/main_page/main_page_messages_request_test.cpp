@@ -4,6 +4,7 @@
 
 #include "main_page_fixture.h"
 
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/circle/circle_page.h"
 #include "pages/circle/messages/circle_messages_request.h"
 #include "pages/circle/messages/circle_message_dialog.h"
@@ -27,7 +28,7 @@ TEST_F(MainPageMessagesRequestTest, MyMessagesOpensTheCommunityTabAndItsMessages
     int built = 0;
     MainPage::setTabFactory(MainPageLogic::kCircleTab, [&built] {
         ++built;
-        return new CirclePage;
+        return new CirclePage(std::make_shared<CircleCommunityDialogOpeners>());
     });
     CircleMessagesRequest::install();
     openPage();

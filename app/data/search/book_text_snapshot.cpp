@@ -4,6 +4,7 @@
 #include "core/sqlite/sqlite_connection.h"
 #include "core/worker_task.h"
 #include "data/local/mapper/tb_book.h"
+#include "data/local/mapper/tb_chapter.h"
 #include "data/local/tb_base.h"
 #include "entity/book/book_entity.h"
 #include "entity/book/volume_entity.h"

@@ -42,8 +42,8 @@ public:
     static constexpr const char *kLoadErrorTitle = "帖子加载失败";
     static constexpr const char *kRetryLabel = "重新加载";
 
-    // `dialogs` none: the application's.
-    explicit CirclePage(std::shared_ptr<CircleCommunityDialogs> dialogs = {}, QWidget *parent = nullptr);
+    // `dialogs` opens the community's other screens; the page hands it on to them.
+    explicit CirclePage(std::shared_ptr<CircleCommunityDialogs> dialogs, QWidget *parent = nullptr);
     ~CirclePage() override;
 
     CirclePageLogic &logic() const { return *m_logic; }

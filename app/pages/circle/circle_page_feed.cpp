@@ -4,6 +4,7 @@
 #include "pages/circle/circle_page.h"
 
 #include "pages/circle/circle_page_logic.h"
+#include "pages/circle/kit/circle_hover_button.h"
 #include "pages/circle/promotion/circle_promotion_controller.h"
 #include "pages/circle/feed/circle_post_card_model.h"
 #include "pages/circle/kit/circle_style.h"
@@ -57,11 +58,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(LearningStyle::hoverColor());
-            p.drawRoundedRect(QRectF(rect()), 8, 8);
-        }
+        if (underMouse()) circlePaintWash(p, *this, LearningStyle::hoverColor(), 8);
         const QFont chipFont = ThemeUtil::uiFont(11, QFont::DemiBold);
         const QRectF chip(8, (height() - 20) / 2.0, TextBlock::advance(chipFont, m_chip) + 14, 20);
         QColor fill = m_color;

@@ -1,6 +1,7 @@
 #include "pages/circle/circle_page_logic.h"
 
 #include "data/account/account.h"
+#include "data/http/account_request.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "data/reminder/personal_reminder_controller.h"
@@ -9,6 +10,7 @@
 #include "event/event_bus.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/feed/circle_feed_preferences.h"
+#include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/messages/circle_messages_request.h"
 #include "pages/circle/promotion/circle_promotion_controller.h"
 #include "pages/circle/kit/circle_overlay_menu.h"
@@ -30,19 +32,6 @@ constexpr int kCirclePageTabIndex = 3;
 void circlePageToast(const QString &message)
 {
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("CirclePage.toast"));
-}
-
-// A request of the page; none when the account session ended on the way.
-QCoro::Task<std::optional<ResponseEntity>> circlePageSend(API api)
-{
-    try {
-        HttpRequest request{WriterSession::capture()};
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-        ResponseEntity reply = co_await std::move(sending);
-        co_return reply;
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return std::nullopt;
-    }
 }
 
 } // namespace
@@ -71,7 +60,7 @@ std::shared_ptr<CirclePageLogic> CirclePageLogic::create(QWidget *host, std::sha
 {
     std::shared_ptr<CirclePageLogic> logic(new CirclePageLogic());
     logic->m_host = host;
-    logic->m_dialogs = dialogs ? std::move(dialogs) : std::make_shared<CircleCommunityDialogs>();
+    logic->m_dialogs = std::move(dialogs);
     logic->m_sortType = CircleFeedPreferences::sortType();
     logic->m_simpleMode = CircleFeedPreferences::simpleMode();
     logic->m_promotion = CirclePromotionController::create();
@@ -95,8 +84,7 @@ void CirclePageLogic::changed()
 
 AccountRequestGuard::Check CirclePageLogic::accountRequest(const QString &key)
 {
-    if (!m_binding) return [] { return false; };
-    return key.isEmpty() ? m_binding->accountRequest() : m_binding->accountRequest(key);
+    return circleAccountRequest(m_binding, key);
 }
 
 bool CirclePageLogic::isLoggedIn() const
@@ -109,17 +97,8 @@ void CirclePageLogic::start()
     if (m_started || m_disposed || !m_host) return;
     m_started = true;
     const std::weak_ptr<CirclePageLogic> weak = weak_from_this();
-    AccountRefreshBinding::Host host;
-    host.onAccountInvalidated = [weak] {
-        if (auto self = weak.lock()) self->onAccountInvalidated();
-    };
-    host.onAccountRefresh = [weak] {
-        if (auto self = weak.lock()) self->onAccountRefresh();
-    };
-    host.onRebuild = [weak] {
-        if (auto self = weak.lock()) self->changed();
-    };
-    m_binding = new AccountRefreshBinding(m_host, std::move(host));
+    m_binding = circleAccountBinding(m_host, weak, &CirclePageLogic::onAccountInvalidated, &CirclePageLogic::onAccountRefresh,
+                                     &CirclePageLogic::changed);
 
     m_reminders = QObject::connect(&PersonalReminderController::instance(), &PersonalReminderController::changed, m_host,
                                    [weak] {
@@ -335,7 +314,7 @@ QCoro::Task<> CirclePageLogic::runPinned(QString key, AccountRequestGuard::Check
     auto self = shared_from_this();
     const bool announcements = key == QLatin1String("announcements");
     QCoro::Task<std::optional<ResponseEntity>> sending =
-        circlePageSend(announcements ? API::getCircleAnnouncementList() : API::getCircleTopList());
+        accountRequestInSession(announcements ? API::getCircleAnnouncementList() : API::getCircleTopList());
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || reply->status != 200 || !self->isMounted() || !check()) co_return;
     (announcements ? m_announcements : m_topPosts) = parsePostList(reply->data, key);
@@ -353,7 +332,7 @@ void CirclePageLogic::loadTopicRank()
 QCoro::Task<> CirclePageLogic::runTopicRank(AccountRequestGuard::Check check)
 {
     auto self = shared_from_this();
-    QCoro::Task<std::optional<ResponseEntity>> sending = circlePageSend(API::getCircleTopicRank());
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(API::getCircleTopicRank());
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check() || !self->isMounted()) co_return;
     // Only a list is an answer; a failure keeps the topics shown and says so where none are.
@@ -387,7 +366,7 @@ void CirclePageLogic::loadCheckInStatus()
 QCoro::Task<> CirclePageLogic::runCheckInStatus(AccountRequestGuard::Check check)
 {
     auto self = shared_from_this();
-    QCoro::Task<std::optional<ResponseEntity>> sending = circlePageSend(API::getCircleCheckInStatus());
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(API::getCircleCheckInStatus());
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !self->isMounted() || !check() || reply->status != 200 || !reply->data.is_object()) co_return;
     try {
@@ -447,7 +426,7 @@ void CirclePageLogic::loadActiveTopicDetail()
 QCoro::Task<> CirclePageLogic::runTopicDetail(AccountRequestGuard::Check check, qint64 topicId, int request)
 {
     auto self = shared_from_this();
-    QCoro::Task<std::optional<ResponseEntity>> sending = circlePageSend(API::getCircleTopicDetail(topicId));
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(API::getCircleTopicDetail(topicId));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check() || !self->isMounted() || m_topicDetailRequest != request) co_return;
     if (!m_activeTopic || m_activeTopic->id != topicId) co_return;
@@ -783,7 +762,7 @@ QCoro::Task<> CirclePageLogic::runLike(AccountRequestGuard::Check check, PostPtr
 {
     auto self = shared_from_this();
     const qint64 id = *post->id;
-    QCoro::Task<std::optional<ResponseEntity>> sending = circlePageSend(API::toggleCirclePostLike(id));
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(API::toggleCirclePostLike(id));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check() || !self->isMounted()) co_return; // an account change clears the set
     const auto spread = [&] {
@@ -802,7 +781,7 @@ QCoro::Task<> CirclePageLogic::runLike(AccountRequestGuard::Check check, PostPtr
         // Whether the post is liked now is not known: it is read again before another
         // like of it can go out.
         circlePageToast(QString::fromUtf8(malformed ? kMalformedReply : kLikeUnknown));
-        QCoro::Task<std::optional<ResponseEntity>> reading = circlePageSend(API::getCirclePostDetail(id));
+        QCoro::Task<std::optional<ResponseEntity>> reading = accountRequestInSession(API::getCirclePostDetail(id));
         const std::optional<ResponseEntity> detail = co_await std::move(reading);
         if (!detail || !check() || !self->isMounted()) co_return;
         if (detail->status == 200 && detail->data.is_object()) {

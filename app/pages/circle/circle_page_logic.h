@@ -60,8 +60,8 @@ public:
     static const QList<SortType> &sortTypes();
 
     // `host` is the page widget: the account binding belongs to it, and the state counts
-    // as mounted while it lives. `dialogs` none: the application's.
-    static std::shared_ptr<CirclePageLogic> create(QWidget *host, std::shared_ptr<CircleCommunityDialogs> dialogs = {});
+    // as mounted while it lives. `dialogs` opens the community's other screens.
+    static std::shared_ptr<CirclePageLogic> create(QWidget *host, std::shared_ptr<CircleCommunityDialogs> dialogs);
     ~CirclePageLogic();
 
     // Subscribes and refreshes everything (the page's start).

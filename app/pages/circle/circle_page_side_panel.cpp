@@ -5,6 +5,7 @@
 
 #include "data/account/account.h"
 #include "pages/circle/circle_page_logic.h"
+#include "pages/circle/kit/circle_hover_button.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
 #include "pages/circle/kit/circle_load_more_button.h"
@@ -51,11 +52,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (highlighted()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(LearningStyle::hoverColor());
-            p.drawRoundedRect(QRectF(rect()), 8, 8);
-        }
+        if (highlighted()) circlePaintWash(p, *this, LearningStyle::hoverColor(), 8);
         const QFont rankFont = ThemeUtil::uiFont(14, QFont::Bold);
         p.setFont(rankFont);
         p.setPen(m_rank <= 3 ? QColor::fromRgba(0xFFFF9100) : CircleStyle::mutedTextColor());

@@ -1,7 +1,7 @@
 #include "pages/invite/invite_dialog.h"
 
 #include "core/async.h"
-#include "pages/circle/profile/circle_user_profile_dialog.h"
+#include "pages/circle/circle_community_dialog_openers.h"
 #include "pages/invite/invite_poster_dialog.h"
 #include "pages/invite/invite_rules.h"
 #include "pages/points/points_parts.h"
@@ -377,7 +377,7 @@ QWidget *InviteDialogContent::buildInviteesTab()
     for (const InviteUserEntity &user : users) {
         auto *row = new UserCenterTapWidget([user] {
             // An invitee with a community account opens that user's profile.
-            if (user.hasProfile()) CircleUserProfileDialog(*user.userId).show();
+            if (user.hasProfile()) std::make_shared<CircleCommunityDialogOpeners>()->openUserProfile(*user.userId, {}, {});
         });
         row->setObjectName(QStringLiteral("inviteUserRow"));
         row->setFixedHeight(54);

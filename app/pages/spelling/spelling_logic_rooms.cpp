@@ -4,6 +4,7 @@
 #include "pages/spelling/spelling_logic.h"
 
 #include "data/account/account.h"
+#include "data/http/account_request.h"
 #include "data/http/api.h"
 #include "data/http/http.h"
 #include "data/local/writer_database_exceptions.h"
@@ -24,9 +25,7 @@ QString spellingJsonTypeName(const core::Json &value)
 
 QCoro::Task<ResponseEntity> SpellingLogic::accountRequest(API api, core::Json data)
 {
-    HttpRequest request{WriterSession::capture()};
-    request.data = std::move(data);
-    QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
+    QCoro::Task<ResponseEntity> sending = ::accountRequest(std::move(api), {.data = std::move(data)});
     ResponseEntity reply = co_await std::move(sending);
     co_return reply;
 }

@@ -24,7 +24,7 @@ QFont commentActionFont()
 
 } // namespace
 
-CircleCommentAction::CircleCommentAction(Params params, QWidget *parent) : QAbstractButton(parent)
+CircleCommentAction::CircleCommentAction(Params params, QWidget *parent) : CircleHoverButton(parent)
 {
     // A click leaves the keyboard focus where it was (the field keeps its caret).
     setFocusPolicy(Qt::TabFocus);
@@ -70,7 +70,7 @@ void CircleCommentAction::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_params.active || (isEnabled() && m_hover)) {
+    if (m_params.active || (isEnabled() && hovered())) {
         p.setPen(Qt::NoPen);
         p.setBrush(ThemeUtil::pageBgColor());
         p.drawRoundedRect(QRectF(rect()), 6, 6);
@@ -109,14 +109,3 @@ void CircleCommentAction::paintEvent(QPaintEvent *)
     }
 }
 
-void CircleCommentAction::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleCommentAction::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
-}

@@ -6,11 +6,13 @@
 // by its label, selected while active. An expander also draws a small chevron after its
 // label, pointing to where the list goes (down: more comes, up: it folds).
 
+#include "pages/circle/kit/circle_hover_button.h"
+
 #include <QAbstractButton>
 
 #include <functional>
 
-class CircleCommentAction : public QAbstractButton {
+class CircleCommentAction : public CircleHoverButton {
     Q_OBJECT
 public:
     enum class Chevron { none, down, up };
@@ -32,12 +34,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     bool showsLabel() const { return m_params.icon.isEmpty() || m_params.showLabel; }
 
     Params m_params;
-    bool m_hover = false;
 };

@@ -127,7 +127,7 @@ void CircleCommentAttachmentTile::paintEvent(QPaintEvent *)
 // ---- add button ------------------------------------------------------------------------
 
 CircleCommentAddImageButton::CircleCommentAddImageButton(bool wide, bool busy, QWidget *parent)
-    : QAbstractButton(parent), m_wide(wide), m_busy(busy)
+    : CircleHoverButton(parent), m_wide(wide), m_busy(busy)
 {
     setText(label());
     setAccessibleName(label());
@@ -154,12 +154,12 @@ void CircleCommentAddImageButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool hovered = isEnabled() && m_hover;
+    const bool lit = isEnabled() && hovered();
     QColor border = ThemeUtil::titleColor();
-    border.setAlphaF(hovered ? 0.30 : 0.18);
+    border.setAlphaF(lit ? 0.30 : 0.18);
     if (!isEnabled()) border = CircleStyle::borderColor();
     p.setPen(QPen(border, 1));
-    p.setBrush(hovered ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+    p.setBrush(lit ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
     const QColor iconColour = isEnabled() ? ThemeUtil::titleColor() : ThemeUtil::placeholderColor();
@@ -186,18 +186,6 @@ void CircleCommentAddImageButton::paintEvent(QPaintEvent *)
     p.setFont(labelFont);
     p.setPen(ThemeUtil::titleColor());
     p.drawText(QRectF(8, icon.bottom() + 6, width() - 16, 18), Qt::AlignCenter, label());
-}
-
-void CircleCommentAddImageButton::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleCommentAddImageButton::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
 }
 
 // ---- panel -----------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 
 #include "pages/circle/composer/circle_comment_composer.h"
 
+#include "pages/circle/kit/circle_hover_button.h"
+
 #include <QAbstractButton>
 #include <QWidget>
 
@@ -43,7 +45,7 @@ private:
 };
 
 // The add button, in its wide form (no image yet) or its tile form.
-class CircleCommentAddImageButton : public QAbstractButton {
+class CircleCommentAddImageButton : public CircleHoverButton {
     Q_OBJECT
 public:
     CircleCommentAddImageButton(bool wide, bool busy, QWidget *parent = nullptr);
@@ -53,13 +55,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     bool m_wide;
     bool m_busy;
-    bool m_hover = false;
 };
 
 class CircleCommentAttachmentsPanel : public QWidget {

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "data/account/account.h"
+#include "data/http/account_request.h"
 #include "data/http/http.h"
 #include "data/http/qny_resource.h"
 #include "data/local/writer_session.h"
@@ -23,22 +24,6 @@
 namespace {
 
 const QString kComposerWhere = QStringLiteral("CircleCommentComposer");
-
-// A request on behalf of the account signed in now; none when the account session
-// ended on the way (the reply belongs to nobody any more).
-QCoro::Task<std::optional<ResponseEntity>> composerRequest(API api, core::Json data, core::Json query = nullptr)
-{
-    try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = std::move(data);
-        request.queryParameters = std::move(query);
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-        ResponseEntity reply = co_await std::move(sending);
-        co_return reply;
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return std::nullopt;
-    }
-}
 
 QString replyMessage(const ResponseEntity &reply)
 {
@@ -155,7 +140,7 @@ QCoro::Task<> CircleCommentComposer::loadConfig()
     auto self = shared_from_this();
     m_loadingConfig = true;
     notify();
-    QCoro::Task<std::optional<ResponseEntity>> asking = composerRequest(API::getCircleCommentConfig(), nullptr);
+    QCoro::Task<std::optional<ResponseEntity>> asking = accountRequestInSession(API::getCircleCommentConfig());
     const std::optional<ResponseEntity> reply = co_await std::move(asking);
     if (m_disposed) co_return;
     if (reply && reply->isSuccess() && reply->data.is_object()) {
@@ -221,7 +206,7 @@ QCoro::Task<std::optional<ResponseEntity>> CircleCommentComposer::submit(qint64 
     const core::Json body = *m_pendingBody;
     m_sending = true;
     notify();
-    QCoro::Task<std::optional<ResponseEntity>> sending = composerRequest(API::createCircleComment(), body);
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(API::createCircleComment(), {.data = body});
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!current(started) || !reply) {
         // The account changed under the same draft: the reply belongs to nobody, but the
@@ -417,7 +402,7 @@ QCoro::Task<QString> CircleCommentComposer::ensureSession(qint64 postId)
     body["postId"] = postId;
     body["clientRequestId"] = jsontext::toStd(m_clientRequestId);
     QCoro::Task<std::optional<ResponseEntity>> asking =
-        composerRequest(API::createCircleCommentUploadSession(), std::move(body));
+        accountRequestInSession(API::createCircleCommentUploadSession(), {.data = std::move(body)});
     const std::optional<ResponseEntity> reply = co_await std::move(asking);
     if (!reply) throw ComposerUploadFailure{QStringLiteral("草稿已关闭")};
     const bool ok = reply->isSuccess() && reply->data.is_object() && reply->data.contains("id")
@@ -440,7 +425,7 @@ void CircleCommentComposer::abandon(const QString &sessionId, qint64 sessionAcco
     auto run = [](QString id) -> QCoro::Task<> {
         try {
             QCoro::Task<std::optional<ResponseEntity>> asking =
-                composerRequest(API::abandonCircleCommentUploadSession(id), nullptr);
+                accountRequestInSession(API::abandonCircleCommentUploadSession(id));
             co_await std::move(asking);
         } catch (...) {
         }

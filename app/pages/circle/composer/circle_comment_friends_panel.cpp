@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
+#include "pages/circle/kit/circle_author_page.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/comments/circle_comment_action.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
@@ -45,7 +46,7 @@ QString commentFriendNick(const CircleAuthorEntity &user)
 // ---- row -------------------------------------------------------------------------------
 
 CircleCommentFriendRow::CircleCommentFriendRow(const CircleAuthorEntity &user, QWidget *parent)
-    : QAbstractButton(parent), m_user(user)
+    : CircleHoverButton(parent), m_user(user)
 {
     setAccessibleName(QStringLiteral("提及") + commentFriendNick(user));
     setText(accessibleName());
@@ -77,24 +78,12 @@ CircleCommentFriendRow::CircleCommentFriendRow(const CircleAuthorEntity &user, Q
 
 void CircleCommentFriendRow::paintEvent(QPaintEvent *)
 {
-    if (!m_hover) return;
+    if (!hovered()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(ThemeUtil::pageBgColor());
     p.drawRoundedRect(QRectF(rect()), 6, 6);
-}
-
-void CircleCommentFriendRow::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleCommentFriendRow::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
 }
 
 // ---- panel -----------------------------------------------------------------------------
@@ -160,21 +149,7 @@ void CircleCommentFriendsPanel::_retry()
 
 void CircleCommentFriendsPanel::applyReply(const ResponseEntity &reply, bool refresh)
 {
-    bool taken = false;
-    if (reply.status == 200 && reply.data.is_object()) {
-        try {
-            const PageEntity page = circlePageFromJson(reply.data);
-            QList<CircleAuthorEntity> incoming;
-            for (const core::Json &item : page.list)
-                if (item.is_object()) incoming.append(CircleAuthorEntity::fromJson(item));
-            mergeCircleItems(m_friends, incoming, [](const CircleAuthorEntity &u) { return u.id; }, page.currentPage == 1);
-            m_page = int(page.currentPage);
-            m_totalPages = int(page.totalPage);
-            taken = true;
-        } catch (const std::exception &e) {
-            LogUtil::w(QStringLiteral("评论好友列表无法读取 error=%1").arg(QString::fromUtf8(e.what())));
-        }
-    }
+    const bool taken = circleMergeAuthorPage(reply, QStringLiteral("评论好友列表"), m_friends, m_page, m_totalPages);
     if (!taken) {
         m_error = reply.message.trimmed().isEmpty() ? QString::fromUtf8(CircleListLoader::kInvalidPageMessage)
                                                     : reply.message.trimmed();

@@ -9,6 +9,8 @@
 #include "entity/circle/circle_author_entity.h"
 #include "pages/circle/kit/circle_list_loader.h"
 
+#include "pages/circle/kit/circle_hover_button.h"
+
 #include <QAbstractButton>
 #include <QList>
 #include <QWidget>
@@ -20,7 +22,7 @@ class QScrollArea;
 class QVBoxLayout;
 struct ResponseEntity;
 
-class CircleCommentFriendRow : public QAbstractButton {
+class CircleCommentFriendRow : public CircleHoverButton {
     Q_OBJECT
 public:
     CircleCommentFriendRow(const CircleAuthorEntity &user, QWidget *parent = nullptr);
@@ -29,12 +31,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     CircleAuthorEntity m_user;
-    bool m_hover = false;
 };
 
 class CircleCommentFriendsPanel : public QWidget {

@@ -3,6 +3,9 @@
 #include "core/async.h"
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
+#include "pages/circle/kit/circle_author_page.h"
+#include "pages/circle/kit/circle_clear_scroll_list.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_author_avatar.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
@@ -62,7 +65,7 @@ DialogHandle CircleMentionFriendDialog::show() const
 
 CircleMentionFriendRow::CircleMentionFriendRow(const CircleAuthorEntity &user, bool added, std::function<void()> onTap,
                                                QWidget *parent)
-    : QWidget(parent)
+    : CircleHoverWidget(parent)
     , m_added(added)
     , m_nick(user.nick.value_or(QString()).isEmpty() ? QStringLiteral("用户") : *user.nick)
     , m_region(user.provinceCity.value_or(QString()).trimmed())
@@ -107,24 +110,12 @@ CircleMentionFriendRow::CircleMentionFriendRow(const CircleAuthorEntity &user, b
 
 void CircleMentionFriendRow::paintEvent(QPaintEvent *)
 {
-    if (!m_hover) return;
+    if (!hovered()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(LearningStyle::hoverColor());
     p.drawRoundedRect(QRectF(rect()), 8, 8);
-}
-
-void CircleMentionFriendRow::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleMentionFriendRow::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
 }
 
 void CircleMentionFriendRow::mouseReleaseEvent(QMouseEvent *event)
@@ -142,13 +133,7 @@ CircleMentionFriendDialogContent::CircleMentionFriendDialogContent(
     , m_onSelected(std::move(onSelected))
 {
     setFixedSize(CircleDialogKit::panelSize(480, 560, 0.78, 0.72));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(8);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(16, 10, 12, 12);
-    column->setSpacing(8);
+    QVBoxLayout *column = circlePanelColumn(this, 8, QMargins(16, 10, 12, 12), 8);
 
     auto *bar = new QHBoxLayout;
     bar->setSpacing(8);
@@ -192,21 +177,7 @@ void CircleMentionFriendDialogContent::_loadList(bool refresh)
 
 void CircleMentionFriendDialogContent::applyReply(const ResponseEntity *reply)
 {
-    bool taken = false;
-    if (reply->status == 200 && reply->data.is_object()) {
-        try {
-            const PageEntity page = circlePageFromJson(reply->data);
-            QList<CircleAuthorEntity> incoming;
-            for (const core::Json &item : page.list)
-                if (item.is_object()) incoming.append(CircleAuthorEntity::fromJson(item));
-            mergeCircleItems(m_friends, incoming, [](const CircleAuthorEntity &u) { return u.id; }, page.currentPage == 1);
-            m_page = int(page.currentPage);
-            m_totalPages = int(page.totalPage);
-            taken = true;
-        } catch (const std::exception &e) {
-            LogUtil::w(QStringLiteral("互关好友列表无法读取 error=%1").arg(QString::fromUtf8(e.what())));
-        }
-    }
+    const bool taken = circleMergeAuthorPage(*reply, QStringLiteral("互关好友列表"), m_friends, m_page, m_totalPages);
     if (!taken) friendPickerToast(reply->message.isEmpty() ? QString::fromUtf8(CircleListLoader::kInvalidPageMessage) : reply->message);
     m_loading = false;
     m_loadingMore = false;
@@ -281,18 +252,10 @@ void CircleMentionFriendDialogContent::rebuildBody()
         m_bodyLayout->addWidget(m_body);
         return;
     }
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette transparent = scroll->palette();
-    transparent.setColor(QPalette::Window, Qt::transparent);
-    scroll->setPalette(transparent);
-    auto *list = new QWidget;
-    list->setPalette(transparent);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 4, 0);
-    rows->setSpacing(2);
+    const CircleClearScrollList clear = circleClearScrollList(QMargins(0, 0, 4, 0), 2);
+    QScrollArea *scroll = clear.scroll;
+    QWidget *list = clear.list;
+    QVBoxLayout *rows = clear.rows;
     for (const CircleAuthorEntity &user : std::as_const(m_friends)) {
         const bool added = user.id && m_selectedUserIds.contains(*user.id);
         rows->addWidget(new CircleMentionFriendRow(user, added, [this, user] { tapFriend(user); }));

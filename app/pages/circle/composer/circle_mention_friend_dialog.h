@@ -5,6 +5,8 @@
 // `onSelected` (any number of times); the picker never closes itself after a pick — the
 // editor closes it by its tag when it accepts the mention.
 
+#include "pages/circle/kit/circle_hover_button.h"
+
 #include "entity/circle/circle_author_entity.h"
 #include "pages/circle/kit/circle_list_loader.h"
 
@@ -33,7 +35,7 @@ public:
 };
 
 // One friend: avatar, nickname (member style), region, and "已添加" or "@".
-class CircleMentionFriendRow : public QWidget {
+class CircleMentionFriendRow : public CircleHoverWidget {
 public:
     CircleMentionFriendRow(const CircleAuthorEntity &user, bool added, std::function<void()> onTap,
                            QWidget *parent = nullptr);
@@ -43,8 +45,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
@@ -52,7 +52,6 @@ private:
     QString m_nick;
     QString m_region;
     std::function<void()> m_onTap;
-    bool m_hover = false;
 };
 
 class CircleMentionFriendDialogContent : public QWidget {

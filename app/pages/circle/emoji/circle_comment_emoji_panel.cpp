@@ -2,6 +2,7 @@
 
 #include "pages/circle/comments/circle_comment_action.h"
 #include "pages/circle/emoji/circle_comment_emoji_image.h"
+#include "pages/circle/kit/circle_hover_button.h"
 #include "utils/theme_util.h"
 #include "widget/plain_text_label.h"
 #include "widget/text_block.h"
@@ -20,9 +21,9 @@ namespace {
 constexpr double kEmojiPanelMaxHeight = 220;
 
 // One emoji of the grid: the picture, under it the label for a sticker.
-class CircleEmojiCell : public QAbstractButton {
+class CircleEmojiCell : public CircleHoverButton {
 public:
-    CircleEmojiCell(const CircleCommentEmoji &emoji, QWidget *parent) : QAbstractButton(parent), m_emoji(emoji)
+    CircleEmojiCell(const CircleCommentEmoji &emoji, QWidget *parent) : CircleHoverButton(parent), m_emoji(emoji)
     {
         setAccessibleName(emoji.label());
         setText(emoji.label());
@@ -36,11 +37,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (m_hover) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(ThemeUtil::pageBgColor());
-            p.drawRoundedRect(QRectF(rect()), 6, 6);
-        }
+        if (hovered()) circlePaintWash(p, *this, ThemeUtil::pageBgColor(), 6);
         const double side = std::min(m_side, double(std::min(width(), height())));
         if (!m_emoji.isSticker()) {
             CircleCommentEmojiImage::paint(p, QRectF((width() - side) / 2, (height() - side) / 2, side, side), m_emoji,
@@ -52,21 +49,10 @@ protected:
         const TextBlock label(m_emoji.label(), width() - 8, {font, 1.3, 2, true, Qt::AlignHCenter});
         label.paint(p, QRectF(4, 4 + side + 4, width() - 8, label.height()), ThemeUtil::titleColor());
     }
-    void enterEvent(QEnterEvent *) override
-    {
-        m_hover = true;
-        update();
-    }
-    void leaveEvent(QEvent *) override
-    {
-        m_hover = false;
-        update();
-    }
 
 private:
     CircleCommentEmoji m_emoji;
     double m_side = 30;
-    bool m_hover = false;
 };
 
 } // namespace

@@ -1,36 +1,17 @@
 #include "pages/circle/feed/circle_feed_filter_menu.h"
 
+#include "core/async.h"
 #include "pages/circle/circle_page_logic.h"
+#include "pages/circle/feed/circle_feed_preferences.h"
 #include "pages/circle/kit/circle_overlay_menu.h"
-#include "utils/theme_util.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
 
 namespace {
 
 std::function<QWidget *()> filterMenuRow(const QString &label, bool current)
 {
-    return [label, current]() -> QWidget * {
-        auto *box = new QWidget;
-        auto *layout = new QHBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *text = new QLabel(label, box);
-        text->setTextFormat(Qt::PlainText);
-        text->setFont(ThemeUtil::uiFont(13, current ? QFont::DemiBold : QFont::Medium));
-        QPalette p = text->palette();
-        p.setColor(QPalette::WindowText, current ? QColor::fromRgba(0xFF0099FF) : ThemeUtil::titleColor());
-        text->setPalette(p);
-        layout->addWidget(text);
-        layout->addStretch(1);
-        if (current) {
-            auto *tick = new QLabel(QStringLiteral("✓"), box);
-            tick->setPalette(p);
-            layout->addWidget(tick);
-        }
-        return box;
-    };
+    return [label, current] { return circleMenuTextRow(label, current); };
 }
 
 } // namespace
@@ -49,4 +30,27 @@ QCoro::Task<std::optional<QString>> CircleFeedFilterMenu::show(QWidget *anchor, 
     QCoro::Task<std::optional<QString>> showing = CircleOverlayUtil::showMenu<QString>(std::move(entries), guard.data(), kWidth);
     const std::optional<QString> chosen = co_await std::move(showing);
     co_return chosen;
+}
+
+void CircleFeedFilterMenu::apply(const QString &value, const QString &sortType, bool simpleMode, const QString &name)
+{
+    if (value.startsWith(QLatin1String("sort:"))) {
+        const QString sort = value.mid(5);
+        if (sort != sortType) core::spawnDetached(CircleFeedPreferences::saveSortType(sort), name + QStringLiteral(".sort"));
+    } else if (value == QLatin1String("mode:image") && simpleMode) {
+        core::spawnDetached(CircleFeedPreferences::saveSimpleMode(false), name + QStringLiteral(".mode"));
+    } else if (value == QLatin1String("mode:simple") && !simpleMode) {
+        core::spawnDetached(CircleFeedPreferences::saveSimpleMode(true), name + QStringLiteral(".mode"));
+    }
+}
+
+bool CircleFeedFilterMenu::takePreferences(QString &sortType, bool &simpleMode, bool *sortChanged)
+{
+    const QString sort = CircleFeedPreferences::sortType();
+    const bool simple = CircleFeedPreferences::simpleMode();
+    if (sortChanged) *sortChanged = sort != sortType;
+    if (sort == sortType && simple == simpleMode) return false;
+    sortType = sort;
+    simpleMode = simple;
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "pages/circle/feed/circle_post_list_item.h"
 
 #include "pages/circle/feed/circle_post_card_model.h"
+#include "pages/circle/kit/circle_hover_button.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_author_avatar.h"
 #include "pages/circle/kit/circle_author_badge_icon.h"
@@ -127,11 +128,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(LearningStyle::hoverColor());
-            p.drawRoundedRect(QRectF(rect()), 6, 6);
-        }
+        if (underMouse()) circlePaintWash(p, *this, LearningStyle::hoverColor(), 6);
         SvgAssetWidget::paint(p, QRectF(rect()), QStringLiteral("assets/svgs/more.svg"), 16, CircleStyle::actionColor());
     }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
@@ -371,7 +368,7 @@ void CirclePostCardLayout::layoutAuthorRow(CirclePostCardGeometry &g, const Circ
 // ---- the card ----------------------------------------------------------------------
 
 CirclePostListItem::CirclePostListItem(CirclePostListItemOptions options, QWidget *parent)
-    : QWidget(parent)
+    : CircleHoverWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
@@ -485,18 +482,6 @@ void CirclePostListItem::resizeEvent(QResizeEvent *)
     relayout();
 }
 
-void CirclePostListItem::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CirclePostListItem::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
-}
-
 void CirclePostListItem::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = event->button() == Qt::LeftButton;
@@ -557,7 +542,7 @@ void CirclePostListItem::paintEvent(QPaintEvent *)
     for (const CircleShadow &shadow : CircleStyle::panelShadow())
         UiStyle::paintShadow(p, card, 8, shadow.color, shadow.blurRadius, 0, shadow.offset);
     p.setPen(QPen(CircleStyle::borderColor(), 1));
-    p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
+    p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
     p.drawRoundedRect(card, 8, 8);
     if (m_geometry.special) paintSpecial(p);
     else paintOrdinary(p);

@@ -9,6 +9,8 @@
 // CirclePostCardLayout computes every box of a card from the post and a width, without
 // widgets, so that a list knows row heights before it makes a card.
 
+#include "pages/circle/kit/circle_hover_button.h"
+
 #include "entity/circle/circle_post_entity.h"
 #include "widget/text_block.h"
 
@@ -109,7 +111,7 @@ private:
     static void layoutMetaRow(CirclePostCardGeometry &g, const CirclePostEntity &post, int x, int y, int column);
 };
 
-class CirclePostListItem : public QWidget {
+class CirclePostListItem : public CircleHoverWidget {
 public:
     explicit CirclePostListItem(CirclePostListItemOptions options = {}, QWidget *parent = nullptr);
     ~CirclePostListItem() override;
@@ -124,7 +126,6 @@ public:
     QWidget *moreButton() const { return m_more; }
     CircleAuthorAvatar *authorAvatar() const { return m_avatar; }
     CachedImage *coverImage() const { return m_cover; }
-    bool hovered() const { return m_hover; }
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -136,8 +137,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     void rebuildChildren();
@@ -155,6 +154,5 @@ private:
     CachedImage *m_cover = nullptr;
     QWidget *m_coverOverlay = nullptr;
     QWidget *m_more = nullptr;
-    bool m_hover = false;
     bool m_pressed = false;
 };

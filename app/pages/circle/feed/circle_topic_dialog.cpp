@@ -2,6 +2,8 @@
 
 #include "core/async.h"
 #include "entity/http/response_entity.h"
+#include "pages/circle/kit/circle_clear_scroll_list.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
@@ -71,7 +73,7 @@ DialogHandle CircleTopicDialog::show() const
 
 CircleTopicRankRow::CircleTopicRankRow(int index, const CircleTopicEntity &topic, bool searching, std::function<void()> onTap,
                                        QWidget *parent)
-    : QWidget(parent)
+    : CircleHoverWidget(parent)
     , m_index(index)
     , m_searching(searching)
     , m_position(searching ? QStringLiteral("#") : QString::number(index + 1))
@@ -103,7 +105,7 @@ void CircleTopicRankRow::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(CircleStyle::borderColor(), 1));
-    p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+    p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
     // Position cell.
@@ -155,18 +157,6 @@ void CircleTopicRankRow::paintEvent(QPaintEvent *)
     description.paint(p, QRectF(left, top + name.height() + 3, room, description.height()), CircleStyle::secondaryTextColor());
 }
 
-void CircleTopicRankRow::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleTopicRankRow::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
-}
-
 void CircleTopicRankRow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap) m_onTap();
@@ -182,13 +172,7 @@ CircleTopicDialogContent::CircleTopicDialogContent(QList<CircleTopicEntity> init
     , m_topics(std::move(initialTopics))
 {
     setFixedSize(CircleDialogKit::panelSize(640, 680, 0.82, 0.82));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(8);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = circlePanelColumn(this, 8, QMargins(0, 0, 0, 0), 0);
 
     // Title bar, 54 high.
     auto *titleBar = new QWidget;
@@ -379,18 +363,10 @@ void CircleTopicDialogContent::rebuild()
         m_bodyLayout->addWidget(m_body);
         return;
     }
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette transparent = scroll->palette();
-    transparent.setColor(QPalette::Window, Qt::transparent);
-    scroll->setPalette(transparent);
-    auto *list = new QWidget;
-    list->setPalette(transparent);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(18, 14, 18, 14);
-    rows->setSpacing(8);
+    const CircleClearScrollList clear = circleClearScrollList(QMargins(18, 14, 18, 14), 8);
+    QScrollArea *scroll = clear.scroll;
+    QWidget *list = clear.list;
+    QVBoxLayout *rows = clear.rows;
     const bool searching = !m_keyword.isEmpty();
     for (qsizetype i = 0; i < m_topics.size(); ++i) {
         const CircleTopicEntity topic = m_topics.at(i);

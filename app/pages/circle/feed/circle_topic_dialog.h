@@ -4,6 +4,8 @@
 // keyword, and a chosen topic handed to the page (which filters its feed by it) before
 // the dialog closes.
 
+#include "pages/circle/kit/circle_hover_button.h"
+
 #include "entity/circle/circle_post_entity.h"
 
 #include <QList>
@@ -32,7 +34,7 @@ public:
 };
 
 // One ranked or found topic.
-class CircleTopicRankRow : public QWidget {
+class CircleTopicRankRow : public CircleHoverWidget {
 public:
     CircleTopicRankRow(int index, const CircleTopicEntity &topic, bool searching, std::function<void()> onTap,
                        QWidget *parent = nullptr);
@@ -44,8 +46,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
@@ -57,7 +57,6 @@ private:
     QString m_tag;
     QString m_heat;
     std::function<void()> m_onTap;
-    bool m_hover = false;
 };
 
 class CircleTopicDialogContent : public QWidget {

@@ -7,12 +7,16 @@
 #include "event/event_bus.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/messages/circle_check_in_util.h"
+#include "pages/circle/kit/circle_account_binding.h"
+#include "pages/circle/kit/circle_hover.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
 #include "pages/circle/kit/circle_author_avatar.h"
 #include "pages/circle/kit/circle_author_badge_icon.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
+#include "pages/circle/kit/circle_labels.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_panel_card.h"
 #include "pages/circle/kit/circle_svg_icon.h"
 #include "pages/learning/learning_style.h"
@@ -21,10 +25,7 @@
 #include "widget/account/account_refresh_binding.h"
 #include "widget/app_jump_util.h"
 #include "widget/dialog_layer/dialog_layer.h"
-#include "widget/empty_data_placeholder.h"
 #include "widget/hud_util.h"
-#include "widget/plain_text_label.h"
-#include "widget/separator_line.h"
 #include "widget/user/user_nickname.h"
 
 #include <QHBoxLayout>
@@ -44,20 +45,6 @@ void checkInDialogToast(const QString &message)
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("CircleCheckInDialog.toast"));
 }
 
-QFont checkInFont(double pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = ThemeUtil::uiFont(int(pixelSize), weight);
-    font.setPixelSize(qRound(pixelSize));
-    return font;
-}
-
-QLabel *checkInText(const QString &text, double size, const QColor &colour, QFont::Weight weight = QFont::Normal)
-{
-    auto *label = PlainTextLabel::create(text, checkInFont(size, weight), colour);
-    label->setStyleSheet(QStringLiteral("background: transparent;"));
-    return label;
-}
-
 QColor rankColour(qint64 rank)
 {
     if (rank == 1) return CircleDialogKit::red();
@@ -66,20 +53,15 @@ QColor rankColour(qint64 rank)
     return CircleStyle::actionColor();
 }
 
-// The wide filled button of the status panel and the confirmation's buttons.
-class CheckInButton : public QAbstractButton {
+// A labelled button of the check-in whose cursor says whether it takes a click.
+class CheckInTapButton : public CircleHoverable<QAbstractButton> {
 public:
-    CheckInButton(const QString &label, bool primary, int height, QWidget *parent = nullptr)
-        : QAbstractButton(parent), m_primary(primary)
+    CheckInTapButton(const QString &label, int height, QWidget *parent) : CircleHoverable<QAbstractButton>(parent)
     {
         setText(label);
         setAccessibleName(label);
         setFixedHeight(height);
         setCursor(Qt::PointingHandCursor);
-    }
-    QSize sizeHint() const override
-    {
-        return QSize(QFontMetrics(checkInFont(14, QFont::DemiBold)).horizontalAdvance(text()) + 36, height());
     }
 
 protected:
@@ -88,6 +70,21 @@ protected:
         if (event->type() == QEvent::EnabledChange) setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
         QAbstractButton::changeEvent(event);
     }
+};
+
+// The wide filled button of the status panel and the confirmation's buttons.
+class CheckInButton : public CheckInTapButton {
+public:
+    CheckInButton(const QString &label, bool primary, int height, QWidget *parent = nullptr)
+        : CheckInTapButton(label, height, parent), m_primary(primary)
+    {
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(QFontMetrics(CircleLabels::font(14, QFont::DemiBold)).horizontalAdvance(text()) + 36, height());
+    }
+
+protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -96,10 +93,10 @@ protected:
         QColor fill = ThemeUtil::pageBgColor();
         QColor label = ThemeUtil::mutedTextColor();
         if (isEnabled() && m_primary) {
-            fill = m_hover ? LearningStyle::accentHoverColor() : ThemeUtil::titleColor();
+            fill = hovered() ? LearningStyle::accentHoverColor() : ThemeUtil::titleColor();
             label = ThemeUtil::containerColor();
         } else if (isEnabled()) {
-            fill = m_hover ? LearningStyle::hoverColor() : ThemeUtil::containerColor();
+            fill = hovered() ? LearningStyle::hoverColor() : ThemeUtil::containerColor();
             label = ThemeUtil::titleColor();
             p.setPen(QPen(CircleStyle::borderColor(), 1));
         } else {
@@ -108,38 +105,21 @@ protected:
         if (m_primary || !isEnabled()) p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(box, 8, 8);
-        p.setFont(checkInFont(14, QFont::DemiBold));
+        p.setFont(CircleLabels::font(14, QFont::DemiBold));
         p.setPen(label);
         p.drawText(rect(), Qt::AlignCenter, text());
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QAbstractButton::leaveEvent(event);
     }
 
 private:
     bool m_primary;
-    bool m_hover = false;
 };
 
 // A missed date that can be made up; a small spinner while its make-up runs.
-class MakeupPill : public QAbstractButton {
+class MakeupPill : public CheckInTapButton {
 public:
-    MakeupPill(const QString &date, bool running, QWidget *parent = nullptr) : QAbstractButton(parent)
+    MakeupPill(const QString &date, bool running, QWidget *parent = nullptr) : CheckInTapButton(date, 30, parent)
     {
-        setText(date);
-        setAccessibleName(date);
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(30);
-        setFixedWidth(QFontMetrics(checkInFont(12.5, QFont::Medium)).horizontalAdvance(date) + (running ? 46 : 26));
+        setFixedWidth(QFontMetrics(CircleLabels::font(12.5, QFont::Medium)).horizontalAdvance(date) + (running ? 46 : 26));
         if (running) {
             m_spinner = new CircleSpinner(14, CircleDialogKit::accentBlue(), this);
             m_spinner->setGeometry(width() - 26, 8, 14, 14);
@@ -148,39 +128,37 @@ public:
     bool spinning() const { return m_spinner != nullptr; }
 
 protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::EnabledChange) setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        QAbstractButton::changeEvent(event);
-    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(m_hover && isEnabled() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 15, 15);
-        p.setFont(checkInFont(12.5, QFont::Medium));
+        circlePaintCard(p, QRectF(rect()), hovered() && isEnabled(), ThemeUtil::containerColor(), 15);
+        p.setFont(CircleLabels::font(12.5, QFont::Medium));
         p.setPen(isEnabled() ? ThemeUtil::titleColor() : ThemeUtil::mutedTextColor());
         p.drawText(QRect(13, 0, width() - 26 - (m_spinner ? 20 : 0), height()), Qt::AlignCenter, text());
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QAbstractButton::leaveEvent(event);
     }
 
 private:
     CircleSpinner *m_spinner = nullptr;
-    bool m_hover = false;
 };
+
+// Reads a reply into `target`: whether it was taken. A refusal is toasted; a reply that
+// cannot be read is logged and keeps what was shown.
+template<typename T>
+bool takeCheckInReply(const ResponseEntity &reply, std::optional<T> &target, const char *what)
+{
+    if (reply.status != 200 || !reply.data.is_object()) {
+        checkInDialogToast(circleReplyText(reply));
+        return false;
+    }
+    try {
+        target = T::fromJson(reply.data);
+        return true;
+    } catch (const std::exception &e) {
+        LogUtil::w(QStringLiteral("%1无法读取 error=%2").arg(QString::fromUtf8(what), QString::fromUtf8(e.what())));
+        return false;
+    }
+}
 
 QCoro::Task<> runCheckInRequest(QPointer<CircleCheckInContent> content, AccountRequestGuard::Check check, API api,
                                 core::Json query, std::function<void(CircleCheckInContent &, const ResponseEntity &)> apply)
@@ -195,7 +173,7 @@ QCoro::Task<> runCheckInRequest(QPointer<CircleCheckInContent> content, AccountR
 
 // ---- rank row --------------------------------------------------------------------------
 
-CircleCheckInRankRow::CircleCheckInRankRow(QWidget *parent) : QWidget(parent)
+CircleCheckInRankRow::CircleCheckInRankRow(QWidget *parent) : CirclePlacedRow<QWidget>(parent)
 {
     setFixedHeight(kHeight);
 }
@@ -209,36 +187,23 @@ void CircleCheckInRankRow::bind(const CircleCheckInRankItemEntity &item, bool co
     m_line = continuous ? QStringLiteral("累计 %1 天 · 最长 %2 天").arg(total).arg(longest)
                         : QStringLiteral("连续 %1 天 · 最长 %2 天").arg(continuousDays).arg(longest);
     m_value = continuous ? QStringLiteral("连续 %1 天").arg(continuousDays) : QStringLiteral("累计 %1 天").arg(total);
-    delete m_avatar;
-    delete m_name;
-    delete m_badge;
     const std::optional<qint64> id = item.user && item.user->id ? item.user->id : item.userId;
-    std::function<void()> onTap;
+    CircleUserIdentity::Params look;
+    look.avatarSide = 36;
+    look.passClicks = false;
     if (id && *id > 0) {
         const qint64 userId = *id;
-        onTap = [openProfile, userId] { openProfile(userId); };
+        look.onAvatarTap = [openProfile, userId] { openProfile(userId); };
     }
-    m_avatar = new CircleAuthorAvatar(item.user, 36, onTap, this);
-    UserNickname::Params nick;
-    nick.text = item.user && item.user->nick && !item.user->nick->isEmpty() ? *item.user->nick : QStringLiteral("用户");
+    UserNickname::Params nick = circleNickname(item.user);
     nick.userId = id;
-    if (item.user && item.user->vip) nick.vipLevel = item.user->vip->level;
-    nick.font = checkInFont(14, QFont::DemiBold);
-    m_name = new UserNickname(nick, this);
-    m_badge = new CircleAuthorBadgeIcon(item.user, 14, this);
-    for (QWidget *w : {m_avatar, m_name, m_badge}) w->show();
-    place();
+    m_identity.bind(this, item.user, nick, look);
+    placeChildren();
     update();
 }
 QString CircleCheckInRankRow::badgeText() const
 {
     return CircleCheckInDialog::rankText(m_item.rankNo);
-}
-
-void CircleCheckInRankRow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    place();
 }
 
 void CircleCheckInRankRow::paintEvent(QPaintEvent *)
@@ -253,16 +218,16 @@ void CircleCheckInRankRow::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(wash);
     p.drawRoundedRect(badge, 8, 8);
-    p.setFont(checkInFont(14, QFont::Bold));
+    p.setFont(CircleLabels::font(14, QFont::Bold));
     p.setPen(key);
     p.drawText(badge, Qt::AlignCenter, badgeText());
-    const QFont valueFont = checkInFont(13, QFont::DemiBold);
+    const QFont valueFont = CircleLabels::font(13, QFont::DemiBold);
     const int valueWidth = QFontMetrics(valueFont).horizontalAdvance(m_value);
     p.setFont(valueFont);
     p.setPen(ThemeUtil::titleColor());
     p.drawText(QRect(width() - valueWidth - 4, 0, valueWidth + 4, kHeight - 8), Qt::AlignRight | Qt::AlignVCenter, m_value);
     const int left = 34 + 12 + 42 + 10;
-    const QFont lineFont = checkInFont(12);
+    const QFont lineFont = CircleLabels::font(12);
     p.setFont(lineFont);
     p.setPen(CircleStyle::secondaryTextColor());
     const int room = std::max(0, width() - valueWidth - 16 - left);
@@ -272,25 +237,18 @@ void CircleCheckInRankRow::paintEvent(QPaintEvent *)
     p.drawLine(QPointF(left, kHeight - 4.5), QPointF(width(), kHeight - 4.5));
 }
 
-void CircleCheckInRankRow::place()
+void CircleCheckInRankRow::placeChildren()
 {
-    if (!m_avatar) return;
-    const QSize avatar = m_avatar->sizeHint();
-    m_avatar->setGeometry(34 + 12, (kHeight - 8 - avatar.height()) / 2, avatar.width(), avatar.height());
-    const int left = 34 + 12 + 42 + 10;
-    const int badge = static_cast<CircleAuthorBadgeIcon *>(m_badge)->rowWidth();
-    const int room = std::max(0, width() - left - 110 - (badge > 0 ? badge + 5 : 0));
-    const int nameWidth = std::min(room, m_name->sizeHint().width());
-    m_name->setGeometry(left, 9, nameWidth, 20);
-    m_badge->setGeometry(left + nameWidth + 5, 12, badge, 14);
+    m_identity.place(34 + 12, kHeight - 8, 34 + 12 + 42 + 10, width() - 110, 9);
 }
 
 
 // ---- dialog ----------------------------------------------------------------------------
 
-CircleCheckInDialog::CircleCheckInDialog(std::optional<CircleCheckInStatusEntity> initialStatus,
+CircleCheckInDialog::CircleCheckInDialog(std::shared_ptr<CircleCommunityDialogs> dialogs,
+                                         std::optional<CircleCheckInStatusEntity> initialStatus,
                                          std::function<void()> onChanged, TopicCallback onTopicSelected)
-    : initialStatus(std::move(initialStatus)), onChanged(std::move(onChanged)), onTopicSelected(std::move(onTopicSelected))
+    : dialogs(std::move(dialogs)), initialStatus(std::move(initialStatus)), onChanged(std::move(onChanged)), onTopicSelected(std::move(onTopicSelected))
 {
 }
 
@@ -303,26 +261,21 @@ void CircleCheckInDialog::show() const
 {
     if (g_checkInShowing) return;
     if (!Account::instance().isLogin()) {
-        (dialogs ? dialogs : std::make_shared<CircleCommunityDialogs>())->openLogin();
+        dialogs->openLogin();
         return;
     }
     if (!Account::instance().isSessionReadyNow()) return;
     g_checkInShowing = true;
     const CircleCheckInDialog params = *this;
-    DialogLayer::show({
-        .builder = [params](const DialogHandle &) -> QWidget * { return new CircleCheckInContent(params); },
-        .alignment = Qt::AlignCenter,
-        .maskColor = ThemeUtil::nestedDialogMaskColor(),
-        .tag = QString::fromLatin1(kTag),
-        .clickMaskDismiss = true,
-        .onDismiss = [] { g_checkInShowing = false; },
-    });
+    circleShowCentred(QString::fromLatin1(kTag),
+                      [params](const DialogHandle &) -> QWidget * { return new CircleCheckInContent(params); },
+                      ThemeUtil::nestedDialogMaskColor(), [] { g_checkInShowing = false; });
 }
 
-void CircleCheckInDialog::registerJumpTarget()
+void CircleCheckInDialog::registerJumpTarget(std::shared_ptr<CircleCommunityDialogs> dialogs)
 {
-    AppJumpUtil::setTargetHandler(QString::fromLatin1(kJumpTarget), [](QVariantMap) -> QCoro::Task<> {
-        CircleCheckInDialog().show();
+    AppJumpUtil::setTargetHandler(QString::fromLatin1(kJumpTarget), [dialogs](QVariantMap) -> QCoro::Task<> {
+        CircleCheckInDialog(dialogs).show();
         co_return;
     });
 }
@@ -347,85 +300,27 @@ QString CircleCheckInDialog::rankText(std::optional<qint64> rankNo)
 CircleCheckInContent::CircleCheckInContent(CircleCheckInDialog params, QWidget *parent)
     : QWidget(parent), m_params(std::move(params)), m_status(m_params.initialStatus)
 {
-    m_dialogs = m_params.dialogs ? m_params.dialogs : std::make_shared<CircleCommunityDialogs>();
+    m_dialogs = m_params.dialogs;
     setFixedSize(CircleDialogKit::panelSize(860, 640, 0.88, 0.86));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(8);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    CircleDialogFrameParams frameParams;
+    frameParams.icon = QStringLiteral("assets/svgs/redeem.svg");
+    frameParams.titleLabel = CircleLabels::clearText(QStringLiteral("网文社区每日签到"), 17, ThemeUtil::titleColor(), QFont::DemiBold);
+    frameParams.makeTall();
+    frameParams.onRefresh = [this] { _refreshAll(); };
+    frameParams.closeTag = QString::fromLatin1(CircleCheckInDialog::kTag);
+    frameParams.name = QStringLiteral("CircleCheckInDialog");
+    QVBoxLayout *column = CircleDialogFrame::build(this, frameParams).column;
 
-    auto *topBar = new QWidget;
-    topBar->setFixedHeight(54);
-    auto *bar = new QHBoxLayout(topBar);
-    bar->setContentsMargins(18, 0, 12, 0);
-    bar->setSpacing(8);
-    auto *gift = new CircleSvgIcon(QStringLiteral("assets/svgs/redeem.svg"), 20, CircleDialogKit::accentBlue());
-    gift->setFixedSize(20, 20);
-    bar->addWidget(gift);
-    bar->addWidget(checkInText(QStringLiteral("网文社区每日签到"), 17, ThemeUtil::titleColor(), QFont::DemiBold), 1);
-    auto *refresh = new CircleDialogIconButton(QStringLiteral("assets/svgs/reference_refresh.svg"), QStringLiteral("刷新"));
-    connect(refresh, &QAbstractButton::clicked, this, [this] { _refreshAll(); });
-    bar->addWidget(refresh);
-    auto *close = new CircleDialogIconButton(QStringLiteral("assets/svgs/close.svg"), QStringLiteral("关闭"));
-    connect(close, &QAbstractButton::clicked, this, [] {
-        core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(CircleCheckInDialog::kTag)),
-                            QStringLiteral("CircleCheckInDialog.close"));
-    });
-    bar->addWidget(close);
-    column->addWidget(topBar);
-    column->addWidget(separatorLine(nullptr));
-
-    auto *body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-    auto *statusBox = new QWidget;
-    statusBox->setFixedWidth(310);
-    m_statusHost = new QVBoxLayout(statusBox);
-    m_statusHost->setContentsMargins(0, 0, 0, 0);
-    body->addWidget(statusBox);
-    auto *divider = new QWidget;
-    divider->setFixedWidth(1);
-    divider->setAutoFillBackground(true);
-    QPalette dp = divider->palette();
-    dp.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
-    divider->setPalette(dp);
-    body->addWidget(divider);
-
-    auto *rankBox = new QWidget;
-    auto *rankColumn = new QVBoxLayout(rankBox);
-    rankColumn->setContentsMargins(18, 14, 14, 14);
-    rankColumn->setSpacing(10);
-    m_rankTabs = new QHBoxLayout;
-    m_rankTabs->setSpacing(8);
-    rankColumn->addLayout(m_rankTabs);
-    m_rankBody = new QVBoxLayout;
-    m_rankBody->setContentsMargins(0, 0, 0, 0);
-    m_rankList = new CircleRetainedSliverList;
-    m_rankList->setRetention(false);
-    m_rankList->setFrameShape(QFrame::NoFrame);
-    m_rankList->viewport()->setAutoFillBackground(false);
-    m_rankList->setInsets(QMargins(), QMargins(0, 0, 6, 0), QMargins());
-    m_rankList->setRows(this);
+    const CircleSplitPanes panes = CircleSplitPanes::build(column, 310, QMargins(18, 14, 14, 14), 10);
+    m_statusHost = panes.side;
+    m_rankTabs = panes.tabs;
+    m_rankBody = panes.content;
+    m_rankList = circleDialogList(this, QMargins());
     m_rankBody->addWidget(m_rankList, 1);
-    rankColumn->addLayout(m_rankBody, 1);
-    body->addWidget(rankBox, 1);
-    column->addLayout(body, 1);
 
     const QPointer<CircleCheckInContent> self(this);
-    AccountRefreshBinding::Host host;
-    host.onAccountInvalidated = [self] {
-        if (self) self->onAccountInvalidated();
-    };
-    host.onAccountRefresh = [self] {
-        if (self) self->onAccountRefresh();
-    };
-    host.onRebuild = [self] {
-        if (self) self->rebuild();
-    };
-    m_binding = new AccountRefreshBinding(this, std::move(host));
+    m_binding = circleAccountBinding(this, self, &CircleCheckInContent::onAccountInvalidated,
+                                     &CircleCheckInContent::onAccountRefresh, &CircleCheckInContent::rebuild);
     m_subscription = std::make_unique<EventSubscription>(
         eventBus.on<CircleCheckInChangedEvent>([self](const CircleCheckInChangedEvent &event) {
             if (self) self->onCheckInChanged(event.status, event.generation);
@@ -458,15 +353,7 @@ void CircleCheckInContent::_loadStatus()
 void CircleCheckInContent::takeStatus(const ResponseEntity &reply, qint64 generation)
 {
     if (generation != m_statusGeneration) return;
-    if (reply.status == 200 && reply.data.is_object()) {
-        try {
-            m_status = CircleCheckInStatusEntity::fromJson(reply.data);
-        } catch (const std::exception &e) {
-            LogUtil::w(QStringLiteral("签到状态无法读取 error=%1").arg(QString::fromUtf8(e.what())));
-        }
-    } else {
-        checkInDialogToast(circleReplyText(reply));
-    }
+    takeCheckInReply(reply, m_status, "签到状态");
     m_statusLoading = false;
     rebuild();
 }
@@ -491,16 +378,7 @@ void CircleCheckInContent::_loadRank()
 void CircleCheckInContent::takeRank(const ResponseEntity &reply, qint64 generation, const QString &type)
 {
     if (generation != m_rankGeneration || type != m_rankType) return;
-    if (reply.status == 200 && reply.data.is_object()) {
-        try {
-            m_rank = CircleCheckInRankEntity::fromJson(reply.data);
-            ++m_rankRevision;
-        } catch (const std::exception &e) {
-            LogUtil::w(QStringLiteral("签到排行无法读取 error=%1").arg(QString::fromUtf8(e.what())));
-        }
-    } else {
-        checkInDialogToast(circleReplyText(reply));
-    }
+    if (takeCheckInReply(reply, m_rank, "签到排行")) ++m_rankRevision;
     m_rankLoading = false;
     rebuild();
 }
@@ -572,20 +450,13 @@ void CircleCheckInContent::_confirmMakeup(const QString &date, qint64 cost)
     const AccountRequestGuard::Check check = m_binding->accountRequest();
     const QPointer<CircleCheckInContent> self(this);
     const QString question = CircleCheckInDialog::makeupQuestion(cost, date);
-    DialogLayer::show({
-        .builder = [self, check, date, question, tag](const DialogHandle &) -> QWidget * {
+    circleShowCentred(tag, [self, check, date, question, tag](const DialogHandle &) -> QWidget * {
             auto *box = new QWidget;
             box->setObjectName(QStringLiteral("circle_check_in_makeup_confirm"));
             box->setFixedWidth(CircleDialogKit::panelSize(380, 10, 0.82, 1.0).width());
-            auto *outer = new QVBoxLayout(box);
-            outer->setContentsMargins(0, 0, 0, 0);
-            auto *panel = new CircleDialogPanel(8);
-            outer->addWidget(panel);
-            auto *column = new QVBoxLayout(panel);
-            column->setContentsMargins(20, 18, 20, 18);
-            column->setSpacing(12);
-            column->addWidget(checkInText(QStringLiteral("补签确认"), 16, ThemeUtil::titleColor(), QFont::DemiBold));
-            auto *text = checkInText(question, 13.5, CircleStyle::secondaryTextColor());
+            QVBoxLayout *column = circleDialogPanelColumn(box, 8, QMargins(20, 18, 20, 18), 12);
+            column->addWidget(CircleLabels::clearText(QStringLiteral("补签确认"), 16, ThemeUtil::titleColor(), QFont::DemiBold));
+            auto *text = CircleLabels::clearText(question, 13.5, CircleStyle::secondaryTextColor());
             text->setObjectName(QStringLiteral("question"));
             text->setWordWrap(true);
             column->addWidget(text);
@@ -607,12 +478,7 @@ void CircleCheckInContent::_confirmMakeup(const QString &date, qint64 cost)
             column->addLayout(buttons);
             box->adjustSize();
             return box;
-        },
-        .alignment = Qt::AlignCenter,
-        .maskColor = QColor(0, 0, 0, 46), // black at 18 %
-        .tag = tag,
-        .clickMaskDismiss = true,
-    });
+        }, QColor(0, 0, 0, 46)); // black at 18 %
 }
 
 void CircleCheckInContent::_openUserProfile(qint64 userId)
@@ -694,10 +560,10 @@ QWidget *CircleCheckInContent::makeStatusPanel()
     }
     const CircleCheckInStatusEntity status = m_status.value_or(CircleCheckInStatusEntity{});
     const QString title = status.taskName.value_or(QString()).trimmed();
-    column->addWidget(checkInText(title.isEmpty() ? QStringLiteral("网文社区每日签到") : title, 16, ThemeUtil::titleColor(),
+    column->addWidget(CircleLabels::clearText(title.isEmpty() ? QStringLiteral("网文社区每日签到") : title, 16, ThemeUtil::titleColor(),
                                   QFont::DemiBold));
     const QString message = status.message.value_or(QString()).trimmed();
-    auto *line = checkInText(message.isEmpty() ? QStringLiteral("签到后可查看连续天数和排行榜") : message, 12.5,
+    auto *line = CircleLabels::clearText(message.isEmpty() ? QStringLiteral("签到后可查看连续天数和排行榜") : message, 12.5,
                              CircleStyle::secondaryTextColor());
     line->setWordWrap(true);
     column->addWidget(line);
@@ -713,16 +579,12 @@ QWidget *CircleCheckInContent::makeStatusPanel()
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
         for (int i = pair * 2; i < pair * 2 + 2; ++i) {
-            auto *tile = new QWidget;
-            tile->setObjectName(QStringLiteral("circle_check_in_metric"));
-            tile->setAttribute(Qt::WA_StyledBackground);
-            tile->setStyleSheet(QStringLiteral("#circle_check_in_metric { background: %1; border-radius: 8px; }")
-                                    .arg(LearningStyle::softBackgroundColor().name(QColor::HexArgb)));
+            QWidget *tile = CircleLabels::styledBox(QStringLiteral("circle_check_in_metric"), CircleLabels::softTileRule());
             auto *tileColumn = new QVBoxLayout(tile);
             tileColumn->setContentsMargins(10, 8, 10, 8);
             tileColumn->setSpacing(2);
-            tileColumn->addWidget(checkInText(metrics[i].first, 17, ThemeUtil::titleColor(), QFont::DemiBold), 0, Qt::AlignHCenter);
-            tileColumn->addWidget(checkInText(metrics[i].second, 12, CircleStyle::secondaryTextColor()), 0, Qt::AlignHCenter);
+            tileColumn->addWidget(CircleLabels::clearText(metrics[i].first, 17, ThemeUtil::titleColor(), QFont::DemiBold), 0, Qt::AlignHCenter);
+            tileColumn->addWidget(CircleLabels::clearText(metrics[i].second, 12, CircleStyle::secondaryTextColor()), 0, Qt::AlignHCenter);
             row->addWidget(tile, 1);
         }
         column->addLayout(row);
@@ -739,7 +601,7 @@ QWidget *CircleCheckInContent::makeStatusPanel()
 
     const qint64 cost = CircleCheckInDialog::makeupCost(m_status);
     if (status.missedDates.isEmpty()) {
-        auto *none = checkInText(QStringLiteral("最近没有可补签日期"), 12.5, CircleStyle::mutedTextColor());
+        auto *none = CircleLabels::clearText(QStringLiteral("最近没有可补签日期"), 12.5, CircleStyle::mutedTextColor());
         none->setObjectName(QStringLiteral("circle_check_in_no_makeup"));
         none->setAlignment(Qt::AlignCenter);
         none->setMinimumHeight(44);
@@ -748,22 +610,15 @@ QWidget *CircleCheckInContent::makeStatusPanel()
                                      CircleStyle::mutedTextColor().name(QColor::HexArgb)));
         column->addWidget(none);
     } else {
-        column->addWidget(checkInText(QStringLiteral("可补签日期"), 13.5, ThemeUtil::titleColor(), QFont::DemiBold));
-        auto *costLine = checkInText(QStringLiteral("补签一次消耗 %1 积分，只补连续签到。").arg(cost), 12,
+        column->addWidget(CircleLabels::clearText(QStringLiteral("可补签日期"), 13.5, ThemeUtil::titleColor(), QFont::DemiBold));
+        auto *costLine = CircleLabels::clearText(QStringLiteral("补签一次消耗 %1 积分，只补连续签到。").arg(cost), 12,
                                      CircleStyle::secondaryTextColor());
         costLine->setObjectName(QStringLiteral("circle_check_in_cost"));
         costLine->setWordWrap(true);
         column->addWidget(costLine);
-        auto *scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        QPalette transparent = scroll->palette();
-        transparent.setColor(QPalette::Window, Qt::transparent);
-        scroll->setPalette(transparent);
-        scroll->viewport()->setAutoFillBackground(false);
+        QScrollArea *scroll = circleTransparentScroll();
         auto *wrap = new QWidget;
-        wrap->setPalette(transparent);
+        wrap->setPalette(scroll->palette());
         auto *pills = new QVBoxLayout(wrap);
         pills->setContentsMargins(0, 0, 0, 0);
         pills->setSpacing(8);
@@ -801,13 +656,7 @@ void CircleCheckInContent::applyRankPanel()
     const QString tabs = m_rankType + QString::number(ThemeUtil::isDarkMode());
     if (tabs != m_rankTabSignature) {
         m_rankTabSignature = tabs;
-        while (QLayoutItem *item = m_rankTabs->takeAt(0)) {
-            if (QWidget *w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        circleClearLayout(m_rankTabs);
         for (const auto &[type, label] : {QPair<QString, QString>{QStringLiteral("continuous"), QStringLiteral("连续签到榜")},
                                           QPair<QString, QString>{QStringLiteral("total"), QStringLiteral("累计签到榜")}}) {
             auto *chip = new CircleActionButton(CircleActionButton::Kind::chip, label);
@@ -817,30 +666,12 @@ void CircleCheckInContent::applyRankPanel()
             m_rankTabs->addWidget(chip);
         }
         m_rankTabs->addStretch(1);
-        m_rankTabs->addWidget(checkInText(continuous ? QStringLiteral("按连续天数排序") : QStringLiteral("按累计天数排序"), 12,
+        m_rankTabs->addWidget(CircleLabels::clearText(continuous ? QStringLiteral("按连续天数排序") : QStringLiteral("按累计天数排序"), 12,
                                           CircleStyle::mutedTextColor()));
     }
     const bool rows = !m_rankLoading && m_rank && !m_rank->list.isEmpty();
     const QString state = m_rankLoading ? QStringLiteral("loading") : (rows ? QString() : QStringLiteral("empty"));
-    if (m_rankState && m_rankState->property("circleState").toString() != state) {
-        m_rankState->hide();
-        m_rankState->deleteLater();
-        m_rankState = nullptr;
-    }
-    if (!state.isEmpty() && !m_rankState) {
-        m_rankState = new QWidget;
-        m_rankState->setProperty("circleState", state);
-        auto *centre = new QVBoxLayout(m_rankState);
-        centre->setContentsMargins(0, 0, 0, 0);
-        if (m_rankLoading) {
-            centre->addStretch(1);
-            centre->addWidget(new CircleSpinner(24, CircleDialogKit::accentBlue()), 0, Qt::AlignHCenter);
-            centre->addStretch(1);
-        } else {
-            centre->addWidget(new EmptyDataPlaceholder(QStringLiteral("暂无排行")), 1);
-        }
-        m_rankBody->insertWidget(0, m_rankState, 1);
-    }
+    m_rankState.showLoadingOrEmpty(state, m_rankBody, m_rankLoading, QStringLiteral("暂无排行"), 24, QMargins(), 0);
     m_rankList->setVisible(rows);
     m_rankList->relayout();
 
@@ -856,11 +687,7 @@ void CircleCheckInContent::applyRankPanel()
     }
     if (!mine) return;
     const CircleCheckInRankItemEntity &my = *m_rank->myRank;
-    m_myRank = new QWidget;
-    m_myRank->setObjectName(QStringLiteral("circle_check_in_my_rank"));
-    m_myRank->setAttribute(Qt::WA_StyledBackground);
-    m_myRank->setStyleSheet(QStringLiteral("#circle_check_in_my_rank { background: %1; border-radius: 8px; }")
-                                .arg(LearningStyle::softBackgroundColor().name(QColor::HexArgb)));
+    m_myRank = CircleLabels::styledBox(QStringLiteral("circle_check_in_my_rank"), CircleLabels::softTileRule());
     auto *row = new QHBoxLayout(m_myRank);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
@@ -887,10 +714,10 @@ void CircleCheckInContent::applyRankPanel()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QString place = my.rankNo ? QStringLiteral("第 %1 名").arg(*my.rankNo) : QStringLiteral("未上榜");
-    auto *placeLabel = checkInText(QStringLiteral("我的排名 ") + place, 13.5, ThemeUtil::titleColor(), QFont::DemiBold);
+    auto *placeLabel = CircleLabels::clearText(QStringLiteral("我的排名 ") + place, 13.5, ThemeUtil::titleColor(), QFont::DemiBold);
     placeLabel->setObjectName(QStringLiteral("place"));
     texts->addWidget(placeLabel);
-    texts->addWidget(checkInText(continuous ? QStringLiteral("连续 %1 天").arg(my.continuousDays.value_or(0))
+    texts->addWidget(CircleLabels::clearText(continuous ? QStringLiteral("连续 %1 天").arg(my.continuousDays.value_or(0))
                                             : QStringLiteral("累计 %1 天").arg(my.totalDays.value_or(0)),
                                  12, CircleStyle::secondaryTextColor()));
     row->addLayout(texts, 1);
@@ -959,8 +786,5 @@ QString CircleCheckInContent::myRankText() const
 
 QString CircleCheckInContent::rankMessage() const
 {
-    if (!m_rankState) return {};
-    for (QWidget *w : m_rankState->findChildren<QWidget *>())
-        if (auto *empty = dynamic_cast<EmptyDataPlaceholder *>(w)) return empty->text();
-    return {};
+    return m_rankState.emptyText();
 }

@@ -7,6 +7,9 @@
 
 #include "entity/circle/circle_post_entity.h"
 #include "entity/circle/circle_social_entities.h"
+#include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
+#include "pages/circle/kit/circle_user_identity.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QString>
@@ -32,17 +35,18 @@ public:
     static constexpr qint64 kDefaultMakeupCost = 10;
     static constexpr const char *kJumpTarget = "circleCheckIn";
 
-    CircleCheckInDialog(std::optional<CircleCheckInStatusEntity> initialStatus = std::nullopt,
-                        std::function<void()> onChanged = {}, TopicCallback onTopicSelected = {});
+    explicit CircleCheckInDialog(std::shared_ptr<CircleCommunityDialogs> dialogs,
+                                 std::optional<CircleCheckInStatusEntity> initialStatus = std::nullopt,
+                                 std::function<void()> onChanged = {}, TopicCallback onTopicSelected = {});
 
-    // None: the application's dialogs (tests give a double).
+    // Opens the login and the neighbouring screens.
     std::shared_ptr<CircleCommunityDialogs> dialogs;
 
     // Nothing while one is open or the session is not ready; the login for a guest.
     void show() const;
     static bool isShowing();
     // "circleCheckIn" jumps (the points centre's check-in task) open the dialog.
-    static void registerJumpTarget();
+    static void registerJumpTarget(std::shared_ptr<CircleCommunityDialogs> dialogs);
 
     // "确认消耗 <cost> 积分补签 <date> 吗？补签不会获得签到奖励。"
     static QString makeupQuestion(qint64 cost, const QString &date);
@@ -57,7 +61,7 @@ public:
 
 // One ranked user: the rank badge, avatar, nickname and badges, the second line and the
 // value of the selected ranking.
-class CircleCheckInRankRow : public QWidget {
+class CircleCheckInRankRow : public CirclePlacedRow<QWidget> {
 public:
     static constexpr int kHeight = 64;
     explicit CircleCheckInRankRow(QWidget *parent = nullptr);
@@ -67,18 +71,15 @@ public:
     const QString &value() const { return m_value; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void place();
+    void placeChildren() override;
 
     CircleCheckInRankItemEntity m_item;
     QString m_line;
     QString m_value;
-    QWidget *m_avatar = nullptr;
-    QWidget *m_name = nullptr;
-    QWidget *m_badge = nullptr;
+    CircleUserIdentity m_identity;
 };
 
 class CircleCheckInContent : public QWidget, private CircleRetainedRows {
@@ -154,7 +155,7 @@ private:
     QHBoxLayout *m_rankTabs = nullptr;
     QString m_rankTabSignature;
     QVBoxLayout *m_rankBody = nullptr;
-    QWidget *m_rankState = nullptr;
+    CircleListStateSlot m_rankState;
     CircleRetainedSliverList *m_rankList = nullptr;
     QWidget *m_myRank = nullptr;
     QString m_myRankSignature;

@@ -6,9 +6,8 @@
 #include "entity/http/response_entity.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
-#include "data/http/http.h"
-#include "data/local/writer_session.h"
 #include "pages/circle/kit/circle_send.h"
+#include "pages/circle/kit/circle_send_request.h"
 #include "utils/log_util.h"
 #include "widget/hud_util.h"
 
@@ -19,19 +18,6 @@ namespace {
 void checkInToast(const QString &message)
 {
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("CircleCheckInUtil.toast"));
-}
-
-QCoro::Task<std::optional<ResponseEntity>> sendCheckIn(API api, core::Json body)
-{
-    try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = std::move(body);
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-        ResponseEntity reply = co_await std::move(sending);
-        co_return reply;
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return std::nullopt;
-    }
 }
 
 // A status says at least whether or for how long the user checked in; an empty answer
@@ -45,7 +31,7 @@ bool checkInStatusReadable(const CircleCheckInStatusEntity &status)
 // screens that show it. None when it cannot be read either.
 QCoro::Task<std::optional<CircleCheckInStatusEntity>> reloadCheckInStatus(AccountRequestGuard::Check check, qint64 generation)
 {
-    QCoro::Task<std::optional<ResponseEntity>> sending = sendCheckIn(API::getCircleCheckInStatus(), nullptr);
+    QCoro::Task<std::optional<ResponseEntity>> sending = circleSendRequest(API::getCircleCheckInStatus(), nullptr);
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check() || reply->status != 200 || !reply->data.is_object()) co_return std::nullopt;
     CircleCheckInStatusEntity status;
@@ -74,7 +60,7 @@ QCoro::Task<std::optional<CircleCheckInStatusEntity>> CircleCheckInUtil::submit(
     core::Json body = nullptr;
     if (makeupDate) body = core::Json{{"date", makeupDate->toStdString()}};
     QCoro::Task<std::optional<ResponseEntity>> sending =
-        sendCheckIn(makeupDate ? API::makeupCircleCheckIn() : API::circleCheckIn(), std::move(body));
+        circleSendRequest(makeupDate ? API::makeupCircleCheckIn() : API::circleCheckIn(), std::move(body));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check()) co_return std::nullopt;
     const bool unclear = circleOutcomeUnknown(*reply);

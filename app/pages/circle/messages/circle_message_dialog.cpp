@@ -7,6 +7,9 @@
 #include "entity/http/response_entity.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
+#include "pages/circle/kit/circle_labels.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
+#include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_time_util.h"
@@ -41,13 +44,6 @@ void messageToast(const QString &message)
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("CircleMessageDialog.toast"));
 }
 
-QFont messageFont(double pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = ThemeUtil::uiFont(int(pixelSize), weight);
-    font.setPixelSize(qRound(pixelSize));
-    return font;
-}
-
 const QStringList kTabLabels{QStringLiteral("全部"), QStringLiteral("互动"), QStringLiteral("系统")};
 
 int tabUnread(int tab)
@@ -58,20 +54,13 @@ int tabUnread(int tab)
     return reminder.unreadCount();
 }
 
-QCoro::Task<> runMessagePage(QPointer<CircleMessageContent> content, QCoro::Task<std::optional<ResponseEntity>> loading)
-{
-    const std::optional<ResponseEntity> reply = co_await std::move(loading);
-    if (!content || !reply) co_return;
-    content->applyPage(*reply);
-}
-
 // ---- parts -----------------------------------------------------------------------------
 
 // A tab chip with its unread badge after the label.
-class MessageTabChip : public QAbstractButton {
+class MessageTabChip : public CircleHoverable<QAbstractButton> {
 public:
     MessageTabChip(const QString &label, bool current, int count, QWidget *parent = nullptr)
-        : QAbstractButton(parent), m_current(current)
+        : CircleHoverable<QAbstractButton>(parent), m_current(current)
     {
         setText(label);
         setAccessibleName(label);
@@ -89,48 +78,35 @@ public:
     CountBadge *badge() const { return m_badge; }
 
 protected:
-    QFont labelFont() const { return messageFont(13, m_current ? QFont::DemiBold : QFont::Medium); }
+    QFont labelFont() const { return CircleLabels::font(13, m_current ? QFont::DemiBold : QFont::Medium); }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_current ? ThemeUtil::titleColor() : (m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor()));
+        p.setBrush(m_current ? ThemeUtil::titleColor() : (hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor()));
         p.drawRoundedRect(QRectF(rect()), 16, 16);
         p.setFont(labelFont());
         p.setPen(m_current ? ThemeUtil::containerColor() : ThemeUtil::titleColor());
         p.drawText(QRect(16, 0, width() - 32, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
 
 private:
     bool m_current;
-    bool m_hover = false;
     CountBadge *m_badge;
 };
 
 // "全部已读" / "标记中".
-class MessageTextAction : public QAbstractButton {
+class MessageTextAction : public CircleHoverable<QAbstractButton> {
 public:
-    explicit MessageTextAction(QWidget *parent = nullptr) : QAbstractButton(parent) { setFixedHeight(30); }
+    explicit MessageTextAction(QWidget *parent = nullptr) : CircleHoverable<QAbstractButton>(parent) { setFixedHeight(30); }
     void setLook(const QString &label, bool enabled)
     {
         setText(label);
         setAccessibleName(label);
         setEnabled(enabled);
         setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        setFixedWidth(QFontMetrics(messageFont(12.5, QFont::Medium)).horizontalAdvance(label) + 16);
+        setFixedWidth(QFontMetrics(CircleLabels::font(12.5, QFont::Medium)).horizontalAdvance(label) + 16);
         update();
     }
 
@@ -138,27 +114,14 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setFont(messageFont(12.5, QFont::Medium));
+        p.setFont(CircleLabels::font(12.5, QFont::Medium));
         QColor colour = ThemeUtil::placeholderColor();
-        if (isEnabled()) colour = m_hover ? CircleDialogKit::accentBlue() : CircleStyle::secondaryTextColor();
+        if (isEnabled()) colour = hovered() ? CircleDialogKit::accentBlue() : CircleStyle::secondaryTextColor();
         p.setPen(colour);
         p.drawText(rect(), Qt::AlignCenter, text());
     }
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QAbstractButton::leaveEvent(event);
-    }
 
 private:
-    bool m_hover = false;
 };
 
 constexpr int kRowGap = 10;
@@ -180,7 +143,7 @@ const QSet<QString> &postActions()
 
 // ---- row ---------------------------------------------------------------------------------
 
-CircleMessageRow::CircleMessageRow(QWidget *parent) : QWidget(parent)
+CircleMessageRow::CircleMessageRow(QWidget *parent) : CircleHoverable<QWidget>(parent)
 {
     setCursor(Qt::PointingHandCursor);
 }
@@ -210,7 +173,7 @@ void CircleMessageRow::tap()
 int CircleMessageRow::measure(const CircleMessageEntity &message, int width)
 {
     const double textWidth = std::max(0, width - 2 * kRowPadding - kIconSide - 12);
-    const TextBlock content(message.content.value_or(QString()), textWidth, {messageFont(13), 1.45, 3, true});
+    const TextBlock content(message.content.value_or(QString()), textWidth, {CircleLabels::font(13), 1.45, 3, true});
     return int(kRowPadding + 22 + 4 + content.height() + 6 + 18 + kRowPadding + kRowGap + 0.5);
 }
 
@@ -226,7 +189,7 @@ void CircleMessageRow::paintEvent(QPaintEvent *)
         border.setAlphaF(0.22);
     }
     p.setPen(QPen(border, 1));
-    p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+    p.setBrush(hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     p.drawRoundedRect(card, 8, 8);
 
     QColor wash = m_colour;
@@ -243,38 +206,24 @@ void CircleMessageRow::paintEvent(QPaintEvent *)
 
     const double left = kRowPadding + kIconSide + 12;
     const double room = std::max(0.0, width() - left - kRowPadding);
-    const QFont timeFont = messageFont(11.5);
+    const QFont timeFont = CircleLabels::font(11.5);
     const QString time = CircleTimeUtil::format(m_message.createdAt);
     const double timeWidth = time.isEmpty() ? 0 : TextBlock::advance(timeFont, time) + 10;
     const TextBlock title(m_message.title.value_or(QString()), std::max(0.0, room - timeWidth),
-                          {messageFont(14.5, QFont::DemiBold), 0, 1, false});
+                          {CircleLabels::font(14.5, QFont::DemiBold), 0, 1, false});
     title.paint(p, QRectF(left, kRowPadding, room - timeWidth, 22), ThemeUtil::titleColor());
     if (!time.isEmpty()) {
         p.setFont(timeFont);
         p.setPen(CircleStyle::mutedTextColor());
         p.drawText(QRectF(left, kRowPadding, room, 22), Qt::AlignRight | Qt::AlignVCenter, time);
     }
-    const TextBlock content(m_message.content.value_or(QString()), room, {messageFont(13), 1.45, 3, true});
+    const TextBlock content(m_message.content.value_or(QString()), room, {CircleLabels::font(13), 1.45, 3, true});
     const double contentTop = kRowPadding + 22 + 4;
     content.paint(p, QRectF(left, contentTop, room, content.height()), CircleStyle::secondaryTextColor());
     const double linkTop = contentTop + content.height() + 6;
-    p.setFont(m_opensPost ? messageFont(12.5, QFont::Medium) : messageFont(12));
+    p.setFont(m_opensPost ? CircleLabels::font(12.5, QFont::Medium) : CircleLabels::font(12));
     p.setPen(m_opensPost ? CircleDialogKit::accentBlue() : CircleStyle::mutedTextColor());
     p.drawText(QRectF(left, linkTop, room, 18), Qt::AlignLeft | Qt::AlignVCenter, linkText());
-}
-
-void CircleMessageRow::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void CircleMessageRow::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QWidget::leaveEvent(event);
 }
 
 void CircleMessageRow::mouseReleaseEvent(QMouseEvent *event)
@@ -286,8 +235,9 @@ void CircleMessageRow::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- dialog ----------------------------------------------------------------------------
 
-CircleMessageDialog::CircleMessageDialog(int initialTab, std::function<void()> onRefresh, TopicCallback onTopicSelected)
-    : initialTab(std::clamp(initialTab, 0, 2)), onRefresh(std::move(onRefresh)), onTopicSelected(std::move(onTopicSelected))
+CircleMessageDialog::CircleMessageDialog(std::shared_ptr<CircleCommunityDialogs> dialogs, int initialTab,
+                                         std::function<void()> onRefresh, TopicCallback onTopicSelected)
+    : dialogs(std::move(dialogs)), initialTab(std::clamp(initialTab, 0, 2)), onRefresh(std::move(onRefresh)), onTopicSelected(std::move(onTopicSelected))
 {
 }
 
@@ -296,13 +246,9 @@ void CircleMessageDialog::show() const
     const QString tag = QString::fromLatin1(kTag);
     if (DialogLayer::isShowing(tag)) return;
     const CircleMessageDialog params = *this;
-    DialogLayer::show({
-        .builder = [params](const DialogHandle &) -> QWidget * { return new CircleMessageContent(params); },
-        .alignment = Qt::AlignCenter,
-        .maskColor = QColor(0, 0, 0, 66), // black at 26 %
-        .tag = tag,
-        .clickMaskDismiss = true,
-    });
+    circleShowCentred(tag,
+                      [params](const DialogHandle &) -> QWidget * { return new CircleMessageContent(params); },
+                      QColor(0, 0, 0, 66)); // black at 26 %
 }
 
 bool CircleMessageDialog::concernsPost(const CircleMessageEntity &message)
@@ -355,79 +301,51 @@ QString CircleMessageDialog::iconFor(const CircleMessageEntity &message)
 
 // ---- content ---------------------------------------------------------------------------
 
-CircleMessageContent::CircleMessageContent(CircleMessageDialog params, QWidget *parent)
-    : QWidget(parent), m_params(std::move(params)), m_tab(m_params.initialTab)
-{
-    setFixedSize(CircleDialogKit::panelSize(760, 680, 0.86, 0.86));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(8);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+namespace {
 
-    auto *topBar = new QWidget;
-    topBar->setFixedHeight(54);
-    auto *bar = new QHBoxLayout(topBar);
-    bar->setContentsMargins(18, 0, 12, 0);
-    bar->setSpacing(8);
-    auto *mail = new CircleSvgIcon(QStringLiteral("assets/svgs/circle_mail.svg"), 20, CircleDialogKit::accentBlue());
-    mail->setFixedSize(20, 20);
-    bar->addWidget(mail);
-    bar->addWidget(PlainTextLabel::create(QStringLiteral("互动消息"), messageFont(17, QFont::DemiBold), ThemeUtil::titleColor()), 1);
+CirclePagedListDialog::Params messageListParams()
+{
+    auto params = CirclePagedListDialog::Params::titled(
+        CircleDialogKit::panelSize(760, 680, 0.86, 0.86), QStringLiteral("assets/svgs/circle_mail.svg"),
+        QStringLiteral("互动消息"), QMargins(18, 12, 12, 0), QStringLiteral("暂无消息"),
+        QString::fromLatin1(CircleMessageDialog::kTag), QStringLiteral("CircleMessageDialog"));
+    params.frame.titleSize = 17;
+    params.frame.makeTall();
+    params.body = CirclePagedListDialog::Body::retained;
+    params.spinnerSize = 26;
+    params.stateMargins = QMargins(0, 0, 0, 12);
+    params.rowsStayWhileLoading = true;
+    params.footer.loadingHeight = 46;
+    params.footer.moreHeight = 46;
+    params.footer.endHeight = 0;
+    params.loadMoreDistance = CircleMessageDialog::kLoadMoreDistance;
+    params.inclusiveDistance = false;
+    return params;
+}
+
+} // namespace
+
+CircleMessageContent::CircleMessageContent(CircleMessageDialog params, QWidget *parent)
+    : CirclePagedListDialog(messageListParams(), parent), m_params(std::move(params)), m_tab(m_params.initialTab)
+{
     auto *readAll = new MessageTextAction;
     connect(readAll, &QAbstractButton::clicked, this, [this] { _readAll(); });
     m_readAll = readAll;
-    bar->addWidget(readAll);
-    auto *refresh = new CircleDialogIconButton(QStringLiteral("assets/svgs/reference_refresh.svg"), QStringLiteral("刷新"));
-    connect(refresh, &QAbstractButton::clicked, this, [this] {
-        _loadUnreadCounts(true);
-        _loadMessages(true);
-    });
-    bar->addWidget(refresh);
-    auto *close = new CircleDialogIconButton(QStringLiteral("assets/svgs/close.svg"), QStringLiteral("关闭"));
-    connect(close, &QAbstractButton::clicked, this, [] {
-        core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(CircleMessageDialog::kTag)),
-                            QStringLiteral("CircleMessageDialog.close"));
-    });
-    bar->addWidget(close);
-    column->addWidget(topBar);
-    column->addWidget(separatorLine(nullptr));
+    frame().buttons->insertWidget(0, readAll);
 
+    // The tabs sit between the top bar and the list.
     auto *tabBar = new QWidget;
     tabBar->setFixedHeight(50);
     m_tabRow = new QHBoxLayout(tabBar);
     m_tabRow->setContentsMargins(18, 0, 18, 0);
     m_tabRow->setSpacing(8);
-    column->addWidget(tabBar);
-    column->addWidget(separatorLine(nullptr));
-
-    auto *body = new QWidget;
-    m_bodyLayout = new QVBoxLayout(body);
-    m_bodyLayout->setContentsMargins(18, 12, 12, 0);
-    m_list = new CircleRetainedSliverList;
-    m_list->setRetention(false);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setInsets(QMargins(), QMargins(0, 0, 6, 0), QMargins(0, 0, 6, 12));
-    m_list->setRows(this);
-    m_list->onScrolled = [this](int value, int maximum) { handleScroll(value, maximum); };
-    m_bodyLayout->addWidget(m_list, 1);
-    column->addWidget(body, 1);
+    frame().column->insertWidget(2, tabBar);
+    frame().column->insertWidget(3, separatorLine(nullptr));
+    attachRows(this);
 
     const QPointer<CircleMessageContent> self(this);
-    AccountRefreshBinding::Host host;
-    host.onAccountInvalidated = [self] {
-        if (self) self->onAccountInvalidated();
-    };
-    host.onAccountRefresh = [self] {
-        if (self) self->onAccountRefresh();
-    };
-    host.onRebuild = [self] {
-        if (self) self->rebuild();
-    };
-    m_binding = new AccountRefreshBinding(this, std::move(host));
+    m_binding = circleAccountBinding(this, self, &CircleMessageContent::onAccountInvalidated,
+                                     &CircleMessageContent::onAccountRefresh, &CircleMessageContent::rebuild);
     m_reminderConnection = connect(&PersonalReminderController::instance(), &PersonalReminderController::changed, this,
                                    [this] { rebuild(); });
     _loadUnreadCounts(false);
@@ -438,8 +356,13 @@ CircleMessageContent::CircleMessageContent(CircleMessageDialog params, QWidget *
 CircleMessageContent::~CircleMessageContent()
 {
     disconnect(m_reminderConnection);
-    m_loader.dispose();
-    if (m_list) m_list->setRows(nullptr);
+    attachRows(nullptr);
+}
+
+void CircleMessageContent::refreshList()
+{
+    _loadUnreadCounts(true);
+    _loadMessages(true);
 }
 
 bool CircleMessageContent::isManager() const
@@ -458,45 +381,17 @@ void CircleMessageContent::_loadUnreadCounts(bool force)
 void CircleMessageContent::_loadMessages(bool reset)
 {
     if (!Account::instance().isLogin()) return;
-    if (!reset && (m_loader.loading() || m_loader.currentPage() >= m_loader.totalPages())) return;
-    if (reset) {
-        m_loading = true;
-        m_loadingMore = false;
-    } else {
-        m_loadingMore = true;
-    }
-    rebuild();
     core::Json query{{"pageSize", CircleMessageDialog::kPageSize}};
     if (m_tab > 0) query["type"] = m_tab;
-    QCoro::Task<std::optional<ResponseEntity>> loading = m_loader.load(API::getCircleMessageList(), reset, nullptr, query);
-    core::spawnDetached(runMessagePage(QPointer(this), std::move(loading)), QStringLiteral("CircleMessageDialog.load"));
+    loadPage(reset, API::getCircleMessageList(), query);
 }
 
 void CircleMessageContent::applyPage(const ResponseEntity &reply)
 {
-    bool taken = false;
-    if (reply.status == 200 && reply.data.is_object()) {
-        try {
-            const PageEntity page = circlePageFromJson(reply.data);
-            QList<CircleMessageEntity> incoming;
-            for (const core::Json &item : page.list)
-                if (item.is_object()) incoming.append(CircleMessageEntity::fromJson(item));
-            mergeCircleItems(m_messages, incoming, [](const CircleMessageEntity &m) { return m.id; }, page.currentPage == 1);
-            m_page = int(page.currentPage);
-            m_totalPages = int(page.totalPage);
-            taken = true;
-        } catch (const std::exception &e) {
-            LogUtil::w(QStringLiteral("社区消息列表无法读取 error=%1").arg(QString::fromUtf8(e.what())));
-        }
-        if (!taken) messageToast(QString::fromUtf8(CircleListLoader::kInvalidPageMessage));
-    } else {
-        messageToast(reply.message.trimmed().isEmpty() ? QString::fromUtf8(CircleListLoader::kInvalidPageMessage)
-                                                       : reply.message);
-    }
+    circleTakePage(reply, m_messages, [](const CircleMessageEntity &m) { return m.id; }, paging(),
+                   QStringLiteral("社区消息列表"));
     ++m_revision;
-    m_loading = false;
-    m_loadingMore = false;
-    rebuild();
+    finishPage();
 }
 
 void CircleMessageContent::selectTab(int tab)
@@ -539,7 +434,7 @@ void CircleMessageContent::_tapMessage(const CircleMessageEntity &message)
     }
     CirclePostDetailDialog dialog;
     static_cast<CirclePostDetailOptions &>(dialog) = options;
-    dialog.show();
+    dialog.show(m_params.dialogs);
 }
 
 namespace {
@@ -644,22 +539,15 @@ void CircleMessageContent::_showMessageDetail(const CircleMessageEntity &message
     const QString createdAt = message.createdAt.value_or(QString());
     const QString time = createdAt.isEmpty() ? QString() : CircleTimeUtil::format(createdAt);
     const QString content = message.content.value_or(QString());
-    DialogLayer::show({
-        .builder = [tag, title, time, content](const DialogHandle &) -> QWidget * {
+    circleShowCentred(tag, [tag, title, time, content](const DialogHandle &) -> QWidget * {
             auto *box = new QWidget;
             box->setObjectName(QStringLiteral("circle_message_detail"));
             const QSize size = CircleDialogKit::panelSize(430, 360, 0.82, 0.76);
             box->setFixedWidth(size.width());
             box->setMaximumHeight(size.height());
-            auto *outer = new QVBoxLayout(box);
-            outer->setContentsMargins(0, 0, 0, 0);
-            auto *panel = new CircleDialogPanel(8);
-            outer->addWidget(panel);
-            auto *column = new QVBoxLayout(panel);
-            column->setContentsMargins(18, 12, 10, 16);
-            column->setSpacing(8);
+            QVBoxLayout *column = circleDialogPanelColumn(box, 8, QMargins(18, 12, 10, 16), 8);
             auto *head = new QHBoxLayout;
-            const QFont titleFont = messageFont(16, QFont::DemiBold);
+            const QFont titleFont = CircleLabels::font(16, QFont::DemiBold);
             auto *heading = PlainTextLabel::create(title, titleFont, ThemeUtil::titleColor());
             heading->setObjectName(QStringLiteral("title"));
             heading->setWordWrap(true);
@@ -672,19 +560,12 @@ void CircleMessageContent::_showMessageDetail(const CircleMessageEntity &message
             head->addWidget(close, 0, Qt::AlignTop);
             column->addLayout(head);
             if (!time.isEmpty()) {
-                auto *when = PlainTextLabel::create(time, messageFont(12), CircleStyle::mutedTextColor());
+                auto *when = PlainTextLabel::create(time, CircleLabels::font(12), CircleStyle::mutedTextColor());
                 when->setObjectName(QStringLiteral("time"));
                 column->addWidget(when);
             }
-            auto *scroll = new QScrollArea;
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setWidgetResizable(true);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            QPalette transparent = scroll->palette();
-            transparent.setColor(QPalette::Window, Qt::transparent);
-            scroll->setPalette(transparent);
-            scroll->viewport()->setAutoFillBackground(false);
-            auto *text = PlainTextLabel::create(content, messageFont(14), ThemeUtil::titleColor());
+            QScrollArea *scroll = circleTransparentScroll();
+            auto *text = PlainTextLabel::create(content, CircleLabels::font(14), ThemeUtil::titleColor());
             text->setObjectName(QStringLiteral("content"));
             text->setWordWrap(true);
             text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -693,12 +574,7 @@ void CircleMessageContent::_showMessageDetail(const CircleMessageEntity &message
             text->setAutoFillBackground(false); // the popup's panel shows through
             column->addWidget(scroll, 1);
             return box;
-        },
-        .alignment = Qt::AlignCenter,
-        .maskColor = QColor(0, 0, 0, 46), // black at 18 %
-        .tag = tag,
-        .clickMaskDismiss = true,
-    });
+        }, QColor(0, 0, 0, 46)); // black at 18 %
 }
 
 void CircleMessageContent::onAccountRefresh()
@@ -710,12 +586,9 @@ void CircleMessageContent::onAccountRefresh()
 
 void CircleMessageContent::onAccountInvalidated()
 {
-    m_loader.invalidate();
+    loader().invalidate();
     m_messages.clear();
-    m_page = 1;
-    m_totalPages = 1;
-    m_loading = false;
-    m_loadingMore = false;
+    paging().clear();
     m_markingAll = false;
     ++m_revision;
 }
@@ -728,13 +601,7 @@ void CircleMessageContent::applyTabs()
     for (int tab = 0; tab < 3; ++tab) signature += QLatin1Char('|') + QString::number(tabUnread(tab));
     if (signature == m_tabSignature) return;
     m_tabSignature = signature;
-    while (QLayoutItem *item = m_tabRow->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    circleClearLayout(m_tabRow);
     m_tabChips.clear();
     for (int tab = 0; tab < 3; ++tab) {
         auto *chip = new MessageTabChip(kTabLabels[tab], tab == m_tab, tabUnread(tab));
@@ -751,61 +618,7 @@ void CircleMessageContent::rebuild()
     static_cast<MessageTextAction *>(m_readAll)
         ->setLook(m_markingAll ? QStringLiteral("标记中") : QStringLiteral("全部已读"),
                   !m_markingAll && PersonalReminderController::instance().unreadCount() >= 1);
-    const bool showList = !m_messages.isEmpty();
-    const QString state = showList ? QString() : (m_loading ? QStringLiteral("loading") : QStringLiteral("empty"));
-    if (m_state && m_state->property("circleState").toString() != state) {
-        m_state->hide();
-        m_state->deleteLater();
-        m_state = nullptr;
-    }
-    if (!state.isEmpty() && !m_state) {
-        m_state = new QWidget;
-        m_state->setProperty("circleState", state);
-        auto *centre = new QVBoxLayout(m_state);
-        centre->setContentsMargins(0, 0, 0, 12);
-        if (m_loading) {
-            centre->addStretch(1);
-            centre->addWidget(new CircleSpinner(26, CircleDialogKit::accentBlue()), 0, Qt::AlignHCenter);
-            centre->addStretch(1);
-        } else {
-            centre->addWidget(new EmptyDataPlaceholder(QStringLiteral("暂无消息")), 1);
-        }
-        m_bodyLayout->addWidget(m_state, 1);
-    }
-    m_list->setVisible(showList);
-    const QString footer =
-        QStringLiteral("%1|%2|%3").arg(m_loadingMore).arg(m_page < m_totalPages).arg(ThemeUtil::isDarkMode());
-    if (footer != m_footerSignature) {
-        m_footerSignature = footer;
-        m_list->setFooter(makeFooter());
-    }
-    m_list->relayout();
-}
-
-QWidget *CircleMessageContent::makeFooter()
-{
-    if (!m_loadingMore && m_page >= m_totalPages) return nullptr;
-    auto *footer = new QWidget;
-    footer->setFixedHeight(46);
-    auto *centre = new QHBoxLayout(footer);
-    centre->setContentsMargins(0, 0, 0, 0);
-    if (m_loadingMore) {
-        centre->addWidget(new CircleSpinner(18, CircleDialogKit::accentBlue()), 0, Qt::AlignCenter);
-    } else {
-        const QPointer<CircleMessageContent> self(this);
-        centre->addWidget(new CircleLoadMoreButton(QStringLiteral("加载更多"),
-                                                   [self] {
-                                                       if (self) self->_loadMessages(false);
-                                                   }),
-                          0, Qt::AlignCenter);
-    }
-    return footer;
-}
-
-void CircleMessageContent::handleScroll(int value, int maximum)
-{
-    if (m_loading || m_loadingMore || m_page >= m_totalPages) return;
-    if (value > maximum - CircleMessageDialog::kLoadMoreDistance) _loadMessages(false);
+    rebuildBody();
 }
 
 int CircleMessageContent::rowCount() const
@@ -845,7 +658,7 @@ int CircleMessageContent::measureRow(int row, int width)
 
 QWidget *CircleMessageContent::rowWidget(int row) const
 {
-    return m_list->rowWidget(row);
+    return list()->rowWidget(row);
 }
 
 QList<QPair<QString, QString>> CircleMessageContent::tabs() const
@@ -856,22 +669,4 @@ QList<QPair<QString, QString>> CircleMessageContent::tabs() const
         shown.append({chip->text(), CountBadge::textFor(chip->count())});
     }
     return shown;
-}
-
-QString CircleMessageContent::messageText() const
-{
-    if (!m_state) return {};
-    for (QWidget *w : m_state->findChildren<QWidget *>())
-        if (auto *empty = dynamic_cast<EmptyDataPlaceholder *>(w)) return empty->text();
-    return {};
-}
-
-bool CircleMessageContent::spinnerShown() const
-{
-    QList<QWidget *> all;
-    if (m_state) all << m_state->findChildren<QWidget *>();
-    if (m_list->footer()) all << m_list->footer()->findChildren<QWidget *>();
-    for (QWidget *w : all)
-        if (dynamic_cast<CircleSpinner *>(w)) return true;
-    return false;
 }

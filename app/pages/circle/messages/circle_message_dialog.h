@@ -8,7 +8,8 @@
 
 #include "entity/circle/circle_post_entity.h"
 #include "entity/circle/circle_social_entities.h"
-#include "pages/circle/kit/circle_list_loader.h"
+#include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QColor>
@@ -22,10 +23,10 @@
 
 class AccountRefreshBinding;
 class CircleActionButton;
+class CircleCommunityDialogs;
 class DialogHandle;
 class QAbstractButton;
 class QHBoxLayout;
-class QVBoxLayout;
 struct CirclePostDetailOptions;
 struct ResponseEntity;
 
@@ -38,7 +39,11 @@ public:
     static constexpr int kLoadMoreDistance = 120;
     static constexpr const char *kAllRead = "已全部标记为已读";
 
-    CircleMessageDialog(int initialTab, std::function<void()> onRefresh, TopicCallback onTopicSelected);
+    CircleMessageDialog(std::shared_ptr<CircleCommunityDialogs> dialogs, int initialTab, std::function<void()> onRefresh,
+                        TopicCallback onTopicSelected);
+
+    // Opens the posts of the messages.
+    std::shared_ptr<CircleCommunityDialogs> dialogs;
 
     // Opens the post of a message; none: the post detail dialog (tests record it).
     std::function<void(const CirclePostDetailOptions &)> openPost;
@@ -62,7 +67,7 @@ public:
 
 // One message: icon (with the unread dot), title and time, three lines of content, and
 // what a click does ("打开相关帖子" / "点击查看消息详情").
-class CircleMessageRow : public QWidget {
+class CircleMessageRow : public CircleHoverable<QWidget> {
 public:
     explicit CircleMessageRow(QWidget *parent = nullptr);
     void bind(const CircleMessageEntity &message, bool opensPost, std::function<void()> onTap);
@@ -74,8 +79,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
@@ -84,10 +87,9 @@ private:
     std::function<void()> m_onTap;
     QColor m_colour;
     QString m_icon;
-    bool m_hover = false;
 };
 
-class CircleMessageContent : public QWidget, private CircleRetainedRows {
+class CircleMessageContent : public CirclePagedListDialog, private CircleRetainedRows {
     Q_OBJECT
 public:
     explicit CircleMessageContent(CircleMessageDialog params, QWidget *parent = nullptr);
@@ -107,20 +109,20 @@ public:
     // ---- state and introspection (tests, benchmarks) ----
     int currentTab() const { return m_tab; }
     const QList<CircleMessageEntity> &messages() const { return m_messages; }
-    bool loading() const { return m_loading; }
-    bool loadingMore() const { return m_loadingMore; }
     bool markingAll() const { return m_markingAll; }
-    int currentPage() const { return m_page; }
-    int totalPages() const { return m_totalPages; }
     // The tab chips' labels and badge numbers ("" when none shows).
     QList<QPair<QString, QString>> tabs() const;
     QAbstractButton *readAllButton() const { return m_readAll; }
-    QString messageText() const;
-    bool spinnerShown() const;
-    CircleRetainedSliverList *list() const { return m_list; }
     QWidget *rowWidget(int row) const;
 
     void applyPage(const ResponseEntity &reply);
+
+protected:
+    void takePage(const ResponseEntity &reply) override { applyPage(reply); }
+    void requestPage(bool reset) override { _loadMessages(reset); }
+    void refreshList() override;
+    int itemCount() const override { return int(m_messages.size()); }
+    void rebuild() override;
 
 private:
     int rowCount() const override;
@@ -130,31 +132,19 @@ private:
     void bindRow(QWidget *widget, int row) override;
     int measureRow(int row, int width) override;
 
-    void rebuild();
     void applyTabs();
-    void handleScroll(int value, int maximum);
-    QWidget *makeFooter();
     void setRead(qint64 id);
     bool isManager() const;
 
     CircleMessageDialog m_params;
     AccountRefreshBinding *m_binding = nullptr;
-    CircleListLoader m_loader;
     QList<CircleMessageEntity> m_messages;
     qint64 m_revision = 0;
     int m_tab = 0;
-    int m_page = 1;
-    int m_totalPages = 1;
-    bool m_loading = true;
-    bool m_loadingMore = false;
     bool m_markingAll = false;
     QMetaObject::Connection m_reminderConnection;
     QAbstractButton *m_readAll = nullptr;
     QHBoxLayout *m_tabRow = nullptr;
     QList<QWidget *> m_tabChips;
     QString m_tabSignature;
-    QString m_footerSignature;
-    QVBoxLayout *m_bodyLayout = nullptr;
-    QWidget *m_state = nullptr;
-    CircleRetainedSliverList *m_list = nullptr;
 };

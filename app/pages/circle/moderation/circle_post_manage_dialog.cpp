@@ -1,7 +1,6 @@
 #include "pages/circle/moderation/circle_post_manage_dialog.h"
 
 #include "core/async.h"
-#include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 #include "pages/circle/kit/circle_style.h"
@@ -40,7 +39,7 @@ bool manageFlag(const std::optional<bool> &flag)
 
 // ---- a tile ----------------------------------------------------------------------------------
 
-CircleManageActionTile::CircleManageActionTile(Params params, QWidget *parent) : QAbstractButton(parent), m_params(std::move(params))
+CircleManageActionTile::CircleManageActionTile(Params params, QWidget *parent) : CircleHoverButton(parent), m_params(std::move(params))
 {
     setText(m_params.title);
     setAccessibleName(m_params.title + QLatin1Char(' ') + m_params.subtitle);
@@ -66,7 +65,7 @@ void CircleManageActionTile::paintEvent(QPaintEvent *)
         border.setAlphaF(0.24);
     }
     p.setPen(QPen(border, 1));
-    p.setBrush(m_hover || hasFocus() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+    p.setBrush(hovered() || hasFocus() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
     const QColor fg = foreground();
@@ -84,18 +83,6 @@ void CircleManageActionTile::paintEvent(QPaintEvent *)
     if (m_params.active)
         SvgAssetWidget::paint(p, QRectF(width() - 34, (height() - 18) / 2.0, 18, 18), QStringLiteral("assets/svgs/check_mark.svg"), 18,
                               kManageBlue);
-}
-
-void CircleManageActionTile::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleManageActionTile::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
 }
 
 // ---- the manage dialog ---------------------------------------------------------------------------
@@ -300,8 +287,8 @@ CirclePostMutePanel::CirclePostMutePanel(std::weak_ptr<CirclePostDetailLogic> lo
     buttons->setSpacing(10);
     buttons->addStretch(1);
     const QString tagCopy = m_tag;
-    m_cancel = CirclePostDetailDialogContent::_dialogButton(QStringLiteral("取消"), [tagCopy] { dismissManageTag(tagCopy); });
-    m_confirm = CirclePostDetailDialogContent::_dialogButton(QStringLiteral("禁言"), [this] { confirm(); }, true, true);
+    m_cancel = circle_detail::dialogButton(QStringLiteral("取消"), [tagCopy] { dismissManageTag(tagCopy); });
+    m_confirm = circle_detail::dialogButton(QStringLiteral("禁言"), [this] { confirm(); }, true, true);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_confirm);
     column->addLayout(buttons);

@@ -8,6 +8,8 @@
 
 #include "pages/circle/kit/circle_dialog_kit.h"
 
+#include "pages/circle/kit/circle_hover_button.h"
+
 #include <QAbstractButton>
 #include <QList>
 #include <QString>
@@ -21,7 +23,7 @@ class QTextEdit;
 // One action of the manage dialog: icon, a semi-bold title and a one-line subtitle cut
 // with "…". Active: blue icon and title, a blue border at 24 % and a check mark at the
 // end; danger: red icon and title. The whole tile is clickable.
-class CircleManageActionTile : public QAbstractButton {
+class CircleManageActionTile : public CircleHoverButton {
 public:
     struct Params {
         QString asset;
@@ -37,12 +39,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
 
 private:
     Params m_params;
-    bool m_hover = false;
 };
 
 class CirclePostManagePanel : public CircleDialogPanel {

@@ -1,9 +1,10 @@
 #include "pages/circle/moderation/circle_report_form.h"
 
 #include "core/async.h"
+#include "data/http/account_request.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
-#include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/moderation/report_evidence_upload_util.h"
@@ -58,13 +59,9 @@ QCoro::Task<> runReportFormSend(QPointer<CircleReportForm> form, CircleReportFor
         body["evidenceResourceId"] = uploaded->evidenceResourceId.toStdString();
         body["evidenceImageKey"] = uploaded->evidenceImageKey.toStdString();
     }
-    std::optional<ResponseEntity> reply;
-    try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = std::move(body);
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(std::move(api), {.data = std::move(body)});
+    const std::optional<ResponseEntity> reply = co_await std::move(sending);
+    if (!reply) {
         // Another account now: nothing of this report is sent or said.
         if (form) form->_submitFailed();
         co_return;
@@ -83,7 +80,7 @@ QCoro::Task<> runReportFormSend(QPointer<CircleReportForm> form, CircleReportFor
 // ---- a reason chip ---------------------------------------------------------------------
 
 CircleReportReasonChip::CircleReportReasonChip(const QString &code, const QString &label, QWidget *parent)
-    : QAbstractButton(parent), m_code(code)
+    : CircleHoverButton(parent), m_code(code)
 {
     setText(label);
     setAccessibleName(label);
@@ -110,34 +107,7 @@ QSize CircleReportReasonChip::sizeHint() const
 
 void CircleReportReasonChip::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fg = ThemeUtil::titleColor();
-    if (m_selected) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ThemeUtil::titleColor());
-        fg = ThemeUtil::containerColor();
-    } else {
-        p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(m_hover && m_interactive ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-    }
-    p.drawRoundedRect(box, 16, 16);
-    p.setFont(circle_detail::font(13, QFont::Medium));
-    p.setPen(fg);
-    p.drawText(rect(), Qt::AlignCenter, text());
-}
-
-void CircleReportReasonChip::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleReportReasonChip::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
+    circle_detail::paintChip(*this, m_selected, hovered() && m_interactive, 16);
 }
 
 // ---- the form --------------------------------------------------------------------------
@@ -152,13 +122,7 @@ CircleReportForm::~CircleReportForm() = default;
 void CircleReportForm::build()
 {
     setFixedWidth(CircleDialogKit::panelSize(420, 100000, 0.9, 0.9).width());
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(12);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(22, 16, 16, 18);
-    column->setSpacing(12);
+    QVBoxLayout *column = circlePanelColumn(this, 12, QMargins(22, 16, 16, 18), 12);
 
     auto *header = new QHBoxLayout;
     header->addWidget(circle_detail::label(m_setup.title, 16, QFont::DemiBold, ThemeUtil::titleColor()), 1);
@@ -208,10 +172,10 @@ void CircleReportForm::build()
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    m_cancel = CirclePostDetailDialogContent::_dialogButton(QStringLiteral("取消"), [this] {
+    m_cancel = circle_detail::dialogButton(QStringLiteral("取消"), [this] {
         if (!m_submitting) close();
     });
-    m_submit = CirclePostDetailDialogContent::_dialogButton(m_setup.submitLabel, [this] { submit(); }, true);
+    m_submit = circle_detail::dialogButton(m_setup.submitLabel, [this] { submit(); }, true);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_submit);
     column->addLayout(buttons);
@@ -221,7 +185,7 @@ void CircleReportForm::build()
 
 QAbstractButton *CircleReportForm::makeEvidenceButton(const QString &label)
 {
-    return CirclePostDetailDialogContent::_dialogButton(label, {});
+    return circle_detail::dialogButton(label, {});
 }
 
 void CircleReportForm::relabelEvidenceButton(QAbstractButton *button, const QString &label)

@@ -13,6 +13,8 @@
 
 #include "core/json/json.h"
 
+#include "pages/circle/kit/circle_hover_button.h"
+
 #include <QAbstractButton>
 #include <QList>
 #include <QString>
@@ -26,7 +28,7 @@ class QLabel;
 class QTextEdit;
 
 // A reason chip: filled with the title colour while selected.
-class CircleReportReasonChip : public QAbstractButton {
+class CircleReportReasonChip : public CircleHoverButton {
     Q_OBJECT
 public:
     CircleReportReasonChip(const QString &code, const QString &label, QWidget *parent = nullptr);
@@ -38,14 +40,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     QString m_code;
     bool m_selected = false;
     bool m_interactive = true;
-    bool m_hover = false;
 };
 
 class CircleReportForm : public QWidget {

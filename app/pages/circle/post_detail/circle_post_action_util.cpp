@@ -2,10 +2,10 @@
 
 #include "core/async.h"
 #include "data/account/account.h"
+#include "data/http/account_request.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "pages/account/login_dialog.h"
-#include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 #include "pages/circle/promotion/circle_promotion_controller.h"
 #include "pages/circle/kit/circle_overlay_menu.h"
@@ -41,19 +41,6 @@ bool actionRequireLogin()
     if (Account::instance().isLogin()) return true;
     LoginDialog::show(QString::fromLatin1(LoginDialog::kAccountTag));
     return false;
-}
-
-QCoro::Task<std::optional<ResponseEntity>> actionSend(API api, core::Json body = nullptr)
-{
-    try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = std::move(body);
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-        ResponseEntity reply = co_await std::move(sending);
-        co_return reply;
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return std::nullopt;
-    }
 }
 
 bool replyIsTrue(const core::Json &data)
@@ -92,33 +79,6 @@ bool startListAction(const QString &key)
     runningListActions().insert(key);
     return true;
 }
-
-// The confirmation's card: Enter confirms.
-class CircleActionConfirmCard : public CircleDialogPanel {
-public:
-    explicit CircleActionConfirmCard(std::function<void()> onEnter) : CircleDialogPanel(8), m_onEnter(std::move(onEnter))
-    {
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_onEnter) {
-            m_onEnter();
-            return;
-        }
-        CircleDialogPanel::keyPressEvent(event);
-    }
-    void showEvent(QShowEvent *event) override
-    {
-        CircleDialogPanel::showEvent(event);
-        setFocus(Qt::OtherFocusReason);
-    }
-
-private:
-    std::function<void()> m_onEnter;
-};
 
 // The row of a menu entry: the icon, then the label on one line.
 QWidget *actionMenuRow(const QString &icon, const QString &label, const QColor &color)
@@ -162,39 +122,41 @@ QCoro::Task<> runPostMoreMenu(QPointer<QWidget> caller, QPointer<QWidget> anchor
                                                options.onProfilePin);
 }
 
-QCoro::Task<> runBlockAuthor(qint64 authorId, std::function<void()> onPostRemoved)
+// A toggle of the relation to an author: the state the service answers with, or none
+// (a refusal or a reply without data is said, an ended account session says nothing).
+QCoro::Task<std::optional<bool>> authorToggleAnswer(API api)
 {
-    const ListActionBusy busy(QStringLiteral("block:") + QString::number(authorId));
-    QCoro::Task<std::optional<ResponseEntity>> sending = actionSend(API::toggleCircleUserBlock(authorId));
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(std::move(api));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
-    if (!reply) co_return;
+    if (!reply) co_return std::nullopt;
     if (reply->status != 200) {
         actionToast(circleReplyText(*reply));
-        co_return;
+        co_return std::nullopt;
     }
     if (!reply->hasData()) {
         actionToast(QString::fromUtf8(kActionMalformedReply));
-        co_return;
+        co_return std::nullopt;
     }
-    actionToast(replyIsTrue(reply->data) ? QStringLiteral("已拉黑") : QStringLiteral("已取消拉黑"));
+    co_return replyIsTrue(reply->data);
+}
+
+QCoro::Task<> runBlockAuthor(qint64 authorId, std::function<void()> onPostRemoved)
+{
+    const ListActionBusy busy(QStringLiteral("block:") + QString::number(authorId));
+    QCoro::Task<std::optional<bool>> toggling = authorToggleAnswer(API::toggleCircleUserBlock(authorId));
+    const std::optional<bool> blocked = co_await std::move(toggling);
+    if (!blocked) co_return;
+    actionToast(*blocked ? QStringLiteral("已拉黑") : QStringLiteral("已取消拉黑"));
     if (onPostRemoved) onPostRemoved();
 }
 
 QCoro::Task<> runFollowAuthor(qint64 authorId, CirclePostPtr post, std::function<void()> onPostUpdated)
 {
     const ListActionBusy busy(QStringLiteral("follow:") + QString::number(authorId));
-    QCoro::Task<std::optional<ResponseEntity>> sending = actionSend(API::toggleCircleUserFollow(authorId));
-    const std::optional<ResponseEntity> reply = co_await std::move(sending);
-    if (!reply) co_return;
-    if (reply->status != 200) {
-        actionToast(circleReplyText(*reply));
-        co_return;
-    }
-    if (!reply->hasData()) {
-        actionToast(QString::fromUtf8(kActionMalformedReply));
-        co_return;
-    }
-    const bool following = replyIsTrue(reply->data);
+    QCoro::Task<std::optional<bool>> toggling = authorToggleAnswer(API::toggleCircleUserFollow(authorId));
+    const std::optional<bool> answer = co_await std::move(toggling);
+    if (!answer) co_return;
+    const bool following = *answer;
     CirclePostActionUtil::applyFollow(*post, following);
     actionToast(following ? QStringLiteral("已关注") : QStringLiteral("已取消关注"));
     if (onPostUpdated) onPostUpdated();
@@ -203,7 +165,7 @@ QCoro::Task<> runFollowAuthor(qint64 authorId, CirclePostPtr post, std::function
 QCoro::Task<> runDeletePost(qint64 postId, std::function<void()> onPostRemoved)
 {
     const ListActionBusy busy(QStringLiteral("delete:") + QString::number(postId));
-    QCoro::Task<std::optional<ResponseEntity>> sending = actionSend(API::deleteCirclePost(), core::Json{{"postId", postId}});
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(API::deleteCirclePost(), {.data = core::Json{{"postId", postId}}});
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply) co_return;
     if (reply->status != 200) {
@@ -218,7 +180,7 @@ QCoro::Task<> runCommentClosed(qint64 postId, bool closed, CirclePostPtr post, s
 {
     const ListActionBusy busy(QStringLiteral("comments:") + QString::number(postId));
     QCoro::Task<std::optional<ResponseEntity>> sending =
-        actionSend(API::updateCirclePostCommentStatus(), core::Json{{"postId", postId}, {"commentClosed", closed}});
+        accountRequestInSession(API::updateCirclePostCommentStatus(), {.data = core::Json{{"postId", postId}, {"commentClosed", closed}}});
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply) co_return;
     if (reply->status != 200) {
@@ -354,12 +316,6 @@ void CirclePostActionUtil::showReportDialog(std::optional<qint64> targetId, cons
 
 // ---- the confirmation ------------------------------------------------------------------
 
-QAbstractButton *CirclePostActionUtil::_dialogButton(const QString &label, std::function<void()> action, bool primary,
-                                                     bool danger)
-{
-    return CirclePostDetailDialogContent::_dialogButton(label, std::move(action), primary, danger);
-}
-
 void CirclePostActionUtil::_showConfirmDialog(const QString &confirmText, const QString &message, std::function<void()> action,
                                               const QString &title, bool danger)
 {
@@ -375,24 +331,12 @@ void CirclePostActionUtil::_showConfirmDialog(const QString &confirmText, const 
     };
     DialogLayer::show({
         .builder = [=](const DialogHandle &) -> QWidget * {
-            auto *card = new CircleActionConfirmCard(confirm);
-            card->setFixedWidth(360);
-            auto *column = new QVBoxLayout(card);
-            column->setContentsMargins(22, 20, 22, 18);
-            column->setSpacing(10);
-            column->addWidget(circle_detail::label(title, 16, QFont::DemiBold, ThemeUtil::titleColor(), true));
-            column->addWidget(circle_detail::label(message, 13.5, QFont::Normal, CircleStyle::secondaryTextColor(), true));
-            column->addSpacing(6);
-            auto *row = new QHBoxLayout;
-            row->setSpacing(10);
-            row->addStretch(1);
-            row->addWidget(_dialogButton(QStringLiteral("取消"), [close, answered] {
+            QWidget *text = circle_detail::label(message, 13.5, QFont::Normal, CircleStyle::secondaryTextColor(), true);
+            const auto cancel = [close, answered] {
                 *answered = true;
                 close();
-            }));
-            row->addWidget(_dialogButton(confirmText, confirm, true, danger));
-            column->addLayout(row);
-            return card;
+            };
+            return circle_detail::confirmCard(title, text, confirmText, danger, cancel, confirm);
         },
         .alignment = Qt::AlignCenter,
         .maskColor = QColor(0, 0, 0, 46), // black at 18 %

@@ -68,8 +68,6 @@ public:
     // The confirmation: the action runs after the confirm button, which closes it first.
     static void _showConfirmDialog(const QString &confirmText, const QString &message, std::function<void()> action,
                                    const QString &title, bool danger = false);
-    static QAbstractButton *_dialogButton(const QString &label, std::function<void()> action, bool primary = false,
-                                          bool danger = false);
 
     static void _confirmBlockAuthor(CirclePostPtr post, std::function<void()> onPostRemoved);
     static void _toggleFollowAuthor(CirclePostPtr post, std::function<void()> onPostUpdated);

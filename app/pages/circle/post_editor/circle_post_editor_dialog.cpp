@@ -2,6 +2,8 @@
 
 #include "core/async.h"
 #include "pages/circle/image_markup/circle_image_markup_editor_dialog.h"
+#include "pages/circle/kit/circle_enter_card.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/post_editor/circle_post_editor_logic.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
@@ -120,20 +122,14 @@ std::shared_ptr<CirclePostEditorLogic> CirclePostEditorContent::makeLogic(
 
 namespace {
 
-class CirclePostDiscardCard : public QWidget {
+class CirclePostDiscardCard : public CircleEnterCard<QWidget> {
 public:
     CirclePostDiscardCard(bool changing, std::function<void()> onCancel, std::function<void()> onDiscard)
-        : m_onCancel(std::move(onCancel)), m_onDiscard(std::move(onDiscard))
+        // Enter takes the safe choice: discarding loses the text, so only a click on "放弃" does it.
+        : CircleEnterCard<QWidget>(onCancel)
     {
-        setFocusPolicy(Qt::StrongFocus);
         setFixedWidth(CircleDialogKit::panelSize(400, 200, 0.9, 0.9).width());
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        auto *panel = new CircleDialogPanel(12);
-        outer->addWidget(panel);
-        auto *layout = new QVBoxLayout(panel);
-        layout->setContentsMargins(22, 20, 22, 18);
-        layout->setSpacing(10);
+        QVBoxLayout *layout = circlePanelColumn(this, 12, QMargins(22, 20, 22, 18), 10);
         layout->addWidget(editorLabel(changing ? QStringLiteral("放弃修改") : QStringLiteral("放弃发布"), 16));
         auto *text = PlainTextLabel::create(changing ? QStringLiteral("关闭后本次修改不会保存，新上传的图片会被清理，是否确认放弃？")
                                                      : QStringLiteral("关闭后将删除本次已上传的图片和草稿，是否确认放弃？"),
@@ -145,33 +141,13 @@ public:
         row->setSpacing(10);
         row->addStretch(1);
         auto *cancel = new CircleEditorButton(QStringLiteral("取消"), CircleEditorButton::Kind::secondary);
-        QObject::connect(cancel, &QAbstractButton::clicked, this, [this] { m_onCancel(); });
+        QObject::connect(cancel, &QAbstractButton::clicked, this, [onCancel] { onCancel(); });
         auto *discard = new CircleEditorButton(QStringLiteral("放弃"), CircleEditorButton::Kind::primary);
-        QObject::connect(discard, &QAbstractButton::clicked, this, [this] { m_onDiscard(); });
+        QObject::connect(discard, &QAbstractButton::clicked, this, [onDiscard] { onDiscard(); });
         row->addWidget(cancel);
         row->addWidget(discard);
         layout->addLayout(row);
     }
-
-protected:
-    // Enter takes the safe choice: discarding loses the text, so only a click on "放弃" does it.
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            m_onCancel();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-    void showEvent(QShowEvent *event) override
-    {
-        QWidget::showEvent(event);
-        setFocus(Qt::OtherFocusReason);
-    }
-
-private:
-    std::function<void()> m_onCancel;
-    std::function<void()> m_onDiscard;
 };
 
 } // namespace
@@ -205,13 +181,7 @@ CirclePostEditorContent::CirclePostEditorContent(std::shared_ptr<CirclePostEdito
     : QWidget(parent), m_logic(std::move(logic))
 {
     setFixedSize(CircleDialogKit::panelSize(CirclePostEditorDialog::kWidth, kEditorPreferredHeight, 0.88, 0.88));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(12);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = circlePanelColumn(this, 12, QMargins(0, 0, 0, 0), 0);
 
     // Top bar.
     auto *top = new QHBoxLayout;

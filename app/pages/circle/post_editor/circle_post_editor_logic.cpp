@@ -1,6 +1,7 @@
 #include "pages/circle/post_editor/circle_post_editor_logic.h"
 
 #include "data/account/account.h"
+#include "data/http/account_request.h"
 #include "data/http/http.h"
 #include "data/http/qny_resource.h"
 #include "data/local/writer_database_exceptions.h"
@@ -267,8 +268,7 @@ QCoro::Task<qint64> CirclePostEditorLogic::_ensureDraftPostId()
     if (m_editingPostId) co_return *m_editingPostId;
     if (m_draftPostId) co_return *m_draftPostId;
     auto self = shared_from_this();
-    HttpRequest request{WriterSession::capture()};
-    QCoro::Task<ResponseEntity> sending = Http::instance().request(API::createCirclePostDraft(), std::move(request));
+    QCoro::Task<ResponseEntity> sending = accountRequest(API::createCirclePostDraft());
     const ResponseEntity reply = co_await std::move(sending);
     if (reply.status != 200) throw EditorStepFailure{editorReplyMessage(reply)};
     if (reply.data.is_object()) {

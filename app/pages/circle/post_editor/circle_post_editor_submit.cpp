@@ -3,6 +3,7 @@
 #include "pages/circle/post_editor/circle_post_editor_logic.h"
 
 #include "data/account/account.h"
+#include "data/http/account_request.h"
 #include "data/http/http.h"
 #include "data/local/writer_database_exceptions.h"
 #include "data/local/writer_session.h"
@@ -381,9 +382,8 @@ QCoro::Task<EditorSubmitLookup> editorFindUnconfirmedPost(core::Json body)
     EditorSubmitLookup found;
     const auto &user = Account::instance().user();
     if (!user || !user->userId) co_return found;
-    HttpRequest request{WriterSession::capture()};
-    request.data = core::Json{{"page", 1}, {"pageSize", 1}, {"sortType", "publishTime"}};
-    QCoro::Task<ResponseEntity> sending = Http::instance().request(API::getCircleUserPosts(*user->userId), std::move(request));
+    core::Json newestPage{{"page", 1}, {"pageSize", 1}, {"sortType", "publishTime"}};
+    QCoro::Task<ResponseEntity> sending = accountRequest(API::getCircleUserPosts(*user->userId), {.data = std::move(newestPage)});
     const ResponseEntity reply = co_await std::move(sending);
     if (reply.status != 200 || !circlePageCarriesList(reply.data)) co_return found;
     const core::Json &list = reply.data.at("list");
@@ -447,11 +447,9 @@ QCoro::Task<> CirclePostEditorLogic::_submitPost()
             }
         }
         if (send) {
-            HttpRequest request{WriterSession::capture()};
-            request.data = std::move(body);
             const API endpoint = m_isPublishedEdit && m_editingPostId ? API::submitCirclePostEdit(*m_editingPostId)
                                                                       : API::submitCirclePost();
-            QCoro::Task<ResponseEntity> sending = Http::instance().request(endpoint, std::move(request));
+            QCoro::Task<ResponseEntity> sending = accountRequest(endpoint, {.data = std::move(body)});
             const ResponseEntity reply = co_await std::move(sending);
             if (reply.status == 200) {
                 published = true;
@@ -594,9 +592,7 @@ QCoro::Task<> CirclePostEditorLogic::_discardAndClose()
             }
         }
         if (!m_editingPostId && m_draftPostId) {
-            HttpRequest request{WriterSession::capture()};
-            QCoro::Task<ResponseEntity> abandoning =
-                Http::instance().request(API::abandonCirclePostDraft(*m_draftPostId), std::move(request));
+            QCoro::Task<ResponseEntity> abandoning = accountRequest(API::abandonCirclePostDraft(*m_draftPostId));
             const ResponseEntity reply = co_await std::move(abandoning);
             if (reply.status == 200) m_draftPostId.reset();
         }

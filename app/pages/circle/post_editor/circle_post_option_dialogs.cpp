@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "data/account/account.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
 #include "pages/circle/kit/circle_svg_icon.h"
@@ -116,6 +117,54 @@ QWidget *durationBox(QList<CircleEditorButton *> &chips, QWidget *owner, std::fu
     return box;
 }
 
+// The dialog's frame on `owner`: the panel with the top bar; the column below the bar.
+QVBoxLayout *optionFrame(QWidget *owner, QSize size, const QString &asset, const QColor &iconColor, const QString &title,
+                         const char *tag, QAbstractButton **close)
+{
+    owner->setFixedSize(size);
+    QVBoxLayout *column = circlePanelColumn(owner, 10, QMargins(18, 12, 18, 16), 12);
+    column->addLayout(optionTopBar(asset, iconColor, title, tag, close));
+    return column;
+}
+
+// The scrolling body below the top bar, on the panel's background; its layout to fill.
+QVBoxLayout *optionBody(QVBoxLayout *column)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *body = new QWidget;
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 4, 0);
+    bodyLayout->setSpacing(10);
+    scroll->setWidget(body);
+    body->setAutoFillBackground(false); // the panel shows through
+    column->addWidget(scroll, 1);
+    return bodyLayout;
+}
+
+// The end of the body (the duration chips, then the stretch) and the buttons below it:
+// "取消" closes the dialog, `saveLabel` runs `onSave`.
+void optionFooter(QVBoxLayout *column, QVBoxLayout *bodyLayout, QWidget *owner, QList<CircleEditorButton *> &chips,
+                  std::function<void(int)> onPick, const char *tag, const QString &saveLabel, std::function<void()> onSave,
+                  CircleEditorButton **cancel, CircleEditorButton **save)
+{
+    bodyLayout->addWidget(durationBox(chips, owner, std::move(onPick)));
+    bodyLayout->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    *cancel = new CircleEditorButton(QStringLiteral("取消"), CircleEditorButton::Kind::secondary);
+    QObject::connect(*cancel, &QAbstractButton::clicked, owner, [tag] { closeByTag(tag); });
+    *save = new CircleEditorButton(saveLabel, CircleEditorButton::Kind::primary);
+    QObject::connect(*save, &QAbstractButton::clicked, owner, [onSave = std::move(onSave)] { onSave(); });
+    buttons->addWidget(*cancel);
+    buttons->addWidget(*save);
+    column->addLayout(buttons);
+}
+
 qint64 digitsValue(const QLineEdit *field)
 {
     bool ok = false;
@@ -128,7 +177,7 @@ qint64 digitsValue(const QLineEdit *field)
 // ---- the button ---------------------------------------------------------------------------------
 
 CircleEditorButton::CircleEditorButton(const QString &label, Kind kind, QWidget *parent)
-    : QAbstractButton(parent), m_kind(kind)
+    : CircleHoverButton(parent), m_kind(kind)
 {
     setText(label);
     setAccessibleName(label);
@@ -166,18 +215,6 @@ QSize CircleEditorButton::sizeHint() const
     return QSize(metrics.horizontalAdvance(text()) + 2 * padding + spinner, m_kind == Kind::chip || m_kind == Kind::link ? 30 : 36);
 }
 
-void CircleEditorButton::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleEditorButton::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
-}
-
 void CircleEditorButton::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::EnabledChange) {
@@ -193,7 +230,7 @@ void CircleEditorButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const bool enabled = isEnabled() && !m_inert;
-    const bool hover = m_hover && enabled;
+    const bool hover = hovered() && enabled;
     QColor fill = Qt::transparent;
     QColor border = Qt::transparent;
     QColor textColor = ThemeUtil::titleColor();
@@ -262,27 +299,10 @@ CirclePollDialogContent::CirclePollDialogContent(std::optional<core::Json> initi
     : QWidget(parent), m_onSave(std::move(onSave))
 {
     const core::Json data = initialData && initialData->is_object() ? *initialData : core::Json::object();
-    setFixedSize(CircleDialogKit::panelSize(520, 640, 0.82, 0.82));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(10);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(18, 12, 18, 16);
-    column->setSpacing(12);
-    column->addLayout(optionTopBar(QStringLiteral("assets/svgs/circle_detail_poll.svg"), CircleDialogKit::accentBlue(),
-                                   QStringLiteral("设置投票"), CirclePollDialog::kTag, &m_close));
-
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *body = new QWidget;
-    body->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 4, 0);
-    bodyLayout->setSpacing(10);
+    QVBoxLayout *column = optionFrame(this, CircleDialogKit::panelSize(520, 640, 0.82, 0.82),
+                                      QStringLiteral("assets/svgs/circle_detail_poll.svg"), CircleDialogKit::accentBlue(),
+                                      QStringLiteral("设置投票"), CirclePollDialog::kTag, &m_close);
+    QVBoxLayout *bodyLayout = optionBody(column);
 
     bodyLayout->addWidget(sectionLabel(QStringLiteral("投票标题")));
     QWidget *titleBox = nullptr;
@@ -322,25 +342,12 @@ CirclePollDialogContent::CirclePollDialogContent(std::optional<core::Json> initi
     bodyLayout->addLayout(multipleRow);
 
     m_durationDays = durationFrom(initialData, "durationDays");
-    bodyLayout->addWidget(durationBox(m_chips, this, [this](int days) {
+    const auto pickDays = [this](int days) {
         m_durationDays = days;
         applyChips();
-    }));
-    bodyLayout->addStretch(1);
-    scroll->setWidget(body);
-    body->setAutoFillBackground(false); // the panel shows through
-    column->addWidget(scroll, 1);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
-    m_cancel = new CircleEditorButton(QStringLiteral("取消"), CircleEditorButton::Kind::secondary);
-    connect(m_cancel, &QAbstractButton::clicked, this, [] { closeByTag(CirclePollDialog::kTag); });
-    m_saveButton = new CircleEditorButton(QStringLiteral("保存投票"), CircleEditorButton::Kind::primary);
-    connect(m_saveButton, &QAbstractButton::clicked, this, [this] { _save(); });
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_saveButton);
-    column->addLayout(buttons);
+    };
+    optionFooter(column, bodyLayout, this, m_chips, pickDays, CirclePollDialog::kTag, QStringLiteral("保存投票"),
+                 [this] { _save(); }, &m_cancel, &m_saveButton);
     applyChips();
     rebuildOptions();
 }
@@ -482,26 +489,10 @@ CircleRedPacketDialogContent::CircleRedPacketDialogContent(std::optional<core::J
     : QWidget(parent), m_onSave(std::move(onSave))
 {
     const core::Json data = initialData && initialData->is_object() ? *initialData : core::Json::object();
-    setFixedSize(CircleDialogKit::panelSize(500, 560, 0.82, 0.78));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(10);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(18, 12, 18, 16);
-    column->setSpacing(12);
-    column->addLayout(optionTopBar(QString::fromLatin1(CircleSvgIcon::kRedPacket), CircleDialogKit::red(),
-                                   QStringLiteral("设置积分红包"), CircleRedPacketDialog::kTag, &m_close));
-
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *body = new QWidget;
-    auto *bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 4, 0);
-    bodyLayout->setSpacing(10);
+    QVBoxLayout *column = optionFrame(this, CircleDialogKit::panelSize(500, 560, 0.82, 0.78),
+                                      QString::fromLatin1(CircleSvgIcon::kRedPacket), CircleDialogKit::red(),
+                                      QStringLiteral("设置积分红包"), CircleRedPacketDialog::kTag, &m_close);
+    QVBoxLayout *bodyLayout = optionBody(column);
 
     // The balance box (painted behind by paintEvent's neighbour: a framed row).
     auto *balanceBox = new QFrame;
@@ -542,25 +533,12 @@ CircleRedPacketDialogContent::CircleRedPacketDialogContent(std::optional<core::J
     bodyLayout->addWidget(m_hint);
 
     m_expireDays = durationFrom(initialData, "expireDays");
-    bodyLayout->addWidget(durationBox(m_chips, this, [this](int days) {
+    const auto pickDays = [this](int days) {
         m_expireDays = days;
         applyChips();
-    }));
-    bodyLayout->addStretch(1);
-    scroll->setWidget(body);
-    body->setAutoFillBackground(false); // the panel shows through
-    column->addWidget(scroll, 1);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
-    m_cancel = new CircleEditorButton(QStringLiteral("取消"), CircleEditorButton::Kind::secondary);
-    connect(m_cancel, &QAbstractButton::clicked, this, [] { closeByTag(CircleRedPacketDialog::kTag); });
-    m_saveButton = new CircleEditorButton(QStringLiteral("保存红包"), CircleEditorButton::Kind::primary);
-    connect(m_saveButton, &QAbstractButton::clicked, this, [this] { _save(); });
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_saveButton);
-    column->addLayout(buttons);
+    };
+    optionFooter(column, bodyLayout, this, m_chips, pickDays, CircleRedPacketDialog::kTag, QStringLiteral("保存红包"),
+                 [this] { _save(); }, &m_cancel, &m_saveButton);
 
     connect(m_total, &QLineEdit::textChanged, this, [this] { redraw(); });
     connect(m_count, &QLineEdit::textChanged, this, [this] { redraw(); });

@@ -9,6 +9,8 @@
 
 #include "core/json/json.h"
 
+#include "pages/circle/kit/circle_hover_button.h"
+
 #include <QAbstractButton>
 #include <QList>
 #include <QWidget>
@@ -26,7 +28,7 @@ class QVBoxLayout;
 // secondary (outlined), or a chip (selected: filled). The hover colour fills a
 // secondary button or an unselected chip under the pointer; a disabled one shows no
 // hover and is greyed.
-class CircleEditorButton : public QAbstractButton {
+class CircleEditorButton : public CircleHoverButton {
     Q_OBJECT
 public:
     enum class Kind { primary, secondary, chip, link };
@@ -37,7 +39,7 @@ public:
     bool isSelected() const { return m_selected; }
     void setSpinning(bool spinning);
     bool isSpinning() const { return m_spinning; }
-    bool hovering() const { return m_hover && isEnabled(); }
+    bool hovering() const { return hovered() && isEnabled(); }
     // Drawn greyed with an arrow cursor, yet enabled (a click does nothing useful).
     void setInert(bool inert);
     bool isInert() const { return m_inert; }
@@ -46,15 +48,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     Kind m_kind;
     bool m_selected = false;
     bool m_spinning = false;
-    bool m_hover = false;
     bool m_inert = false;
 };
 

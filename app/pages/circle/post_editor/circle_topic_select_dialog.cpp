@@ -2,6 +2,8 @@
 
 #include "core/async.h"
 #include "entity/http/response_entity.h"
+#include "pages/circle/kit/circle_clear_scroll_list.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
@@ -86,13 +88,7 @@ CircleTopicSelectDialogContent::CircleTopicSelectDialogContent(QString initialTo
     , m_onSelected(std::move(onSelected))
 {
     setFixedSize(CircleDialogKit::panelSize(600, 620, 0.82, 0.78));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(8);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(16, 10, 16, 14);
-    column->setSpacing(10);
+    QVBoxLayout *column = circlePanelColumn(this, 8, QMargins(16, 10, 16, 14), 10);
 
     // Top bar: tag icon, title, "移除" while a topic is set, close.
     auto *bar = new QHBoxLayout;
@@ -283,18 +279,10 @@ void CircleTopicSelectDialogContent::rebuildBody()
         m_bodyLayout->addWidget(m_body);
         return;
     }
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette transparent = scroll->palette();
-    transparent.setColor(QPalette::Window, Qt::transparent);
-    scroll->setPalette(transparent);
-    auto *list = new QWidget;
-    list->setPalette(transparent);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 2, 4, 2);
-    rows->setSpacing(8);
+    const CircleClearScrollList clear = circleClearScrollList(QMargins(0, 2, 4, 2), 8);
+    QScrollArea *scroll = clear.scroll;
+    QWidget *list = clear.list;
+    QVBoxLayout *rows = clear.rows;
     const auto addRow = [&](CircleDialogRow::Params params, std::function<void()> onTap) {
         auto *row = new CircleDialogRow(std::move(params));
         connect(row, &QAbstractButton::clicked, this, std::move(onTap));

@@ -5,13 +5,12 @@
 // callback and keeps its list across account changes.
 
 #include "entity/decoration/decoration_item_entity.h"
-#include "pages/circle/kit/circle_list_loader.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 
 #include <QList>
 #include <QWidget>
 
 class DialogHandle;
-class QScrollArea;
 class QVBoxLayout;
 struct ResponseEntity;
 
@@ -51,39 +50,25 @@ private:
     DecorationItemEntity m_badge;
 };
 
-class CircleBadgeListContent : public QWidget {
+class CircleBadgeListContent : public CirclePagedListDialog {
     Q_OBJECT
 public:
     explicit CircleBadgeListContent(qint64 userId, QWidget *parent = nullptr);
-    ~CircleBadgeListContent() override;
 
     void _loadList(bool reset);
     void applyReply(const ResponseEntity &reply);
 
     const QList<DecorationItemEntity> &badges() const { return m_badges; }
     QList<CircleBadgeRow *> rows() const;
-    bool loading() const { return m_loading; }
-    bool loadingMore() const { return m_loadingMore; }
-    int currentPage() const { return m_page; }
-    int totalPages() const { return m_totalPages; }
-    // "暂无徽章", "没有更多了", or empty.
-    QString messageText() const;
-    bool loadMoreShown() const;
-    bool spinnerShown() const;
-    QScrollArea *scrollArea() const { return m_scroll; }
+    // messageText(): "暂无徽章", "没有更多了", or empty.
+
+protected:
+    void takePage(const ResponseEntity &reply) override { applyReply(reply); }
+    void requestPage(bool reset) override { _loadList(reset); }
+    int itemCount() const override { return int(m_badges.size()); }
+    void addRows(QVBoxLayout *rows) override;
 
 private:
-    void rebuildBody();
-    void handleScroll();
-
     qint64 m_userId;
-    CircleListLoader m_loader;
     QList<DecorationItemEntity> m_badges;
-    int m_page = 1;
-    int m_totalPages = 1;
-    bool m_loading = true;
-    bool m_loadingMore = false;
-    QVBoxLayout *m_bodyLayout = nullptr;
-    QWidget *m_body = nullptr;
-    QScrollArea *m_scroll = nullptr;
 };

@@ -7,7 +7,8 @@
 // goes on to the opener's topic callback.
 
 #include "entity/circle/circle_post_entity.h"
-#include "pages/circle/kit/circle_list_loader.h"
+#include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -18,7 +19,6 @@
 
 class CircleCommunityDialogs;
 class DialogHandle;
-class QScrollArea;
 class QVBoxLayout;
 struct ResponseEntity;
 
@@ -30,7 +30,7 @@ public:
 
     qint64 postId = 0;
     std::function<void(const CircleTopicEntity &)> onTopicSelected;
-    // Opens the profiles (the application's when none).
+    // Opens the profiles.
     std::shared_ptr<CircleCommunityDialogs> dialogs;
 
     DialogHandle show() const;
@@ -40,7 +40,7 @@ public:
 };
 
 // One supporter: avatar, nickname with badges, the detail line and the time.
-class CircleSupporterRow : public QAbstractButton {
+class CircleSupporterRow : public CircleHoverable<QAbstractButton> {
     Q_OBJECT
 public:
     explicit CircleSupporterRow(const CircleSupporterEntity &supporter, QWidget *parent = nullptr);
@@ -49,19 +49,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     CircleSupporterEntity m_supporter;
-    bool m_hover = false;
 };
 
-class CircleSupporterListContent : public QWidget {
+class CircleSupporterListContent : public CirclePagedListDialog {
     Q_OBJECT
 public:
     CircleSupporterListContent(CircleSupporterListDialog options, QWidget *parent = nullptr);
-    ~CircleSupporterListContent() override;
 
     void _loadList(bool refresh);
     void applyReply(const ResponseEntity &reply);
@@ -69,30 +65,19 @@ public:
 
     const QList<CircleSupporterEntity> &supporters() const { return m_supporters; }
     QList<CircleSupporterRow *> rows() const;
-    bool loading() const { return m_loading; }
-    bool loadingMore() const { return m_loadingMore; }
-    int currentPage() const { return m_page; }
-    int totalPages() const { return m_totalPages; }
-    // "暂无支持者", "没有更多了", or empty.
-    QString messageText() const;
-    bool loadMoreShown() const;
-    bool spinnerShown() const;
-    QScrollArea *scrollArea() const { return m_scroll; }
+    // messageText(): "暂无支持者", "没有更多了", or empty.
+
+protected:
+    // A row opens the supporter's profile.
+    void addRows(QVBoxLayout *rows) override;
+    int itemCount() const override { return int(m_supporters.size()); }
+    void requestPage(bool reset) override { _loadList(reset); }
+    void takePage(const ResponseEntity &reply) override { applyReply(reply); }
 
 private:
-    void rebuildBody();
-    void handleScroll();
     void openProfile(qint64 userId);
 
     CircleSupporterListDialog m_options;
     QString m_tag;
-    CircleListLoader m_loader;
     QList<CircleSupporterEntity> m_supporters;
-    int m_page = 1;
-    int m_totalPages = 1;
-    bool m_loading = true;
-    bool m_loadingMore = false;
-    QVBoxLayout *m_bodyLayout = nullptr;
-    QWidget *m_body = nullptr;
-    QScrollArea *m_scroll = nullptr;
 };

@@ -2,30 +2,24 @@
 
 #include "core/async.h"
 #include "data/account/account.h"
-#include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
 #include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
+#include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_author_avatar.h"
 #include "pages/circle/kit/circle_author_badge_icon.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
-#include "pages/circle/kit/circle_load_more_button.h"
-#include "pages/circle/kit/circle_panel_card.h"
-#include "pages/circle/kit/circle_svg_icon.h"
+#include "pages/circle/kit/circle_labels.h"
 #include "pages/learning/learning_style.h"
-#include "utils/log_util.h"
 #include "utils/theme_util.h"
 #include "widget/account/account_refresh_binding.h"
 #include "widget/dialog_layer/dialog_layer.h"
-#include "widget/empty_data_placeholder.h"
 #include "widget/hud_util.h"
-#include "widget/plain_text_label.h"
-#include "widget/separator_line.h"
 #include "widget/user/user_nickname.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -38,34 +32,20 @@ void userListToast(const QString &message)
     core::spawnDetached(HUDUtil::showToast(message), QStringLiteral("CircleUserListDialog.toast"));
 }
 
-QFont userListFont(double pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = ThemeUtil::uiFont(int(pixelSize), weight);
-    font.setPixelSize(qRound(pixelSize));
-    return font;
-}
-
 std::optional<qint64> currentUserId()
 {
     const auto &user = Account::instance().user();
     return user ? user->userId : std::nullopt;
 }
 
-QCoro::Task<> runUserListPage(QPointer<CircleUserListContent> content,
-                              QCoro::Task<std::optional<ResponseEntity>> loading)
-{
-    const std::optional<ResponseEntity> reply = co_await std::move(loading);
-    if (!content || !reply) co_return;
-    content->applyPage(*reply);
-}
-
 } // namespace
 
 // ---- dialog ----------------------------------------------------------------------------
 
-CircleUserListDialog::CircleUserListDialog(QString title, API api, QString emptyText, bool isBlockList,
-                                           std::function<void()> onChanged, TopicCallback onTopicSelected)
-    : title(std::move(title)), api(std::move(api)), emptyText(std::move(emptyText)), isBlockList(isBlockList),
+CircleUserListDialog::CircleUserListDialog(std::shared_ptr<CircleCommunityDialogs> dialogs, QString title, API api,
+                                           QString emptyText, bool isBlockList, std::function<void()> onChanged,
+                                           TopicCallback onTopicSelected)
+    : dialogs(std::move(dialogs)), title(std::move(title)), api(std::move(api)), emptyText(std::move(emptyText)), isBlockList(isBlockList),
       onChanged(std::move(onChanged)), onTopicSelected(std::move(onTopicSelected))
 {
 }
@@ -82,13 +62,9 @@ QString CircleUserListDialog::tag() const
 DialogHandle CircleUserListDialog::show() const
 {
     const CircleUserListDialog params = *this;
-    return DialogLayer::show({
-        .builder = [params](const DialogHandle &) -> QWidget * { return new CircleUserListContent(params); },
-        .alignment = Qt::AlignCenter,
-        .maskColor = QColor(0, 0, 0, 61), // black at 24 %
-        .tag = tag(),
-        .clickMaskDismiss = true,
-    });
+    return circleShowCentred(tag(),
+                             [params](const DialogHandle &) -> QWidget * { return new CircleUserListContent(params); },
+                             QColor(0, 0, 0, 61)); // black at 24 %
 }
 
 QString CircleUserListDialog::_userMeta(const CircleAuthorEntity &user)
@@ -103,9 +79,19 @@ QString CircleUserListDialog::_userMeta(const CircleAuthorEntity &user)
     return parts.isEmpty() ? QStringLiteral("暂无简介") : parts.join(QStringLiteral(" · "));
 }
 
+QString CircleUserListDialog::followLabel(const CircleAuthorEntity &user, bool busy)
+{
+    if (user.self.value_or(false)) return {};
+    if (busy) return QStringLiteral("处理中");
+    if (user.friend_.value_or(false)) return QStringLiteral("互关");
+    if (user.followedByMe.value_or(false)) return QStringLiteral("已关注");
+    if (user.followsMe.value_or(false)) return QStringLiteral("回关");
+    return QStringLiteral("关注");
+}
+
 // ---- action button -----------------------------------------------------------------------
 
-CircleUserActionButton::CircleUserActionButton(QWidget *parent) : QAbstractButton(parent)
+CircleUserActionButton::CircleUserActionButton(QWidget *parent) : CircleHoverable<QAbstractButton>(parent)
 {
     setFixedHeight(30);
 }
@@ -123,22 +109,8 @@ void CircleUserActionButton::setLook(const QString &label, Style style, bool act
 
 QSize CircleUserActionButton::sizeHint() const
 {
-    const int label = QFontMetrics(userListFont(12.5, QFont::Medium)).horizontalAdvance(text()) + 28;
+    const int label = QFontMetrics(CircleLabels::font(12.5, QFont::Medium)).horizontalAdvance(text()) + 28;
     return QSize(std::max(72, label), 30);
-}
-
-void CircleUserActionButton::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void CircleUserActionButton::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 void CircleUserActionButton::paintEvent(QPaintEvent *)
@@ -146,7 +118,7 @@ void CircleUserActionButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const bool hover = m_hover && m_actionable;
+    const bool hover = hovered() && m_actionable;
     QColor fill;
     QColor border;
     QColor label;
@@ -165,14 +137,14 @@ void CircleUserActionButton::paintEvent(QPaintEvent *)
     p.setPen(QPen(border, 1));
     p.setBrush(fill);
     p.drawRoundedRect(box, 15, 15);
-    p.setFont(userListFont(12.5, QFont::Medium));
+    p.setFont(CircleLabels::font(12.5, QFont::Medium));
     p.setPen(label);
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 
 // ---- row -----------------------------------------------------------------------------------
 
-CircleUserListRow::CircleUserListRow(QWidget *parent) : QWidget(parent)
+CircleUserListRow::CircleUserListRow(QWidget *parent) : CirclePlacedRow<CircleHoverable<QWidget>>(parent)
 {
     setFixedHeight(kHeight);
     setCursor(Qt::PointingHandCursor);
@@ -189,22 +161,9 @@ void CircleUserListRow::bind(const CircleAuthorEntity &user, const QString &butt
     m_meta = CircleUserListDialog::_userMeta(user);
     m_onOpen = std::move(onOpen);
     m_onAction = std::move(onAction);
-    delete m_avatar;
-    delete m_name;
-    delete m_badge;
-    m_avatar = new CircleAuthorAvatar(user, 38, {}, this);
-    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    UserNickname::Params nick;
-    nick.text = user.nick && !user.nick->isEmpty() ? *user.nick : QStringLiteral("用户");
-    nick.userId = user.id;
-    if (user.vip) nick.vipLevel = user.vip->level;
+    UserNickname::Params nick = circleNickname(user);
     nick.currentUser = user.id && user.id == currentUserId();
-    nick.font = userListFont(14, QFont::DemiBold);
-    m_name = new UserNickname(nick, this);
-    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_badge = new CircleAuthorBadgeIcon(user, 14, this);
-    m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    for (QWidget *w : {m_avatar, m_name, m_badge}) w->show();
+    m_identity.bind(this, user, nick, {});
     m_button->setVisible(!button.isEmpty());
     if (!button.isEmpty()) m_button->setLook(button, style, actionable);
     setAccessibleName(nick.text);
@@ -226,10 +185,6 @@ void CircleUserListRow::placeChildren()
 {
     const int card = height() - kGapBelow;
     const int inset = 12;
-    if (m_avatar) {
-        const QSize avatar = m_avatar->sizeHint();
-        m_avatar->setGeometry(inset, (card - avatar.height()) / 2, avatar.width(), avatar.height());
-    }
     int right = width() - inset;
     if (m_button->isVisibleTo(this)) {
         const QSize hint = m_button->sizeHint();
@@ -237,33 +192,18 @@ void CircleUserListRow::placeChildren()
         right -= hint.width() + 10;
     }
     const int left = inset + 38 + 12;
-    if (m_name && m_badge) {
-        const int badge = static_cast<CircleAuthorBadgeIcon *>(m_badge)->rowWidth();
-        const int room = std::max(0, right - left - (badge > 0 ? badge + 5 : 0));
-        const int nameWidth = std::min(room, m_name->sizeHint().width());
-        m_name->setGeometry(left, 10, nameWidth, 20);
-        m_badge->setGeometry(left + nameWidth + 5, 13, badge, 14);
-    }
-}
-
-void CircleUserListRow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    placeChildren();
+    m_identity.place(inset, card, left, right, 10);
 }
 
 void CircleUserListRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(0, 0, width(), height() - kGapBelow).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(CircleStyle::borderColor(), 1));
-    p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-    p.drawRoundedRect(card, 8, 8);
+    circlePaintCard(p, QRectF(0, 0, width(), height() - kGapBelow), hovered());
     const int left = 12 + 38 + 12;
     int right = width() - 12;
     if (m_button->isVisibleTo(this)) right = m_button->geometry().left() - 10;
-    const QFont font = userListFont(12);
+    const QFont font = CircleLabels::font(12);
     p.setFont(font);
     p.setPen(CircleStyle::secondaryTextColor());
     const QString meta = QFontMetrics(font).elidedText(m_meta, Qt::ElideRight, std::max(0, right - left));
@@ -276,131 +216,53 @@ void CircleUserListRow::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
-void CircleUserListRow::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void CircleUserListRow::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
 // ---- content -------------------------------------------------------------------------------
 
-CircleUserListContent::CircleUserListContent(CircleUserListDialog params, QWidget *parent)
-    : QWidget(parent), m_params(std::move(params))
+namespace {
+
+CirclePagedListDialog::Params userListParams(const CircleUserListDialog &dialog)
 {
-    m_dialogs = m_params.dialogs ? m_params.dialogs : std::make_shared<CircleCommunityDialogs>();
-    setFixedSize(CircleDialogKit::panelSize(520, 640, 0.82, 0.78));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(8);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    const QString icon = dialog.isBlockList ? QStringLiteral("assets/svgs/block.svg")
+                                            : QStringLiteral("assets/svgs/circle_people.svg");
+    auto params = CirclePagedListDialog::Params::titled(CircleDialogKit::panelSize(520, 640, 0.82, 0.78), icon, dialog.title,
+                                                        QMargins(16, 12, 10, 0), dialog.emptyText, dialog.tag(),
+                                                        QStringLiteral("CircleUserListDialog"));
+    params.body = CirclePagedListDialog::Body::retained;
+    params.stateMargins = QMargins(0, 0, 0, 12);
+    params.footer.styledEndNote = true;
+    params.loadMoreDistance = CircleUserListDialog::kLoadMoreDistance;
+    return params;
+}
 
-    auto *topBar = new QWidget;
-    topBar->setFixedHeight(52);
-    auto *bar = new QHBoxLayout(topBar);
-    bar->setContentsMargins(16, 0, 10, 0);
-    bar->setSpacing(8);
-    const QString icon = m_params.isBlockList ? QStringLiteral("assets/svgs/block.svg")
-                                              : QStringLiteral("assets/svgs/circle_people.svg");
-    auto *glyph = new CircleSvgIcon(icon, 20, CircleDialogKit::accentBlue());
-    glyph->setFixedSize(20, 20);
-    bar->addWidget(glyph);
-    bar->addWidget(PlainTextLabel::create(m_params.title, userListFont(16.5, QFont::DemiBold), ThemeUtil::titleColor()), 1);
-    auto *refresh = new CircleDialogIconButton(QStringLiteral("assets/svgs/reference_refresh.svg"), QStringLiteral("刷新"));
-    connect(refresh, &QAbstractButton::clicked, this, [this] { _loadList(true); });
-    bar->addWidget(refresh);
-    auto *close = new CircleDialogIconButton(QStringLiteral("assets/svgs/close.svg"), QStringLiteral("关闭"));
-    const QString tag = m_params.tag();
-    connect(close, &QAbstractButton::clicked, this,
-            [tag] { core::spawnDetached(DialogLayer::dismiss(tag), QStringLiteral("CircleUserListDialog.close")); });
-    bar->addWidget(close);
-    column->addWidget(topBar);
-    column->addWidget(separatorLine(nullptr));
+} // namespace
 
-    auto *body = new QWidget;
-    m_bodyLayout = new QVBoxLayout(body);
-    m_bodyLayout->setContentsMargins(16, 12, 10, 0);
-    m_list = new CircleRetainedSliverList;
-    m_list->setRetention(false);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setInsets(QMargins(), QMargins(0, 0, 6, 0), QMargins(0, 0, 6, 12));
-    m_list->setRows(this);
-    m_list->onScrolled = [this](int value, int maximum) { handleScroll(value, maximum); };
-    m_bodyLayout->addWidget(m_list, 1);
-    column->addWidget(body, 1);
+CircleUserListContent::CircleUserListContent(CircleUserListDialog params, QWidget *parent)
+    : CirclePagedListDialog(userListParams(params), parent), m_params(std::move(params))
+{
+    m_dialogs = m_params.dialogs;
+    attachRows(this);
 
     const QPointer<CircleUserListContent> self(this);
-    AccountRefreshBinding::Host host;
-    host.onAccountInvalidated = [self] {
-        if (self) self->onAccountInvalidated();
-    };
-    host.onAccountRefresh = [self] {
-        if (self) self->onAccountRefresh();
-    };
-    host.onRebuild = [self] {
-        if (self) self->rebuild();
-    };
-    m_binding = new AccountRefreshBinding(this, std::move(host));
+    m_binding = circleAccountBinding(this, self, &CircleUserListContent::onAccountInvalidated,
+                                     &CircleUserListContent::onAccountRefresh, &CircleUserListContent::rebuild);
     _loadList(true);
 }
 
 CircleUserListContent::~CircleUserListContent()
 {
-    m_loader.dispose();
-    if (m_list) m_list->setRows(nullptr);
+    attachRows(nullptr);
 }
 
 void CircleUserListContent::_loadList(bool reset)
 {
-    if (!reset && (m_loader.loading() || m_loader.currentPage() >= m_loader.totalPages())) return;
-    if (reset) {
-        m_loading = true;
-        m_loadingMore = false;
-    } else {
-        m_loadingMore = true;
-    }
-    rebuild();
-    QCoro::Task<std::optional<ResponseEntity>> loading =
-        m_loader.load(m_params.api, reset, nullptr, core::Json{{"pageSize", CircleUserListDialog::kPageSize}});
-    core::spawnDetached(runUserListPage(QPointer(this), std::move(loading)), QStringLiteral("CircleUserListDialog.load"));
+    loadPage(reset, m_params.api, core::Json{{"pageSize", CircleUserListDialog::kPageSize}});
 }
 
 void CircleUserListContent::applyPage(const ResponseEntity &reply)
 {
-    bool taken = false;
-    if (reply.status == 200 && reply.data.is_object()) {
-        try {
-            const PageEntity page = circlePageFromJson(reply.data);
-            QList<CircleAuthorEntity> incoming;
-            for (const core::Json &item : page.list)
-                if (item.is_object()) incoming.append(CircleAuthorEntity::fromJson(item));
-            mergeCircleItems(m_users, incoming, [](const CircleAuthorEntity &u) { return u.id; }, page.currentPage == 1);
-            m_page = int(page.currentPage);
-            m_totalPages = int(page.totalPage);
-            taken = true;
-        } catch (const std::exception &e) {
-            LogUtil::w(QStringLiteral("用户列表无法读取 error=%1").arg(QString::fromUtf8(e.what())));
-        }
-        if (!taken) userListToast(QString::fromUtf8(CircleListLoader::kInvalidPageMessage));
-    } else {
-        userListToast(reply.message.trimmed().isEmpty() ? QString::fromUtf8(CircleListLoader::kInvalidPageMessage)
-                                                        : reply.message);
-    }
+    circleTakePage(reply, m_users, [](const CircleAuthorEntity &u) { return u.id; }, paging(), QStringLiteral("用户列表"));
     ++m_revision;
-    m_loading = false;
-    m_loadingMore = false;
-    rebuild();
+    finishPage();
 }
 
 int CircleUserListContent::indexOf(qint64 userId) const
@@ -432,21 +294,33 @@ static QCoro::Task<> runUserToggle(UserToggleRun run, std::function<void(const R
     apply(*reply);
 }
 
-void CircleUserListContent::_toggleFollow(qint64 userId)
+std::optional<AccountRequestGuard::Check> CircleUserListContent::beginToggle(qint64 userId)
 {
     const AccountRequestGuard::Check check = m_binding->accountRequest();
-    if (!check() || m_busy.contains(userId)) return;
+    if (!check() || m_busy.contains(userId)) return std::nullopt;
     if (!Account::instance().isLogin()) {
         m_dialogs->openLogin();
-        return;
+        return std::nullopt;
     }
     m_busy.insert(userId);
     ++m_revisions[userId];
     rebuild();
+    return check;
+}
+
+void CircleUserListContent::endToggle(qint64 userId)
+{
+    m_busy.remove(userId);
+    ++m_revisions[userId];
+}
+
+void CircleUserListContent::_toggleFollow(qint64 userId)
+{
+    const std::optional<AccountRequestGuard::Check> check = beginToggle(userId);
+    if (!check) return;
     const QPointer<CircleUserListContent> self(this);
     std::function<void(const ResponseEntity &)> apply = [self, userId](const ResponseEntity &reply) {
-        self->m_busy.remove(userId);
-        ++self->m_revisions[userId];
+        self->endToggle(userId);
         const int index = self->indexOf(userId);
         if (reply.status == 200) {
             if (index >= 0) {
@@ -460,25 +334,17 @@ void CircleUserListContent::_toggleFollow(qint64 userId)
         }
         if (self) self->rebuild();
     };
-    core::spawnDetached(runUserToggle({self, check, userId, false}, std::move(apply)),
+    core::spawnDetached(runUserToggle({self, *check, userId, false}, std::move(apply)),
                         QStringLiteral("CircleUserListDialog.follow"));
 }
 
 void CircleUserListContent::_toggleBlock(qint64 userId)
 {
-    const AccountRequestGuard::Check check = m_binding->accountRequest();
-    if (!check() || m_busy.contains(userId)) return;
-    if (!Account::instance().isLogin()) {
-        m_dialogs->openLogin();
-        return;
-    }
-    m_busy.insert(userId);
-    ++m_revisions[userId];
-    rebuild();
+    const std::optional<AccountRequestGuard::Check> check = beginToggle(userId);
+    if (!check) return;
     const QPointer<CircleUserListContent> self(this);
     std::function<void(const ResponseEntity &)> apply = [self, userId](const ResponseEntity &reply) {
-        self->m_busy.remove(userId);
-        ++self->m_revisions[userId];
+        self->endToggle(userId);
         if (reply.status != 200) {
             userListToast(circleReplyText(reply));
             self->rebuild();
@@ -494,7 +360,7 @@ void CircleUserListContent::_toggleBlock(qint64 userId)
         userListToast(QString::fromUtf8(CircleUserListDialog::kUnblocked));
         self->_loadList(true);
     };
-    core::spawnDetached(runUserToggle({self, check, userId, true}, std::move(apply)),
+    core::spawnDetached(runUserToggle({self, *check, userId, true}, std::move(apply)),
                         QStringLiteral("CircleUserListDialog.block"));
 }
 
@@ -538,13 +404,10 @@ void CircleUserListContent::onAccountRefresh()
 
 void CircleUserListContent::onAccountInvalidated()
 {
-    m_loader.invalidate();
+    loader().invalidate();
     m_users.clear();
     m_busy.clear();
-    m_page = 1;
-    m_totalPages = 1;
-    m_loading = false;
-    m_loadingMore = false;
+    paging().clear();
     ++m_revision;
 }
 
@@ -552,19 +415,14 @@ QString CircleUserListContent::buttonLabel(const CircleAuthorEntity &user) const
 {
     const bool busy = user.id && m_busy.contains(*user.id);
     if (m_params.isBlockList) return busy ? QStringLiteral("处理中") : QStringLiteral("取消拉黑");
-    if (user.self.value_or(false)) return {};
-    if (busy) return QStringLiteral("处理中");
-    if (user.friend_.value_or(false)) return QStringLiteral("互关");
-    if (user.followedByMe.value_or(false)) return QStringLiteral("已关注");
-    if (user.followsMe.value_or(false)) return QStringLiteral("回关");
-    return QStringLiteral("关注");
+    return CircleUserListDialog::followLabel(user, busy);
 }
 
 // ---- view ----------------------------------------------------------------------------------
 
 int CircleUserListContent::rowCount() const
 {
-    return m_loading ? 0 : int(m_users.size());
+    return loading() ? 0 : int(m_users.size());
 }
 
 std::optional<QString> CircleUserListContent::rowKey(int row) const
@@ -612,107 +470,11 @@ int CircleUserListContent::measureRow(int, int)
     return CircleUserListRow::kHeight;
 }
 
-QWidget *CircleUserListContent::makeFooter()
-{
-    auto *footer = new QWidget;
-    auto *centre = new QHBoxLayout(footer);
-    centre->setContentsMargins(0, 0, 0, 0);
-    if (m_loadingMore) {
-        footer->setFixedHeight(42);
-        centre->addWidget(new CircleSpinner(18, CircleDialogKit::accentBlue()), 0, Qt::AlignCenter);
-    } else if (m_page < m_totalPages) {
-        footer->setFixedHeight(42);
-        const QPointer<CircleUserListContent> self(this);
-        centre->addWidget(new CircleLoadMoreButton(QStringLiteral("加载更多"),
-                                                   [self] {
-                                                       if (self) self->_loadList(false);
-                                                   }),
-                          0, Qt::AlignCenter);
-    } else {
-        footer->setFixedHeight(38);
-        auto *end = PlainTextLabel::create(QStringLiteral("没有更多了"), userListFont(12), CircleStyle::mutedTextColor());
-        end->setObjectName(QStringLiteral("footer"));
-        // The list's viewport is styled by the theme; the footer's note keeps its own look.
-        end->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(CircleStyle::mutedTextColor().name()));
-        centre->addWidget(end, 0, Qt::AlignCenter);
-    }
-    return footer;
-}
-
-void CircleUserListContent::rebuild()
-{
-    const bool showList = !m_loading && !m_users.isEmpty();
-    QString state = m_loading ? QStringLiteral("loading") : (m_users.isEmpty() ? QStringLiteral("empty") : QString());
-    if (m_state && m_state->property("circleState").toString() != state) {
-        m_state->hide();
-        m_state->deleteLater();
-        m_state = nullptr;
-    }
-    if (!showList && !m_state) {
-        m_state = new QWidget;
-        m_state->setProperty("circleState", state);
-        auto *centre = new QVBoxLayout(m_state);
-        centre->setContentsMargins(0, 0, 0, 12);
-        if (m_loading) {
-            centre->addStretch(1);
-            centre->addWidget(new CircleSpinner(24, CircleDialogKit::accentBlue()), 0, Qt::AlignHCenter);
-            centre->addStretch(1);
-        } else {
-            centre->addWidget(new EmptyDataPlaceholder(m_params.emptyText), 1);
-        }
-        m_bodyLayout->addWidget(m_state, 1);
-    }
-    m_list->setVisible(showList);
-    if (showList) {
-        const QString footer =
-            QStringLiteral("%1|%2|%3").arg(m_loadingMore).arg(m_page < m_totalPages).arg(ThemeUtil::isDarkMode());
-        if (footer != m_footerSignature) {
-            m_footerSignature = footer;
-            m_list->setFooter(makeFooter());
-        }
-    }
-    m_list->relayout();
-}
-
-void CircleUserListContent::handleScroll(int value, int maximum)
-{
-    if (m_loadingMore || m_loading || m_page >= m_totalPages) return;
-    if (value >= maximum - CircleUserListDialog::kLoadMoreDistance) _loadList(false);
-}
-
 QList<CircleUserListRow *> CircleUserListContent::rows() const
 {
     QList<CircleUserListRow *> shown;
-    if (!m_list->isVisibleTo(this)) return shown;
+    if (!list()->isVisibleTo(this)) return shown;
     for (int row = 0; row < int(m_users.size()); ++row)
-        if (auto *w = qobject_cast<CircleUserListRow *>(m_list->rowWidget(row))) shown << w;
+        if (auto *w = qobject_cast<CircleUserListRow *>(list()->rowWidget(row))) shown << w;
     return shown;
-}
-
-QString CircleUserListContent::messageText() const
-{
-    if (m_state)
-        for (QWidget *w : m_state->findChildren<QWidget *>())
-            if (auto *empty = dynamic_cast<EmptyDataPlaceholder *>(w)) return empty->text();
-    if (!m_list->isVisibleTo(this) || !m_list->footer()) return {};
-    const auto *label = m_list->footer()->findChild<QLabel *>(QStringLiteral("footer"));
-    return label ? label->text() : QString();
-}
-
-bool CircleUserListContent::loadMoreShown() const
-{
-    if (!m_list->isVisibleTo(this) || !m_list->footer()) return false;
-    for (QWidget *w : m_list->footer()->findChildren<QWidget *>())
-        if (dynamic_cast<CircleLoadMoreButton *>(w)) return true;
-    return false;
-}
-
-bool CircleUserListContent::spinnerShown() const
-{
-    QList<QWidget *> all;
-    if (m_state) all << m_state->findChildren<QWidget *>();
-    if (m_list->isVisibleTo(this) && m_list->footer()) all << m_list->footer()->findChildren<QWidget *>();
-    for (QWidget *w : all)
-        if (dynamic_cast<CircleSpinner *>(w)) return true;
-    return false;
 }

@@ -10,10 +10,13 @@
 // once the new session is ready (the block list only while someone is signed in);
 // replies of an earlier account or an overtaken load change nothing.
 
+#include "data/account/account_request_guard.h"
 #include "data/http/api.h"
 #include "entity/circle/circle_author_entity.h"
 #include "entity/circle/circle_post_entity.h"
-#include "pages/circle/kit/circle_list_loader.h"
+#include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_user_identity.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QAbstractButton>
@@ -28,7 +31,6 @@
 class AccountRefreshBinding;
 class CircleCommunityDialogs;
 class DialogHandle;
-class QVBoxLayout;
 struct ResponseEntity;
 
 class CircleUserListDialog {
@@ -40,10 +42,10 @@ public:
     static constexpr const char *kBlocked = "已拉黑";
     static constexpr const char *kUnblocked = "已移出黑名单";
 
-    CircleUserListDialog(QString title, API api, QString emptyText, bool isBlockList,
-                         std::function<void()> onChanged = {}, TopicCallback onTopicSelected = {});
+    CircleUserListDialog(std::shared_ptr<CircleCommunityDialogs> dialogs, QString title, API api, QString emptyText,
+                         bool isBlockList, std::function<void()> onChanged = {}, TopicCallback onTopicSelected = {});
 
-    // None: the application's dialogs (tests give a double).
+    // Opens the profiles.
     std::shared_ptr<CircleCommunityDialogs> dialogs;
 
     // Opens it on the dialog layer; never checks for an open one with the same tag.
@@ -53,6 +55,9 @@ public:
     // The row's meta line: region, "好友" or "关注了你", the bio, joined by " · ";
     // "暂无简介" when there is none of them.
     static QString _userMeta(const CircleAuthorEntity &user);
+    // The follow button's label: empty for the own row, "处理中" while busy, else "互关",
+    // "已关注", "回关" or "关注".
+    static QString followLabel(const CircleAuthorEntity &user, bool busy);
 
     QString title;
     API api;
@@ -63,7 +68,7 @@ public:
 };
 
 // The action button of a row: danger (unblock), selected (followed) or plain.
-class CircleUserActionButton : public QAbstractButton {
+class CircleUserActionButton : public CircleHoverable<QAbstractButton> {
     Q_OBJECT
 public:
     enum class Style { plain, selected, danger };
@@ -75,17 +80,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     Style m_style = Style::plain;
     bool m_actionable = true;
-    bool m_hover = false;
 };
 
 // One user of a list.
-class CircleUserListRow : public QWidget {
+class CircleUserListRow : public CirclePlacedRow<CircleHoverable<QWidget>> {
     Q_OBJECT
 public:
     explicit CircleUserListRow(QWidget *parent = nullptr);
@@ -107,26 +109,20 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void placeChildren();
+    void placeChildren() override;
 
     CircleAuthorEntity m_user;
     QString m_meta;
-    QWidget *m_avatar = nullptr;
-    QWidget *m_name = nullptr;
-    QWidget *m_badge = nullptr;
+    CircleUserIdentity m_identity;
     CircleUserActionButton *m_button = nullptr;
     std::function<void()> m_onOpen;
     std::function<void()> m_onAction;
-    bool m_hover = false;
 };
 
 // The dialog's content and state.
-class CircleUserListContent : public QWidget, private CircleRetainedRows {
+class CircleUserListContent : public CirclePagedListDialog, private CircleRetainedRows {
     Q_OBJECT
 public:
     explicit CircleUserListContent(CircleUserListDialog params, QWidget *parent = nullptr);
@@ -144,23 +140,20 @@ public:
 
     const QList<CircleAuthorEntity> &users() const { return m_users; }
     const QSet<qint64> &busyIds() const { return m_busy; }
-    bool loading() const { return m_loading; }
-    bool loadingMore() const { return m_loadingMore; }
-    int currentPage() const { return m_page; }
-    int totalPages() const { return m_totalPages; }
     const CircleUserListDialog &params() const { return m_params; }
     AccountRefreshBinding *binding() const { return m_binding; }
     // The label and style the row of `user` shows now (empty: no button).
     QString buttonLabel(const CircleAuthorEntity &user) const;
     // The rows bound now (those in view).
     QList<CircleUserListRow *> rows() const;
-    // "暂无…", "没有更多了", or empty.
-    QString messageText() const;
-    bool loadMoreShown() const;
-    bool spinnerShown() const;
-    CircleRetainedSliverList *list() const { return m_list; }
+    // messageText(): "暂无…", "没有更多了", or empty.
 
     void applyPage(const ResponseEntity &reply);
+
+protected:
+    void takePage(const ResponseEntity &reply) override { applyPage(reply); }
+    void requestPage(bool reset) override { _loadList(reset); }
+    int itemCount() const override { return int(m_users.size()); }
 
 private:
     int rowCount() const override;
@@ -170,25 +163,17 @@ private:
     void bindRow(QWidget *widget, int row) override;
     int measureRow(int row, int width) override;
 
-    void rebuild();
-    void handleScroll(int value, int maximum);
     int indexOf(qint64 userId) const;
-    QWidget *makeFooter();
+    // Marks the user busy and answers the account check of the request, or nothing when
+    // it may not be sent (the login opens for a guest).
+    std::optional<AccountRequestGuard::Check> beginToggle(qint64 userId);
+    void endToggle(qint64 userId);
 
     CircleUserListDialog m_params;
     std::shared_ptr<CircleCommunityDialogs> m_dialogs;
     AccountRefreshBinding *m_binding = nullptr;
-    CircleListLoader m_loader;
     QList<CircleAuthorEntity> m_users;
     QHash<qint64, qint64> m_revisions;
     qint64 m_revision = 0;
     QSet<qint64> m_busy;
-    int m_page = 1;
-    int m_totalPages = 1;
-    bool m_loading = true;
-    bool m_loadingMore = false;
-    QString m_footerSignature;
-    QVBoxLayout *m_bodyLayout = nullptr;
-    QWidget *m_state = nullptr; // the spinner or the placeholder
-    CircleRetainedSliverList *m_list = nullptr;
 };

@@ -7,6 +7,8 @@
 #include "data/account/account.h"
 #include "pages/circle/profile/circle_user_profile_logic.h"
 #include "pages/circle/profile/circle_profile_pin.h"
+#include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_user_identity.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_time_util.h"
 #include "pages/circle/kit/circle_action_button.h"
@@ -15,6 +17,8 @@
 #include "pages/circle/feed/circle_card_revision.h"
 #include "pages/circle/comments/circle_comment_content.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
+#include "pages/circle/kit/circle_labels.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/feed/circle_feed_filter_menu.h"
 #include "pages/circle/kit/circle_load_more_button.h"
 #include "pages/circle/kit/circle_panel_card.h"
@@ -37,13 +41,6 @@ namespace {
 
 constexpr int kCommentGap = 12;
 
-QFont activityFont(double pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = ThemeUtil::uiFont(int(pixelSize), weight);
-    font.setPixelSize(qRound(pixelSize));
-    return font;
-}
-
 qint64 commentFingerprint(const CircleCommentEntity &comment)
 {
     size_t seed = qHash(comment.id.value_or(0));
@@ -57,9 +54,9 @@ qint64 commentFingerprint(const CircleCommentEntity &comment)
 }
 
 // One comment of the comments tab: author line, the comment cut to four lines, "查看原帖".
-class ProfileCommentCard : public QWidget {
+class ProfileCommentCard : public CircleHoverable<QWidget> {
 public:
-    explicit ProfileCommentCard(QWidget *parent = nullptr) : QWidget(parent)
+    explicit ProfileCommentCard(QWidget *parent = nullptr) : CircleHoverable<QWidget>(parent)
     {
         setCursor(Qt::PointingHandCursor);
         m_layout = new QVBoxLayout(this);
@@ -72,13 +69,7 @@ public:
         m_comment = comment;
         m_logic = logic;
         setObjectName(QStringLiteral("circle_profile_comment_card"));
-        while (QLayoutItem *item = m_layout->takeAt(0)) {
-            if (QWidget *w = item->widget()) {
-                w->hide();
-                w->deleteLater();
-            }
-            delete item;
-        }
+        circleClearLayout(m_layout);
         const std::weak_ptr<CircleUserProfileLogic> weak = logic;
         auto *head = new QWidget(this);
         auto *line = new QHBoxLayout(head);
@@ -93,17 +84,13 @@ public:
             };
         }
         line->addWidget(new CircleAuthorAvatar(author, 28, onAuthor, head, 1.18));
-        UserNickname::Params nick;
-        nick.text = author && author->nick && !author->nick->isEmpty() ? *author->nick : QStringLiteral("用户");
-        nick.userId = author ? author->id : std::nullopt;
-        if (author && author->vip) nick.vipLevel = author->vip->level;
-        nick.font = activityFont(13, QFont::DemiBold);
+        const UserNickname::Params nick = circleNickname(author, 13);
         auto *name = new UserNickname(nick, head);
         name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         line->addWidget(name);
         line->addWidget(new CircleAuthorBadgeIcon(author, 14, head));
         line->addStretch(1);
-        line->addWidget(PlainTextLabel::create(CircleTimeUtil::format(comment.createdAt), activityFont(12),
+        line->addWidget(PlainTextLabel::create(CircleTimeUtil::format(comment.createdAt), CircleLabels::font(12),
                                                CircleStyle::mutedTextColor(), head));
         m_layout->addWidget(head);
 
@@ -130,7 +117,7 @@ public:
                                            CircleDialogKit::accentBlue(), origin);
             icon->setFixedSize(14, 14);
             originLine->addWidget(icon);
-            originLine->addWidget(PlainTextLabel::create(QStringLiteral("查看原帖"), activityFont(12, QFont::Medium),
+            originLine->addWidget(PlainTextLabel::create(QStringLiteral("查看原帖"), CircleLabels::font(12, QFont::Medium),
                                                          CircleDialogKit::accentBlue(), origin));
             originLine->addStretch(1);
             m_layout->addWidget(origin);
@@ -149,21 +136,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
-        p.drawRoundedRect(QRectF(0, 0, width(), height() - kCommentGap).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QWidget::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QWidget::leaveEvent(event);
+        circlePaintCard(p, QRectF(0, 0, width(), height() - kCommentGap), hovered(), ThemeUtil::containerColor(), 10);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -176,7 +149,6 @@ private:
     QVBoxLayout *m_layout;
     CircleCommentEntity m_comment;
     std::weak_ptr<CircleUserProfileLogic> m_logic;
-    bool m_hover = false;
 };
 
 } // namespace
@@ -190,13 +162,7 @@ void CircleUserProfileContent::applyFilterBar()
     const QString signature = tabs.join(QLatin1Char('|')) + QString::number(l.tabIndex()) + QString::number(ThemeUtil::isDarkMode());
     if (signature == m_tabSignature) return;
     m_tabSignature = signature;
-    while (QLayoutItem *item = m_tabRow->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    circleClearLayout(m_tabRow);
     m_tabs.clear();
     m_filter = nullptr;
     const std::weak_ptr<CircleUserProfileLogic> weak = m_logic;
@@ -265,25 +231,8 @@ void CircleUserProfileContent::applyActivity()
     QString state;
     if (l.listLoading()) state = QStringLiteral("loading");
     else if (empty) state = QStringLiteral("empty:") + l._tabs().value(l.tabIndex());
-    if (m_listState && m_listState->property("circleState").toString() != state) {
-        m_listState->hide();
-        m_listState->deleteLater();
-        m_listState = nullptr;
-    }
-    if (!state.isEmpty() && !m_listState) {
-        m_listState = new QWidget;
-        m_listState->setProperty("circleState", state);
-        auto *centre = new QVBoxLayout(m_listState);
-        centre->setContentsMargins(0, 0, 0, 12);
-        if (l.listLoading()) {
-            centre->addStretch(1);
-            centre->addWidget(new CircleSpinner(24, CircleDialogKit::accentBlue()), 0, Qt::AlignHCenter);
-            centre->addStretch(1);
-        } else {
-            centre->addWidget(new EmptyDataPlaceholder(QStringLiteral("暂无") + l._tabs().value(l.tabIndex())), 1);
-        }
-        m_listHost->addWidget(m_listState, 1);
-    }
+    m_listState.showLoadingOrEmpty(state, m_listHost, l.listLoading(), QStringLiteral("暂无") + l._tabs().value(l.tabIndex()),
+                                   24, QMargins(0, 0, 0, 12));
     m_list->setVisible(state.isEmpty());
     const QString footer = QStringLiteral("%1|%2|%3")
                                .arg(l.loadingMore())
@@ -298,28 +247,14 @@ void CircleUserProfileContent::applyActivity()
 
 QWidget *CircleUserProfileContent::makeFooter()
 {
-    const CircleUserProfileLogic &l = *m_logic;
-    auto *footer = new QWidget;
-    auto *centre = new QHBoxLayout(footer);
-    centre->setContentsMargins(0, 0, 0, 0);
-    if (l.loadingMore()) {
-        footer->setFixedHeight(44);
-        centre->addWidget(new CircleSpinner(18, CircleDialogKit::accentBlue()), 0, Qt::AlignCenter);
-    } else if (l.currentPage() < l.totalPage()) {
-        footer->setFixedHeight(48);
-        const std::weak_ptr<CircleUserProfileLogic> weak = m_logic;
-        auto *more = new CircleLoadMoreButton(QStringLiteral("加载更多"), [weak] {
-            if (auto logic = weak.lock()) logic->_loadList(false);
-        });
-        centre->addWidget(more, 0, Qt::AlignCenter);
-    } else {
-        footer->setFixedHeight(40);
-        auto *end = PlainTextLabel::create(QStringLiteral("没有更多了"), activityFont(12), CircleStyle::mutedTextColor());
-        end->setObjectName(QStringLiteral("footer"));
-        end->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(CircleStyle::mutedTextColor().name()));
-        centre->addWidget(end, 0, Qt::AlignCenter);
-    }
-    return footer;
+    CircleListFooterParams footer{false, false, {}, 44, 48, 40, true};
+    footer.loadingMore = m_logic->loadingMore();
+    footer.hasMore = m_logic->currentPage() < m_logic->totalPage();
+    const std::weak_ptr<CircleUserProfileLogic> weak = m_logic;
+    footer.onLoadMore = [weak] {
+        if (auto logic = weak.lock()) logic->_loadList(false);
+    };
+    return circleListFooter(footer);
 }
 
 int CircleUserProfileContent::rowCount() const
@@ -421,25 +356,17 @@ int CircleUserProfileContent::measureRow(int row, int width)
 
 QString CircleUserProfileContent::listMessage() const
 {
-    if (!m_listState) return {};
-    for (QWidget *w : m_listState->findChildren<QWidget *>())
-        if (auto *empty = dynamic_cast<EmptyDataPlaceholder *>(w)) return empty->text();
-    return {};
+    return m_listState.emptyText();
 }
 
 bool CircleUserProfileContent::listSpinnerShown() const
 {
-    if (!m_listState) return false;
-    for (QWidget *w : m_listState->findChildren<QWidget *>())
-        if (dynamic_cast<CircleSpinner *>(w)) return true;
-    return false;
+    return m_listState.spinnerShown();
 }
 
 QString CircleUserProfileContent::footerText() const
 {
     if (!m_list->isVisibleTo(this) || !m_list->footer()) return {};
-    for (QWidget *w : m_list->footer()->findChildren<QWidget *>())
-        if (dynamic_cast<CircleLoadMoreButton *>(w)) return QStringLiteral("加载更多");
-    const auto *label = m_list->footer()->findChild<QLabel *>(QStringLiteral("footer"));
-    return label ? label->text() : QString();
+    if (circleHasLoadMore(m_list->footer())) return QStringLiteral("加载更多");
+    return circleEndNote(m_list->footer());
 }

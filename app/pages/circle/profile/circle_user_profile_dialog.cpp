@@ -4,11 +4,15 @@
 #include "data/account/account.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/profile/circle_user_profile_logic.h"
+#include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_user_identity.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
 #include "pages/circle/kit/circle_author_avatar.h"
 #include "pages/circle/kit/circle_author_badge_icon.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
+#include "pages/circle/kit/circle_labels.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_panel_card.h"
 #include "pages/circle/kit/circle_svg_icon.h"
 #include "pages/learning/learning_style.h"
@@ -36,20 +40,6 @@ const QString kPeopleIcon = QStringLiteral("assets/svgs/circle_people.svg");
 const QString kMedalIcon = QStringLiteral("assets/svgs/circle_medal.svg");
 const QString kSparkleIcon = QStringLiteral("assets/svgs/sparkle.svg");
 
-QFont profileFont(double pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = ThemeUtil::uiFont(int(pixelSize), weight);
-    font.setPixelSize(qRound(pixelSize));
-    return font;
-}
-
-QLabel *profileText(const QString &text, double size, const QColor &colour, QFont::Weight weight = QFont::Normal)
-{
-    auto *label = PlainTextLabel::create(text, profileFont(size, weight), colour);
-    label->setStyleSheet(QStringLiteral("background: transparent;"));
-    return label;
-}
-
 void closeProfileDialog(const QString &tag)
 {
     if (DialogLayer::isShowing(tag)) core::spawnDetached(DialogLayer::dismiss(tag), QStringLiteral("CircleUserProfile"));
@@ -57,10 +47,10 @@ void closeProfileDialog(const QString &tag)
 
 // A clickable strip with a hover fill: the relation rows, the more-actions tiles, the
 // comment cards.
-class ProfileTapRow : public QWidget {
+class ProfileTapRow : public CircleHoverable<QWidget> {
 public:
     ProfileTapRow(std::function<void()> onTap, QColor hover, double radius, bool bordered, QWidget *parent = nullptr)
-        : QWidget(parent), m_onTap(std::move(onTap)), m_hoverColour(hover), m_radius(radius), m_bordered(bordered)
+        : CircleHoverable<QWidget>(parent), m_onTap(std::move(onTap)), m_hoverColour(hover), m_radius(radius), m_bordered(bordered)
     {
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
@@ -73,24 +63,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_hover && !m_bordered) return;
+        if (!hovered() && !m_bordered) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(m_bordered ? QPen(CircleStyle::borderColor(), 1) : Qt::NoPen);
-        p.setBrush(m_hover ? m_hoverColour : QColor(Qt::transparent));
+        p.setBrush(hovered() ? m_hoverColour : QColor(Qt::transparent));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QWidget::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QWidget::leaveEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -103,7 +81,6 @@ private:
     QColor m_hoverColour;
     double m_radius;
     bool m_bordered;
-    bool m_hover = false;
 };
 
 // A small tinted label; none when its trimmed text is empty.
@@ -111,7 +88,7 @@ QWidget *profileChip(const QString &text, bool primary)
 {
     if (text.trimmed().isEmpty()) return nullptr;
     const QColor key = primary ? CircleDialogKit::accentBlue() : CircleStyle::secondaryTextColor();
-    auto *chip = profileText(text.trimmed(), 11.5, key, QFont::Medium);
+    auto *chip = CircleLabels::clearText(text.trimmed(), 11.5, key, QFont::Medium);
     QColor wash = key;
     wash.setAlphaF(primary ? 0.12 : 0.10);
     chip->setObjectName(QStringLiteral("circle_profile_chip"));
@@ -125,9 +102,9 @@ QWidget *profileChip(const QString &text, bool primary)
 
 // ---- dialog ----------------------------------------------------------------------------
 
-CircleUserProfileDialog::CircleUserProfileDialog(qint64 userId, std::function<void()> onChanged,
-                                                 TopicCallback onTopicSelected)
-    : userId(userId), onChanged(std::move(onChanged)), onTopicSelected(std::move(onTopicSelected))
+CircleUserProfileDialog::CircleUserProfileDialog(std::shared_ptr<CircleCommunityDialogs> dialogs, qint64 userId,
+                                                 std::function<void()> onChanged, TopicCallback onTopicSelected)
+    : dialogs(std::move(dialogs)), userId(userId), onChanged(std::move(onChanged)), onTopicSelected(std::move(onTopicSelected))
 {
 }
 
@@ -139,13 +116,9 @@ QString CircleUserProfileDialog::tagFor(qint64 userId)
 DialogHandle CircleUserProfileDialog::show() const
 {
     const CircleUserProfileDialog params = *this;
-    return DialogLayer::show({
-        .builder = [params](const DialogHandle &) -> QWidget * { return new CircleUserProfileContent(params); },
-        .alignment = Qt::AlignCenter,
-        .maskColor = QColor(0, 0, 0, 66), // black at 26 %
-        .tag = tagFor(userId),
-        .clickMaskDismiss = true,
-    });
+    return circleShowCentred(
+        tagFor(userId), [params](const DialogHandle &) -> QWidget * { return new CircleUserProfileContent(params); },
+        QColor(0, 0, 0, 66)); // black at 26 %
 }
 
 QString CircleUserProfileDialog::_genderText(const std::optional<QString> &gender)
@@ -173,19 +146,13 @@ QWidget *CircleProfileInfoDialog::build() const
 {
     auto *box = new QWidget;
     box->setFixedWidth(CircleDialogKit::panelSize(360, 10, 0.82, 1.0).width());
-    auto *outer = new QVBoxLayout(box);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(8);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(16, 10, 10, 14);
-    column->setSpacing(6);
+    QVBoxLayout *column = circleDialogPanelColumn(box, 8, QMargins(16, 10, 10, 14), 6);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     auto *glyph = new CircleSvgIcon(icon, 18, CircleDialogKit::accentBlue());
     glyph->setFixedSize(18, 18);
     header->addWidget(glyph);
-    header->addWidget(profileText(title, 15.5, ThemeUtil::titleColor(), QFont::DemiBold), 1);
+    header->addWidget(CircleLabels::clearText(title, 15.5, ThemeUtil::titleColor(), QFont::DemiBold), 1);
     auto *close = new CircleDialogIconButton(QStringLiteral("assets/svgs/close.svg"), QStringLiteral("关闭"), 30);
     const QString tag = dialogTag;
     QObject::connect(close, &QAbstractButton::clicked, close, [tag] { closeProfileDialog(tag); });
@@ -200,13 +167,9 @@ QWidget *CircleProfileInfoDialog::build() const
 DialogHandle CircleProfileInfoDialog::show() const
 {
     const CircleProfileInfoDialog card = *this;
-    return DialogLayer::show({
-        .builder = [card](const DialogHandle &) -> QWidget * { return card.build(); },
-        .alignment = Qt::AlignCenter,
-        .maskColor = QColor(0, 0, 0, 56), // black at 22 %
-        .tag = dialogTag,
-        .clickMaskDismiss = true,
-    });
+    return circleShowCentred(dialogTag,
+                             [card](const DialogHandle &) -> QWidget * { return card.build(); },
+                             QColor(0, 0, 0, 56)); // black at 22 %
 }
 
 // ---- content -------------------------------------------------------------------------
@@ -216,51 +179,14 @@ CircleUserProfileContent::CircleUserProfileContent(const CircleUserProfileDialog
 {
     m_logic = CircleUserProfileLogic::create(this, params.userId, params.onChanged, params.onTopicSelected, params.dialogs);
     setFixedSize(CircleDialogKit::panelSize(1040, 720, 0.90, 0.88));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *card = new CircleDialogPanel(10);
-    outer->addWidget(card);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(buildTopBar());
-    column->addWidget(separatorLine(nullptr));
+    QVBoxLayout *column = buildFrame();
 
-    auto *body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-    auto *panelBox = new QWidget;
-    panelBox->setFixedWidth(290);
-    m_panelHost = new QVBoxLayout(panelBox);
-    m_panelHost->setContentsMargins(0, 0, 0, 0);
-    body->addWidget(panelBox);
-    auto *divider = new QWidget;
-    divider->setFixedWidth(1);
-    divider->setAutoFillBackground(true);
-    QPalette dp = divider->palette();
-    dp.setColor(QPalette::Window, ThemeUtil::containerSeparatorColor());
-    divider->setPalette(dp);
-    body->addWidget(divider);
-
-    auto *activity = new QWidget;
-    auto *activityColumn = new QVBoxLayout(activity);
-    activityColumn->setContentsMargins(18, 14, 12, 0);
-    activityColumn->setSpacing(12);
-    m_tabRow = new QHBoxLayout;
-    m_tabRow->setSpacing(8);
-    activityColumn->addLayout(m_tabRow);
-    m_listHost = new QVBoxLayout;
-    m_listHost->setContentsMargins(0, 0, 0, 0);
-    m_list = new CircleRetainedSliverList;
-    m_list->setRetention(false);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setInsets(QMargins(), QMargins(0, 0, 6, 0), QMargins(0, 0, 6, 12));
-    m_list->setRows(this);
+    const CircleSplitPanes panes = CircleSplitPanes::build(column, 290, QMargins(18, 14, 12, 0), 12);
+    m_panelHost = panes.side;
+    m_tabRow = panes.tabs;
+    m_listHost = panes.content;
+    m_list = circleDialogList(this);
     m_listHost->addWidget(m_list, 1);
-    activityColumn->addLayout(m_listHost, 1);
-    body->addWidget(activity, 1);
-    column->addLayout(body, 1);
 
     const QPointer<CircleUserProfileContent> self(this);
     m_logic->onRebuild = [self] {
@@ -293,32 +219,24 @@ void CircleUserProfileContent::apply()
 
 // ---- top bar --------------------------------------------------------------------------
 
-QWidget *CircleUserProfileContent::buildTopBar()
+QVBoxLayout *CircleUserProfileContent::buildFrame()
 {
-    auto *bar = new QWidget;
-    bar->setFixedHeight(54);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(18, 0, 12, 0);
-    row->setSpacing(8);
-    auto *person = new CircleSvgIcon(kPersonIcon, 20, CircleDialogKit::accentBlue());
-    person->setFixedSize(20, 20);
-    row->addWidget(person);
-    row->addWidget(profileText(QStringLiteral("个人主页"), 16.5, ThemeUtil::titleColor(), QFont::DemiBold), 1);
-    m_topButtons = new QHBoxLayout;
-    m_topButtons->setSpacing(4);
-    auto *refresh = new CircleDialogIconButton(QStringLiteral("assets/svgs/reference_refresh.svg"), QStringLiteral("刷新"));
-    connect(refresh, &QAbstractButton::clicked, this, [this] { m_logic->_refreshAll(); });
-    m_topButtons->addWidget(refresh);
+    CircleDialogFrameParams params;
+    params.icon = kPersonIcon;
+    params.titleLabel = CircleLabels::clearText(QStringLiteral("个人主页"), 16.5, ThemeUtil::titleColor(), QFont::DemiBold);
+    params.makeTall();
+    params.buttonSpacing = 4;
+    params.radius = 10;
+    params.onRefresh = [this] { m_logic->_refreshAll(); };
+    params.closeTag = CircleUserProfileDialog::tagFor(m_userId);
+    params.name = QStringLiteral("CircleUserProfile");
+    const CircleDialogFrame frame = CircleDialogFrame::build(this, params);
     auto *more = new CircleDialogIconButton(QStringLiteral("assets/svgs/more.svg"), QStringLiteral("更多"));
     connect(more, &QAbstractButton::clicked, this, [this] { _showMoreActions(); });
     m_more = more;
-    m_topButtons->addWidget(more);
-    auto *close = new CircleDialogIconButton(QStringLiteral("assets/svgs/close.svg"), QStringLiteral("关闭"));
-    const QString tag = CircleUserProfileDialog::tagFor(m_userId);
-    connect(close, &QAbstractButton::clicked, this, [tag] { closeProfileDialog(tag); });
-    m_topButtons->addWidget(close);
-    row->addLayout(m_topButtons);
-    return bar;
+    frame.buttons->insertWidget(1, more);
+    m_topButtons = frame.buttons;
+    return frame.column;
 }
 
 void CircleUserProfileContent::applyTopBar()
@@ -370,25 +288,13 @@ QWidget *CircleUserProfileContent::makePanel()
         auto *box = new QWidget;
         auto *centre = new QVBoxLayout(box);
         centre->setContentsMargins(12, 12, 12, 12);
-        if (l.profileLoading()) {
-            centre->addStretch(1);
-            centre->addWidget(new CircleSpinner(24, CircleDialogKit::accentBlue()), 0, Qt::AlignHCenter);
-            centre->addStretch(1);
-        } else {
-            centre->addWidget(new EmptyDataPlaceholder(QString::fromUtf8(CircleUserProfileDialog::kUnavailable)), 1);
-        }
+        CircleListStateSlot::fillLoadingOrEmpty(centre, l.profileLoading(),
+                                                QString::fromUtf8(CircleUserProfileDialog::kUnavailable), 24);
         return box;
     }
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette transparent = scroll->palette();
-    transparent.setColor(QPalette::Window, Qt::transparent);
-    scroll->setPalette(transparent);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea *scroll = circleTransparentScroll();
     auto *content = profileBlock();
-    content->setPalette(transparent);
+    content->setPalette(scroll->palette());
     scroll->setWidget(content);
     m_panelScroll = scroll;
     return scroll;
@@ -413,12 +319,9 @@ QWidget *CircleUserProfileContent::profileBlock()
     identity->setSpacing(6);
     auto *nameLine = new QHBoxLayout;
     nameLine->setSpacing(5);
-    UserNickname::Params nick;
-    nick.text = user && user->nick && !user->nick->isEmpty() ? *user->nick : QStringLiteral("用户");
+    UserNickname::Params nick = circleNickname(user, 17);
     nick.userId = user && user->id ? user->id : std::optional<qint64>(m_userId);
-    if (user && user->vip) nick.vipLevel = user->vip->level;
     nick.currentUser = l.isSelf();
-    nick.font = profileFont(17, QFont::DemiBold);
     auto *name = new UserNickname(nick);
     name->setObjectName(QStringLiteral("circle_profile_nick"));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -443,24 +346,22 @@ QWidget *CircleUserProfileContent::profileBlock()
     column->addLayout(head);
 
     // 2. Joined days; 3. region.
-    column->addWidget(profileText(QStringLiteral("加入Sorvantine %1 天").arg(profile.joinedDays.value_or(0)), 12.5,
+    column->addWidget(CircleLabels::clearText(QStringLiteral("加入Sorvantine %1 天").arg(profile.joinedDays.value_or(0)), 12.5,
                                   CircleStyle::secondaryTextColor()));
     const QString region = user ? user->provinceCity.value_or(QString()).trimmed() : QString();
-    if (!region.isEmpty()) column->addWidget(profileText(region, 12.5, CircleStyle::secondaryTextColor()));
+    if (!region.isEmpty()) column->addWidget(CircleLabels::clearText(region, 12.5, CircleStyle::secondaryTextColor()));
 
     // 4. Bio.
-    auto *bioBox = new QWidget;
-    bioBox->setObjectName(QStringLiteral("circle_profile_bio"));
-    bioBox->setAttribute(Qt::WA_StyledBackground);
-    bioBox->setStyleSheet(QStringLiteral("#circle_profile_bio { border: 1px solid %1; border-radius: 8px; }")
-                              .arg(CircleStyle::borderColor().name(QColor::HexArgb)));
+    QWidget *bioBox = CircleLabels::styledBox(QStringLiteral("circle_profile_bio"),
+                                              QStringLiteral("border: 1px solid %1; border-radius: 8px;")
+                                                  .arg(CircleStyle::borderColor().name(QColor::HexArgb)));
     auto *bioColumn = new QVBoxLayout(bioBox);
     bioColumn->setContentsMargins(12, 10, 12, 10);
     bioColumn->setSpacing(4);
-    bioColumn->addWidget(profileText(QStringLiteral("个人简介"), 12.5, ThemeUtil::titleColor(), QFont::DemiBold));
-    const QFont bioFont = profileFont(12.5);
+    bioColumn->addWidget(CircleLabels::clearText(QStringLiteral("个人简介"), 12.5, ThemeUtil::titleColor(), QFont::DemiBold));
+    const QFont bioFont = CircleLabels::font(12.5);
     const QString bio = CircleUserProfileDialog::_bioText(user ? user->bio : std::nullopt);
-    auto *bioText = profileText(bio, 12.5, CircleStyle::secondaryTextColor());
+    auto *bioText = CircleLabels::clearText(bio, 12.5, CircleStyle::secondaryTextColor());
     bioText->setWordWrap(true);
     bioText->setMaximumHeight(QFontMetrics(bioFont).lineSpacing() * 4 + 2);
     bioText->setObjectName(QStringLiteral("circle_profile_bio_text"));
@@ -498,19 +399,15 @@ QWidget *CircleUserProfileContent::profileBlock()
         auto *line = new QHBoxLayout;
         line->setSpacing(10);
         for (int i = pair * 2; i < pair * 2 + 2; ++i) {
-            auto *tile = new QWidget;
-            tile->setObjectName(QStringLiteral("circle_profile_metric"));
+            QWidget *tile = CircleLabels::styledBox(QStringLiteral("circle_profile_metric"), CircleLabels::softTileRule());
             tile->setProperty("metricLabel", metrics[i].first);
-            tile->setAttribute(Qt::WA_StyledBackground);
-            tile->setStyleSheet(QStringLiteral("#circle_profile_metric { background: %1; border-radius: 8px; }")
-                                    .arg(LearningStyle::softBackgroundColor().name(QColor::HexArgb)));
             auto *tileColumn = new QVBoxLayout(tile);
             tileColumn->setContentsMargins(10, 8, 10, 8);
             tileColumn->setSpacing(2);
-            auto *number = profileText(CircleStyle::formatCount(metrics[i].second), 17, ThemeUtil::titleColor(), QFont::DemiBold);
+            auto *number = CircleLabels::clearText(CircleStyle::formatCount(metrics[i].second), 17, ThemeUtil::titleColor(), QFont::DemiBold);
             number->setObjectName(QStringLiteral("metricValue"));
             tileColumn->addWidget(number, 0, Qt::AlignHCenter);
-            tileColumn->addWidget(profileText(metrics[i].first, 12, CircleStyle::secondaryTextColor()), 0, Qt::AlignHCenter);
+            tileColumn->addWidget(CircleLabels::clearText(metrics[i].first, 12, CircleStyle::secondaryTextColor()), 0, Qt::AlignHCenter);
             line->addWidget(tile, 1);
         }
         column->addLayout(line);
@@ -547,7 +444,7 @@ QWidget *CircleUserProfileContent::profileBlock()
 
     // 8. The closing note, at the bottom when there is room.
     column->addStretch(1);
-    auto *note = profileText(QString::fromUtf8(CircleUserProfileDialog::kClosingNote), 11.5, CircleStyle::mutedTextColor());
+    auto *note = CircleLabels::clearText(QString::fromUtf8(CircleUserProfileDialog::kClosingNote), 11.5, CircleStyle::mutedTextColor());
     note->setWordWrap(true);
     column->addWidget(note);
     return block;
@@ -568,8 +465,8 @@ QWidget *CircleUserProfileContent::makeRelationRow(const QString &icon, const QS
     auto *glyph = new CircleSvgIcon(icon, 17, ThemeUtil::titleColor());
     glyph->setFixedSize(17, 17);
     line->addWidget(glyph);
-    line->addWidget(profileText(label, 13.5, ThemeUtil::titleColor(), QFont::Medium), 1);
-    auto *value = profileText(CircleUserProfileDialog::relationCount(count), 13, CircleStyle::secondaryTextColor());
+    line->addWidget(CircleLabels::clearText(label, 13.5, ThemeUtil::titleColor(), QFont::Medium), 1);
+    auto *value = CircleLabels::clearText(CircleUserProfileDialog::relationCount(count), 13, CircleStyle::secondaryTextColor());
     value->setObjectName(QStringLiteral("relationCount"));
     line->addWidget(value);
     auto *chevron = new CircleSvgIcon(QStringLiteral("assets/svgs/chevron_right.svg"), 14, CircleStyle::mutedTextColor());
@@ -601,8 +498,8 @@ void CircleUserProfileContent::_showReceivedStats()
             row->setFixedHeight(40);
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(2, 0, 6, 0);
-            line->addWidget(profileText(label, 13.5, ThemeUtil::titleColor()), 1);
-            line->addWidget(profileText(CircleStyle::formatCount(count), 14, ThemeUtil::titleColor(), QFont::DemiBold));
+            line->addWidget(CircleLabels::clearText(label, 13.5, ThemeUtil::titleColor()), 1);
+            line->addWidget(CircleLabels::clearText(CircleStyle::formatCount(count), 14, ThemeUtil::titleColor(), QFont::DemiBold));
             rows << row;
         }
         return rows;
@@ -662,7 +559,7 @@ void CircleUserProfileContent::_showMoreActions()
             auto *glyph = new CircleSvgIcon(tile.icon, 18, colour);
             glyph->setFixedSize(18, 18);
             line->addWidget(glyph);
-            line->addWidget(profileText(tile.label, 14, colour, QFont::Medium), 1);
+            line->addWidget(CircleLabels::clearText(tile.label, 14, colour, QFont::Medium), 1);
             if (tile.busy) line->addWidget(new CircleSpinner(16, CircleDialogKit::accentBlue()));
             rows << row;
         }
@@ -684,26 +581,26 @@ QString CircleUserProfileContent::followButtonText() const
     return button ? button->text() : QString();
 }
 
+QList<QPair<QString, QString>> CircleUserProfileContent::panelPairs(const QString &name, const char *labelProperty,
+                                                                    const QString &valueName) const
+{
+    QList<QPair<QString, QString>> pairs;
+    if (!m_panel) return pairs;
+    for (QWidget *w : m_panel->findChildren<QWidget *>(name)) {
+        const auto *value = w->findChild<QLabel *>(valueName);
+        pairs.append({w->property(labelProperty).toString(), value ? value->text() : QString()});
+    }
+    return pairs;
+}
+
 QList<QPair<QString, QString>> CircleUserProfileContent::relationRows() const
 {
-    QList<QPair<QString, QString>> rows;
-    if (!m_panel) return rows;
-    for (QWidget *w : m_panel->findChildren<QWidget *>(QStringLiteral("circle_profile_relation"))) {
-        const auto *count = w->findChild<QLabel *>(QStringLiteral("relationCount"));
-        rows.append({w->property("relationLabel").toString(), count ? count->text() : QString()});
-    }
-    return rows;
+    return panelPairs(QStringLiteral("circle_profile_relation"), "relationLabel", QStringLiteral("relationCount"));
 }
 
 QList<QPair<QString, QString>> CircleUserProfileContent::metricTiles() const
 {
-    QList<QPair<QString, QString>> tiles;
-    if (!m_panel) return tiles;
-    for (QWidget *w : m_panel->findChildren<QWidget *>(QStringLiteral("circle_profile_metric"))) {
-        const auto *value = w->findChild<QLabel *>(QStringLiteral("metricValue"));
-        tiles.append({w->property("metricLabel").toString(), value ? value->text() : QString()});
-    }
-    return tiles;
+    return panelPairs(QStringLiteral("circle_profile_metric"), "metricLabel", QStringLiteral("metricValue"));
 }
 
 QStringList CircleUserProfileContent::panelTexts() const

@@ -7,6 +7,7 @@
 // CircleUserProfileLogic; the view re-applies that state after each change.
 
 #include "entity/circle/circle_post_entity.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QList>
@@ -32,9 +33,10 @@ public:
     static constexpr const char *kEmptyBio = "这个人还没有留下简介。";
     static constexpr const char *kUnavailable = "用户资料不可查看";
 
-    CircleUserProfileDialog(qint64 userId, std::function<void()> onChanged = {}, TopicCallback onTopicSelected = {});
+    CircleUserProfileDialog(std::shared_ptr<CircleCommunityDialogs> dialogs, qint64 userId,
+                            std::function<void()> onChanged = {}, TopicCallback onTopicSelected = {});
 
-    // None: the application's dialogs (tests give a double).
+    // Opens the neighbouring screens.
     std::shared_ptr<CircleCommunityDialogs> dialogs;
 
     DialogHandle show() const;
@@ -117,7 +119,9 @@ private:
     int measureRow(int row, int width) override;
 
     void apply();
-    QWidget *buildTopBar();
+    // The (label, value) of every `name` widget of the panel.
+    QList<QPair<QString, QString>> panelPairs(const QString &name, const char *labelProperty, const QString &valueName) const;
+    QVBoxLayout *buildFrame();
     void applyTopBar();
     void applyPanel();
     QWidget *makePanel();
@@ -142,7 +146,7 @@ private:
     QWidget *m_filter = nullptr;
     QString m_tabSignature;
     QVBoxLayout *m_listHost = nullptr;
-    QWidget *m_listState = nullptr;
+    CircleListStateSlot m_listState;
     CircleRetainedSliverList *m_list = nullptr;
     QString m_footerSignature;
     qint64 m_listIdentity = 0;

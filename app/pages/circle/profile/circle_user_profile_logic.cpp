@@ -5,8 +5,10 @@
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
 #include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/feed/circle_feed_filter_menu.h"
 #include "pages/circle/feed/circle_feed_preferences.h"
 #include "pages/circle/profile/circle_profile_pin.h"
+#include "pages/circle/kit/circle_logic_life.h"
 #include "pages/circle/kit/circle_send.h"
 #include "utils/log_util.h"
 #include "widget/account/account_refresh_binding.h"
@@ -48,13 +50,12 @@ std::shared_ptr<CircleUserProfileLogic> CircleUserProfileLogic::create(QWidget *
                                                                        std::shared_ptr<CircleCommunityDialogs> dialogs)
 {
     std::shared_ptr<CircleUserProfileLogic> logic(new CircleUserProfileLogic());
-    logic->m_host = host;
+    logic->m_life.host = host;
     logic->m_userId = userId;
     logic->m_onChanged = std::move(onChanged);
     logic->m_onTopicSelected = std::move(onTopicSelected);
-    logic->m_dialogs = dialogs ? std::move(dialogs) : std::make_shared<CircleCommunityDialogs>();
-    logic->m_sortType = CircleFeedPreferences::sortType();
-    logic->m_simpleMode = CircleFeedPreferences::simpleMode();
+    logic->m_dialogs = std::move(dialogs);
+    CircleFeedFilterMenu::takePreferences(logic->m_sortType, logic->m_simpleMode);
     return logic;
 }
 
@@ -65,7 +66,7 @@ CircleUserProfileLogic::~CircleUserProfileLogic()
 
 bool CircleUserProfileLogic::isMounted() const
 {
-    return m_started && !m_disposed && m_host;
+    return m_life.isOpen();
 }
 
 void CircleUserProfileLogic::changed()
@@ -75,8 +76,7 @@ void CircleUserProfileLogic::changed()
 
 AccountRequestGuard::Check CircleUserProfileLogic::accountRequest(const QString &key)
 {
-    if (!m_binding) return [] { return false; };
-    return key.isEmpty() ? m_binding->accountRequest() : m_binding->accountRequest(key);
+    return m_life.accountRequest(key);
 }
 
 bool CircleUserProfileLogic::isLoggedIn() const
@@ -91,38 +91,19 @@ bool CircleUserProfileLogic::isSelf() const
 
 void CircleUserProfileLogic::initState()
 {
-    if (m_started || m_disposed || !m_host) return;
-    m_started = true;
     const std::weak_ptr<CircleUserProfileLogic> weak = weak_from_this();
-    AccountRefreshBinding::Host host;
-    host.onAccountInvalidated = [weak] {
-        if (auto self = weak.lock()) self->onAccountInvalidated();
-    };
-    host.onAccountRefresh = [weak] {
-        if (auto self = weak.lock()) self->onAccountRefresh();
-    };
-    host.onRebuild = [weak] {
-        if (auto self = weak.lock()) self->changed();
-    };
-    m_binding = new AccountRefreshBinding(m_host, std::move(host));
-    m_preferenceListener = CircleFeedPreferences::addVersionListener([weak] {
+    if (!m_life.start(weak, &CircleUserProfileLogic::onAccountInvalidated, &CircleUserProfileLogic::onAccountRefresh, &CircleUserProfileLogic::changed)) return;
+    const int listener = CircleFeedPreferences::addVersionListener([weak] {
         if (auto self = weak.lock()) self->_handleFeedPreferenceChanged();
     });
+    m_life.onDispose([listener] { CircleFeedPreferences::removeVersionListener(listener); });
     _refreshAll();
 }
 
 void CircleUserProfileLogic::dispose()
 {
-    if (m_disposed) return;
-    m_disposed = true;
+    if (!m_life.dispose()) return;
     m_listLoader.dispose();
-    if (m_preferenceListener) CircleFeedPreferences::removeVersionListener(m_preferenceListener);
-    m_preferenceListener = 0;
-    if (m_binding) {
-        m_binding->guard().dispose();
-        if (m_host) m_binding->deleteLater();
-        m_binding = nullptr;
-    }
 }
 
 // ---- what the dialog shows ----------------------------------------------------------
@@ -151,7 +132,7 @@ CircleUserProfileLogic::PostPtr CircleUserProfileLogic::findPost(qint64 id) cons
 
 void CircleUserProfileLogic::_refreshAll()
 {
-    if (m_disposed) return;
+    if (m_life.disposed) return;
     _loadProfile();
     _loadList(true);
 }
@@ -198,7 +179,7 @@ QCoro::Task<> CircleUserProfileLogic::runProfile(AccountRequestGuard::Check chec
 
 void CircleUserProfileLogic::_loadList(bool refresh)
 {
-    if (m_disposed) return;
+    if (m_life.disposed) return;
     if (!refresh && (m_listLoader.loading() || m_listLoader.currentPage() >= m_listLoader.totalPages())) return;
     if (m_tabIndex > commentsTab && !(isSelf() && isLoggedIn())) return;
     if (refresh) {
@@ -298,13 +279,8 @@ void CircleUserProfileLogic::selectTab(int index)
 
 void CircleUserProfileLogic::_handleFeedPreferenceChanged()
 {
-    const QString sort = CircleFeedPreferences::sortType();
-    const bool simple = CircleFeedPreferences::simpleMode();
-    if (sort == m_sortType && simple == m_simpleMode) return;
-    const bool sortChanged = sort != m_sortType;
-    m_sortType = sort;
-    m_simpleMode = simple;
-    if (!isMounted()) return;
+    bool sortChanged = false;
+    if (!CircleFeedFilterMenu::takePreferences(m_sortType, m_simpleMode, &sortChanged) || !isMounted()) return;
     if (sortChanged && m_tabIndex != commentsTab) _loadList(true);
     changed();
 }
@@ -320,18 +296,15 @@ void CircleUserProfileLogic::onAccountInvalidated()
     m_currentPage = 1;
     m_totalPage = 1;
     m_profileLoading = true;
-    m_listLoading = false;
-    m_loadingMore = false;
-    m_followBusy = false;
-    m_blockBusy = false;
-    m_pinBusy = false;
+    m_listLoading = m_loadingMore = false;
+    m_followBusy = m_blockBusy = m_pinBusy = false;
 }
 
 // ---- posts changed elsewhere ---------------------------------------------------------
 
 void CircleUserProfileLogic::_openDetail(qint64 postId, bool scrollToComments)
 {
-    if (!postId || m_disposed) return;
+    if (!postId || m_life.disposed) return;
     CirclePostEntity initial;
     if (const PostPtr loaded = findPost(postId)) initial = *loaded;
     else if (m_profile && m_profile->profilePinnedPost && m_profile->profilePinnedPost->id == postId)
@@ -366,7 +339,7 @@ bool CircleUserProfileLogic::_shouldKeepInCurrentPostList(const CirclePostEntity
 
 void CircleUserProfileLogic::_syncPostFromDetail(const std::optional<CirclePostEntity> &post)
 {
-    if (!post || !post->id || m_disposed) return;
+    if (!post || !post->id || m_life.disposed) return;
     const qint64 id = *post->id;
     if (m_profile && m_profile->profilePinnedPost && m_profile->profilePinnedPost->id == id) {
         if (circleProfilePostPinnable(*post)) m_profile->profilePinnedPost = *post;
@@ -453,30 +426,24 @@ QCoro::Task<> CircleUserProfileLogic::runLike(AccountRequestGuard::Check check, 
 
 void CircleUserProfileLogic::_toggleFollow()
 {
-    const auto check = accountRequest();
-    if (!check()) return;
-    if (!isLoggedIn()) {
-        m_dialogs->openLogin();
-        return;
-    }
-    if (m_followBusy) return;
-    m_followBusy = true;
-    changed();
-    core::spawnDetached(runRelation(check, false), QStringLiteral("CircleUserProfile.follow"));
+    startRelation(false);
 }
 
 void CircleUserProfileLogic::_toggleBlock()
 {
-    const auto check = accountRequest();
-    if (!check()) return;
-    if (!isLoggedIn()) {
-        m_dialogs->openLogin();
-        return;
-    }
-    if (m_blockBusy) return;
-    m_blockBusy = true;
+    startRelation(true);
+}
+
+void CircleUserProfileLogic::startRelation(bool block)
+{
+    const auto check = m_life.signedInRequest([this] { m_dialogs->openLogin(); });
+    if (!check) return;
+    bool &busy = block ? m_blockBusy : m_followBusy;
+    if (busy) return;
+    busy = true;
     changed();
-    core::spawnDetached(runRelation(check, true), QStringLiteral("CircleUserProfile.block"));
+    core::spawnDetached(runRelation(*check, block),
+                        block ? QStringLiteral("CircleUserProfile.block") : QStringLiteral("CircleUserProfile.follow"));
 }
 
 QCoro::Task<> CircleUserProfileLogic::runRelation(AccountRequestGuard::Check check, bool block)
@@ -502,7 +469,7 @@ QCoro::Task<> CircleUserProfileLogic::runRelation(AccountRequestGuard::Check che
 
 void CircleUserProfileLogic::_showPostMoreMenu(const PostPtr &post, QWidget *anchor, std::optional<QPoint> position)
 {
-    if (!post || m_disposed) return;
+    if (!post || m_life.disposed) return;
     const std::weak_ptr<CircleUserProfileLogic> weak = weak_from_this();
     std::optional<CircleProfilePinMenuEntry> pin;
     if (m_tabIndex == postsTab && isSelf()) {
@@ -614,19 +581,19 @@ std::function<void()> CircleUserProfileLogic::refreshHandOff()
 
 void CircleUserProfileLogic::openUserProfile(qint64 userId)
 {
-    if (userId < 1 || m_disposed) return;
+    if (userId < 1 || m_life.disposed) return;
     m_dialogs->openUserProfile(userId, refreshHandOff(), topicHandOff());
 }
 
 void CircleUserProfileLogic::_showUserList(const QString &title, const API &api, const QString &emptyText)
 {
-    if (m_disposed) return;
+    if (m_life.disposed) return;
     m_dialogs->openUserList(title, api, emptyText, false, refreshHandOff(), topicHandOff());
 }
 
 void CircleUserProfileLogic::_showBadgeList()
 {
-    if (!m_disposed) m_dialogs->openBadgeList(m_userId);
+    if (!m_life.disposed) m_dialogs->openBadgeList(m_userId);
 }
 
 void CircleUserProfileLogic::_reportUser()
@@ -642,14 +609,5 @@ void CircleUserProfileLogic::_previewImage(const QList<CirclePostImageEntity> &i
 
 void CircleUserProfileLogic::_onFilterMenuSelected(const QString &value)
 {
-    if (!isMounted()) return;
-    if (value.startsWith(QLatin1String("sort:"))) {
-        const QString sort = value.mid(5);
-        if (sort != m_sortType)
-            core::spawnDetached(CircleFeedPreferences::saveSortType(sort), QStringLiteral("CircleUserProfile.sort"));
-    } else if (value == QLatin1String("mode:image") && m_simpleMode) {
-        core::spawnDetached(CircleFeedPreferences::saveSimpleMode(false), QStringLiteral("CircleUserProfile.mode"));
-    } else if (value == QLatin1String("mode:simple") && !m_simpleMode) {
-        core::spawnDetached(CircleFeedPreferences::saveSimpleMode(true), QStringLiteral("CircleUserProfile.mode"));
-    }
+    if (isMounted()) CircleFeedFilterMenu::apply(value, m_sortType, m_simpleMode, QStringLiteral("CircleUserProfile"));
 }

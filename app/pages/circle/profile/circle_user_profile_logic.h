@@ -18,6 +18,7 @@
 #include "entity/circle/circle_post_entity.h"
 #include "entity/circle/circle_social_entities.h"
 #include "pages/circle/kit/circle_list_loader.h"
+#include "pages/circle/kit/circle_logic_life.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -54,11 +55,10 @@ public:
     enum Tab { postsTab = 0, commentsTab = 1, favoritesTab = 2, likedTab = 3 };
 
     // `host` is the dialog's content widget: the account binding belongs to it and the
-    // state counts as shown while it lives. `dialogs` none: the application's.
-    static std::shared_ptr<CircleUserProfileLogic> create(QWidget *host, qint64 userId,
-                                                          std::function<void()> onChanged = {},
-                                                          TopicCallback onTopicSelected = {},
-                                                          std::shared_ptr<CircleCommunityDialogs> dialogs = {});
+    // state counts as shown while it lives. `dialogs` opens the neighbouring screens.
+    static std::shared_ptr<CircleUserProfileLogic> create(QWidget *host, qint64 userId, std::function<void()> onChanged,
+                                                          TopicCallback onTopicSelected,
+                                                          std::shared_ptr<CircleCommunityDialogs> dialogs);
     ~CircleUserProfileLogic();
 
     // Binds to the account, listens to the feed preferences and loads everything.
@@ -89,7 +89,7 @@ public:
     bool pinBusy() const { return m_pinBusy; }
     const QSet<qint64> &likingPostIds() const { return m_likingPostIds; }
     CircleListLoader &listLoader() { return m_listLoader; }
-    AccountRefreshBinding *binding() const { return m_binding; }
+    AccountRefreshBinding *binding() const { return m_life.binding; }
     CircleCommunityDialogs &dialogs() const { return *m_dialogs; }
     bool isSelf() const;
     bool hasTopicNavigation() const { return bool(m_onTopicSelected); }
@@ -146,18 +146,15 @@ private:
     QCoro::Task<> runProfile(AccountRequestGuard::Check check);
     QCoro::Task<> runList(bool refresh, int tab);
     QCoro::Task<> runLike(AccountRequestGuard::Check check, PostPtr post);
+    void startRelation(bool block);
     QCoro::Task<> runRelation(AccountRequestGuard::Check check, bool block);
     void takeListReply(const ResponseEntity &reply, int tab);
 
-    QPointer<QWidget> m_host;
+    CircleLogicLife m_life;
     qint64 m_userId = 0;
     std::function<void()> m_onChanged;
     TopicCallback m_onTopicSelected;
     std::shared_ptr<CircleCommunityDialogs> m_dialogs;
-    AccountRefreshBinding *m_binding = nullptr;
-    bool m_started = false;
-    bool m_disposed = false;
-    int m_preferenceListener = 0;
 
     std::optional<CircleUserProfileEntity> m_profile;
     int m_tabIndex = postsTab;

@@ -1,5 +1,6 @@
 #include "pages/circle/promotion/circle_promotion_controller.h"
 
+#include "data/http/account_request.h"
 #include "pages/circle/promotion/circle_promotion_purchases.h"
 
 #include "data/account/account.h"
@@ -56,8 +57,7 @@ std::shared_ptr<CirclePromotionController> CirclePromotionController::create(Fet
 {
     std::shared_ptr<CirclePromotionController> controller(new CirclePromotionController());
     controller->m_fetch = fetch ? std::move(fetch) : Fetch([]() -> QCoro::Task<ResponseEntity> {
-        HttpRequest request{WriterSession::capture()};
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(API::getCirclePromotionFeed(), std::move(request));
+        QCoro::Task<ResponseEntity> sending = accountRequest(API::getCirclePromotionFeed());
         co_return co_await std::move(sending);
     });
     controller->subscribe();

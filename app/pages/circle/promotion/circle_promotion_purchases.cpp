@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "data/account/account.h"
+#include "data/http/account_request.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "event/app_events.h"
@@ -47,9 +48,7 @@ CirclePromotionPurchases::CirclePromotionPurchases(Read read, Write write, Remov
           co_await std::move(removing);
       })),
       m_send(send ? std::move(send) : Send([](core::Json body) -> QCoro::Task<ResponseEntity> {
-          HttpRequest request{WriterSession::capture()};
-          request.data = std::move(body);
-          QCoro::Task<ResponseEntity> sending = Http::instance().request(API::purchaseCirclePromotion(), std::move(request));
+          QCoro::Task<ResponseEntity> sending = accountRequest(API::purchaseCirclePromotion(), {.data = std::move(body)});
           co_return co_await std::move(sending);
       }))
 {

@@ -8,8 +8,9 @@
 #include "pages/circle/kit/circle_author_badge_icon.h"
 #include "pages/circle/feed/circle_card_revision.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
+#include "pages/circle/kit/circle_labels.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/feed/circle_feed_filter_menu.h"
-#include "pages/circle/kit/circle_load_more_button.h"
 #include "pages/circle/kit/circle_panel_card.h"
 #include "pages/circle/feed/circle_post_list_item.h"
 #include "pages/circle/kit/circle_svg_icon.h"
@@ -18,7 +19,6 @@
 #include "utils/theme_util.h"
 #include "widget/centered_single_line_text_field.h"
 #include "widget/dialog_layer/dialog_layer.h"
-#include "widget/empty_data_placeholder.h"
 #include "widget/plain_text_label.h"
 #include "widget/separator_line.h"
 #include "widget/user/user_nickname.h"
@@ -34,27 +34,13 @@
 
 namespace {
 
-QFont searchFont(double pixelSize, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = ThemeUtil::uiFont(int(pixelSize), weight);
-    font.setPixelSize(qRound(pixelSize));
-    return font;
-}
-
-QLabel *searchText(const QString &text, double size, const QColor &colour, QFont::Weight weight = QFont::Normal)
-{
-    auto *label = PlainTextLabel::create(text, searchFont(size, weight), colour);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name(QColor::HexArgb)));
-    return label;
-}
-
 using SearchType = CircleSearchLogic::Type;
 
 // A topic result.
-class SearchTopicRow : public QWidget {
+class SearchTopicRow : public CircleHoverable<QWidget> {
 public:
     SearchTopicRow(const CircleTopicEntity &topic, std::function<void()> onTap, QWidget *parent = nullptr)
-        : QWidget(parent), m_onTap(std::move(onTap))
+        : CircleHoverable<QWidget>(parent), m_onTap(std::move(onTap))
     {
         setObjectName(QStringLiteral("circle_search_topic"));
         setCursor(Qt::PointingHandCursor);
@@ -67,18 +53,18 @@ public:
         row->addWidget(tag);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *name = searchText(QStringLiteral("#") + topic.name.value_or(QString()), 14.5, ThemeUtil::titleColor(), QFont::DemiBold);
+        auto *name = CircleLabels::styledText(QStringLiteral("#") + topic.name.value_or(QString()), 14.5, ThemeUtil::titleColor(), QFont::DemiBold);
         name->setObjectName(QStringLiteral("name"));
         texts->addWidget(name);
         const QString description = topic.description.value_or(QString()).trimmed();
         if (!description.isEmpty()) {
-            auto *line = searchText(description, 12.5, CircleStyle::secondaryTextColor());
+            auto *line = CircleLabels::styledText(description, 12.5, CircleStyle::secondaryTextColor());
             line->setObjectName(QStringLiteral("description"));
             texts->addWidget(line);
         }
         row->addLayout(texts, 1);
         const qint64 heat = topic.rankHeatValue ? *topic.rankHeatValue : topic.heatValue.value_or(0);
-        auto *meta = searchText(QStringLiteral("热度 %1 · %2篇")
+        auto *meta = CircleLabels::styledText(QStringLiteral("热度 %1 · %2篇")
                                     .arg(CircleStyle::formatCount(heat), CircleStyle::formatCount(topic.postCount.value_or(0))),
                                 12, CircleStyle::mutedTextColor());
         meta->setObjectName(QStringLiteral("meta"));
@@ -97,21 +83,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover = true;
-        update();
-        QWidget::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover = false;
-        update();
-        QWidget::leaveEvent(event);
+        circlePaintCard(p, QRectF(rect()), hovered());
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -121,16 +93,16 @@ protected:
 
 private:
     std::function<void()> m_onTap;
-    bool m_hover = false;
 };
 
 } // namespace
 
 // ---- dialog ----------------------------------------------------------------------------
 
-CircleSearchDialog::CircleSearchDialog(QString initialKeyword, std::function<void(const QString &)> onApplyKeyword,
-                                       TopicCallback onTopicSelected, std::function<void()> onRefreshAll)
-    : initialKeyword(std::move(initialKeyword)), onApplyKeyword(std::move(onApplyKeyword)),
+CircleSearchDialog::CircleSearchDialog(std::shared_ptr<CircleCommunityDialogs> dialogs, QString initialKeyword,
+                                       std::function<void(const QString &)> onApplyKeyword, TopicCallback onTopicSelected,
+                                       std::function<void()> onRefreshAll)
+    : dialogs(std::move(dialogs)), initialKeyword(std::move(initialKeyword)), onApplyKeyword(std::move(onApplyKeyword)),
       onTopicSelected(std::move(onTopicSelected)), onRefreshAll(std::move(onRefreshAll))
 {
 }
@@ -138,18 +110,15 @@ CircleSearchDialog::CircleSearchDialog(QString initialKeyword, std::function<voi
 DialogHandle CircleSearchDialog::show() const
 {
     const CircleSearchDialog params = *this;
-    return DialogLayer::show({
-        .builder = [params](const DialogHandle &) -> QWidget * { return new CircleSearchContent(params); },
-        .alignment = Qt::AlignCenter,
-        .maskColor = QColor(0, 0, 0, 66), // black at 26 %
-        .tag = QString::fromLatin1(CircleSearchLogic::kDialogTag),
-        .clickMaskDismiss = true,
-    });
+    return circleShowCentred(QString::fromLatin1(CircleSearchLogic::kDialogTag),
+                             [params](const DialogHandle &) -> QWidget * { return new CircleSearchContent(params); },
+                             QColor(0, 0, 0, 66)); // black at 26 %
 }
 
 // ---- user row --------------------------------------------------------------------------
 
-CircleSearchUserItem::CircleSearchUserItem(QWidget *parent) : QWidget(parent)
+CircleSearchUserItem::CircleSearchUserItem(QWidget *parent)
+    : CirclePlacedRow<CircleHoverable<QWidget>>(parent)
 {
     setFixedHeight(kHeight);
     setCursor(Qt::PointingHandCursor);
@@ -158,7 +127,7 @@ CircleSearchUserItem::CircleSearchUserItem(QWidget *parent) : QWidget(parent)
         if (static_cast<CircleUserActionButton *>(m_follow)->actionable() && m_onFollow) m_onFollow();
     });
     m_follow = follow;
-    m_self = searchText(QStringLiteral("自己"), 12, ThemeUtil::placeholderColor());
+    m_self = CircleLabels::styledText(QStringLiteral("自己"), 12, ThemeUtil::placeholderColor());
     m_self->setParent(this);
     m_self->setAlignment(Qt::AlignCenter);
     m_self->hide();
@@ -186,12 +155,7 @@ QString CircleSearchUserItem::_userMeta(const CircleAuthorEntity &user)
 
 QString CircleSearchUserItem::followLabel(const CircleAuthorEntity &user, bool busy)
 {
-    if (user.self.value_or(false)) return {};
-    if (busy) return QStringLiteral("处理中");
-    if (user.friend_.value_or(false)) return QStringLiteral("互关");
-    if (user.followedByMe.value_or(false)) return QStringLiteral("已关注");
-    if (user.followsMe.value_or(false)) return QStringLiteral("回关");
-    return QStringLiteral("关注");
+    return CircleUserListDialog::followLabel(user, busy);
 }
 
 void CircleSearchUserItem::bind(const CircleAuthorEntity &user, bool busy, std::function<void()> onOpen,
@@ -202,22 +166,10 @@ void CircleSearchUserItem::bind(const CircleAuthorEntity &user, bool busy, std::
     m_role = _roleTag(user);
     m_onOpen = std::move(onOpen);
     m_onFollow = std::move(onFollow);
-    delete m_avatar;
-    delete m_name;
-    delete m_badge;
-    m_avatar = new CircleAuthorAvatar(user, 40, {}, this, 1.18);
-    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    UserNickname::Params nick;
-    nick.text = user.nick && !user.nick->isEmpty() ? *user.nick : QStringLiteral("用户");
-    nick.userId = user.id;
-    nick.currentUser = false;
-    if (user.vip) nick.vipLevel = user.vip->level;
-    nick.font = searchFont(14, QFont::DemiBold);
-    m_name = new UserNickname(nick, this);
-    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_badge = new CircleAuthorBadgeIcon(user, 14, this);
-    m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-    for (QWidget *w : {m_avatar, m_name, m_badge}) w->show();
+    UserNickname::Params nick = circleNickname(user);
+    CircleUserIdentity::Params look;
+    look.avatarSide = 40;
+    m_identity.bind(this, user, nick, look);
     const QString label = followLabel(user, busy);
     const bool self = user.self.value_or(false);
     m_self->setVisible(self);
@@ -232,7 +184,7 @@ void CircleSearchUserItem::bind(const CircleAuthorEntity &user, bool busy, std::
     }
     setAccessibleName(QStringLiteral("用户 ") + nick.text + QStringLiteral("，ID ")
                       + (user.id ? QString::number(*user.id) : QString()));
-    place();
+    placeChildren();
     update();
 }
 
@@ -251,47 +203,28 @@ void CircleSearchUserItem::open()
     if (m_onOpen) m_onOpen();
 }
 
-void CircleSearchUserItem::place()
+void CircleSearchUserItem::placeChildren()
 {
     const int card = height() - 8;
-    if (m_avatar) {
-        const QSize avatar = m_avatar->sizeHint();
-        m_avatar->setGeometry(12, (card - avatar.height()) / 2, avatar.width(), avatar.height());
-    }
     const int right = width() - 12 - 72;
     m_follow->setGeometry(right, (card - 30) / 2, std::max(72, m_follow->sizeHint().width()), 30);
     m_self->setGeometry(right, (card - 30) / 2, 72, 30);
     const int left = 12 + 48 + 12;
-    if (m_name && m_badge) {
-        const int badge = static_cast<CircleAuthorBadgeIcon *>(m_badge)->rowWidth();
-        const int roleWidth = m_role.isEmpty() ? 0 : QFontMetrics(searchFont(10, QFont::Medium)).horizontalAdvance(m_role) + 12;
-        const int room = std::max(0, right - 10 - left - (badge > 0 ? badge + 5 : 0) - (roleWidth ? roleWidth + 6 : 0));
-        const int nameWidth = std::min(room, m_name->sizeHint().width());
-        m_name->setGeometry(left, 13, nameWidth, 20);
-        m_badge->setGeometry(left + nameWidth + 5, 16, badge, 14);
-    }
-}
-
-void CircleSearchUserItem::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    place();
+    const int roleWidth = m_role.isEmpty() ? 0 : QFontMetrics(CircleLabels::font(10, QFont::Medium)).horizontalAdvance(m_role) + 12;
+    m_identity.place(12, card, left, right - 10 - (roleWidth ? roleWidth + 6 : 0), 13);
 }
 
 void CircleSearchUserItem::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(0, 0, width(), height() - 8).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(CircleStyle::borderColor(), 1));
-    p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-    p.drawRoundedRect(card, 8, 8);
+    circlePaintCard(p, QRectF(0, 0, width(), height() - 8), hovered());
     const int left = 12 + 48 + 12;
     const int right = width() - 12 - 72 - 10;
-    if (!m_role.isEmpty() && m_badge) {
-        const QFont roleFont = searchFont(10, QFont::Medium);
+    if (!m_role.isEmpty() && m_identity.badge()) {
+        const QFont roleFont = CircleLabels::font(10, QFont::Medium);
         const int roleWidth = QFontMetrics(roleFont).horizontalAdvance(m_role) + 12;
-        const QRect badge = m_badge->geometry();
+        const QRect badge = m_identity.badge()->geometry();
         const QRectF tag(badge.right() + 6, 14, roleWidth, 18);
         QColor wash = CircleDialogKit::accentBlue();
         wash.setAlphaF(0.12);
@@ -302,7 +235,7 @@ void CircleSearchUserItem::paintEvent(QPaintEvent *)
         p.setPen(CircleDialogKit::accentBlue());
         p.drawText(tag, Qt::AlignCenter, m_role);
     }
-    const QFont font = searchFont(12);
+    const QFont font = CircleLabels::font(12);
     p.setFont(font);
     p.setPen(CircleStyle::secondaryTextColor());
     p.drawText(QRect(left, 37, std::max(0, right - left), 18), Qt::AlignLeft | Qt::AlignVCenter,
@@ -315,20 +248,6 @@ void CircleSearchUserItem::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
-void CircleSearchUserItem::enterEvent(QEnterEvent *event)
-{
-    m_hover = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void CircleSearchUserItem::leaveEvent(QEvent *event)
-{
-    m_hover = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
 // ---- content ---------------------------------------------------------------------------
 
 CircleSearchContent::CircleSearchContent(const CircleSearchDialog &params, QWidget *parent) : QWidget(parent)
@@ -336,32 +255,13 @@ CircleSearchContent::CircleSearchContent(const CircleSearchDialog &params, QWidg
     m_logic = CircleSearchLogic::create(this, params.initialKeyword,
                                         {params.onApplyKeyword, params.onTopicSelected, params.onRefreshAll}, params.dialogs);
     setFixedSize(CircleDialogKit::panelSize(860, 720, 0.88, 0.86));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(8);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    // Title bar.
-    auto *titleBar = new QWidget;
-    titleBar->setFixedHeight(54);
-    auto *title = new QHBoxLayout(titleBar);
-    title->setContentsMargins(18, 0, 12, 0);
-    title->setSpacing(8);
-    auto *glyph = new CircleSvgIcon(QStringLiteral("assets/svgs/full_search.svg"), 20, CircleDialogKit::accentBlue());
-    glyph->setFixedSize(20, 20);
-    title->addWidget(glyph);
-    title->addWidget(searchText(QStringLiteral("搜索网文社区"), 17, ThemeUtil::titleColor(), QFont::DemiBold), 1);
-    auto *close = new CircleDialogIconButton(QStringLiteral("assets/svgs/close.svg"), QStringLiteral("关闭"));
-    connect(close, &QAbstractButton::clicked, this, [] {
-        core::spawnDetached(DialogLayer::dismiss(QString::fromLatin1(CircleSearchLogic::kDialogTag)),
-                            QStringLiteral("CircleSearch.close"));
-    });
-    title->addWidget(close);
-    column->addWidget(titleBar);
-    column->addWidget(separatorLine(nullptr));
+    CircleDialogFrameParams frameParams;
+    frameParams.icon = QStringLiteral("assets/svgs/full_search.svg");
+    frameParams.titleLabel = CircleLabels::styledText(QStringLiteral("搜索网文社区"), 17, ThemeUtil::titleColor(), QFont::DemiBold);
+    frameParams.makeTall();
+    frameParams.closeTag = QString::fromLatin1(CircleSearchLogic::kDialogTag);
+    frameParams.name = QStringLiteral("CircleSearch");
+    QVBoxLayout *column = CircleDialogFrame::build(this, frameParams).column;
 
     // Search bar.
     auto *searchBar = new QWidget;
@@ -369,11 +269,10 @@ CircleSearchContent::CircleSearchContent(const CircleSearchDialog &params, QWidg
     auto *bar = new QHBoxLayout(searchBar);
     bar->setContentsMargins(18, 0, 18, 0);
     bar->setSpacing(10);
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("circle_search_box"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#circle_search_box { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                           .arg(ThemeUtil::pageBgColor().name(QColor::HexArgb), CircleStyle::borderColor().name(QColor::HexArgb)));
+    QWidget *box = CircleLabels::styledBox(
+        QStringLiteral("circle_search_box"),
+        QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px;")
+            .arg(ThemeUtil::pageBgColor().name(QColor::HexArgb), CircleStyle::borderColor().name(QColor::HexArgb)));
     box->setFixedHeight(40);
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(10, 0, 8, 0);
@@ -406,20 +305,19 @@ CircleSearchContent::CircleSearchContent(const CircleSearchDialog &params, QWidg
     m_clear = clear;
     boxRow->addWidget(clear);
     bar->addWidget(box, 1);
-    auto *submit = new CircleActionButton(CircleActionButton::Kind::primary, QStringLiteral("搜索"));
-    submit->setFixedHeight(38);
-    connect(submit, &QAbstractButton::clicked, this, [weak] {
-        if (auto logic = weak.lock()) logic->_submitSearch();
-    });
-    m_search = submit;
-    bar->addWidget(submit);
-    auto *applyToFeed = new CircleActionButton(CircleActionButton::Kind::outline, QStringLiteral("筛选帖子流"));
-    applyToFeed->setFixedHeight(38);
-    connect(applyToFeed, &QAbstractButton::clicked, this, [weak] {
-        if (auto logic = weak.lock()) logic->_applyKeywordToFeed();
-    });
-    m_apply = applyToFeed;
-    bar->addWidget(applyToFeed);
+    // "搜索" and "筛选帖子流", each calling the logic while it lives.
+    const auto barButton = [this, bar, weak](CircleActionButton::Kind kind, const QString &label,
+                                             void (CircleSearchLogic::*action)()) {
+        auto *button = new CircleActionButton(kind, label);
+        button->setFixedHeight(38);
+        connect(button, &QAbstractButton::clicked, this, [weak, action] {
+            if (auto logic = weak.lock()) ((*logic).*action)();
+        });
+        bar->addWidget(button);
+        return button;
+    };
+    m_search = barButton(CircleActionButton::Kind::primary, QStringLiteral("搜索"), &CircleSearchLogic::_submitSearch);
+    m_apply = barButton(CircleActionButton::Kind::outline, QStringLiteral("筛选帖子流"), &CircleSearchLogic::_applyKeywordToFeed);
     column->addWidget(searchBar);
     column->addWidget(separatorLine(nullptr));
 
@@ -441,7 +339,7 @@ CircleSearchContent::CircleSearchContent(const CircleSearchDialog &params, QWidg
         m_tabs << chip;
     }
     m_tabRow->addStretch(1);
-    m_keywordLabel = searchText(QString(), 12, CircleStyle::mutedTextColor());
+    m_keywordLabel = CircleLabels::styledText(QString(), 12, CircleStyle::mutedTextColor());
     m_keywordLabel->setMaximumWidth(320);
     m_tabRow->addWidget(m_keywordLabel);
     auto *filter = new CircleActionButton(CircleActionButton::Kind::outline, QStringLiteral("筛选"), QStringLiteral("assets/svgs/sort.svg"));
@@ -457,12 +355,7 @@ CircleSearchContent::CircleSearchContent(const CircleSearchDialog &params, QWidg
     m_area = new QVBoxLayout(area);
     m_area->setContentsMargins(18, 10, 12, 0);
     m_area->setSpacing(6);
-    m_list = new CircleRetainedSliverList;
-    m_list->setRetention(false);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setInsets(QMargins(), QMargins(0, 0, 6, 0), QMargins(0, 0, 6, 12));
-    m_list->setRows(this);
+    m_list = circleDialogList(this);
     m_list->onScrolled = [weak](int value, int maximum) {
         if (auto logic = weak.lock()) logic->_handleScroll(value, maximum);
     };
@@ -515,37 +408,30 @@ void CircleSearchContent::applyArea()
     if (!l.hasSearched()) state = QStringLiteral("intro");
     else if (l.loading() && l._activeResultIsEmpty()) state = QStringLiteral("spinner");
     else if (l._activeResultIsEmpty()) state = QStringLiteral("empty:%1").arg(static_cast<int>(l.activeType()));
-    if (m_state && m_state->property("circleState").toString() != state) {
-        m_state->hide();
-        m_state->deleteLater();
-        m_state = nullptr;
-    }
-    if (!state.isEmpty() && !m_state) {
-        m_state = new QWidget;
-        m_state->setProperty("circleState", state);
-        auto *centre = new QVBoxLayout(m_state);
-        centre->setContentsMargins(0, 0, 0, 12);
-        if (state == QLatin1String("intro")) {
-            centre->addStretch(1);
-            auto *icon = new CircleSvgIcon(QStringLiteral("assets/svgs/full_search.svg"), 44, CircleDialogKit::accentBlue());
-            icon->setFixedSize(44, 44);
-            centre->addWidget(icon, 0, Qt::AlignHCenter);
-            centre->addSpacing(8);
-            centre->addWidget(searchText(QStringLiteral("搜索帖子、话题或用户"), 16, ThemeUtil::titleColor(), QFont::DemiBold), 0,
-                              Qt::AlignHCenter);
-            centre->addWidget(searchText(QStringLiteral("输入关键词后按 Enter"), 13, CircleStyle::secondaryTextColor()), 0,
-                              Qt::AlignHCenter);
-            centre->addStretch(1);
-        } else if (state == QLatin1String("spinner")) {
-            centre->addStretch(1);
-            centre->addWidget(new CircleSpinner(26, CircleDialogKit::accentBlue()), 0, Qt::AlignHCenter);
-            centre->addStretch(1);
-        } else {
+    m_state.show(
+        state, m_area,
+        [&](QVBoxLayout *centre) {
+            if (state == QLatin1String("intro")) {
+                centre->addStretch(1);
+                auto *icon = new CircleSvgIcon(QStringLiteral("assets/svgs/full_search.svg"), 44, CircleDialogKit::accentBlue());
+                icon->setFixedSize(44, 44);
+                centre->addWidget(icon, 0, Qt::AlignHCenter);
+                centre->addSpacing(8);
+                centre->addWidget(CircleLabels::styledText(QStringLiteral("搜索帖子、话题或用户"), 16, ThemeUtil::titleColor(),
+                                                           QFont::DemiBold),
+                                  0, Qt::AlignHCenter);
+                centre->addWidget(CircleLabels::styledText(QStringLiteral("输入关键词后按 Enter"), 13,
+                                                           CircleStyle::secondaryTextColor()),
+                                  0, Qt::AlignHCenter);
+                centre->addStretch(1);
+                return;
+            }
             const char *texts[] = {"没有找到相关帖子", "没有找到相关话题", "没有找到相关用户"};
-            centre->addWidget(new EmptyDataPlaceholder(QString::fromUtf8(texts[static_cast<int>(l.activeType())])), 1);
-        }
-        m_area->addWidget(m_state, 1);
-    }
+            const bool spinner = state == QLatin1String("spinner");
+            CircleListStateSlot::fillLoadingOrEmpty(
+                centre, spinner, spinner ? QString() : QString::fromUtf8(texts[static_cast<int>(l.activeType())]), 26);
+        },
+        QMargins(0, 0, 0, 12));
     const bool results = state.isEmpty();
     // "正在更新搜索结果" over results being fetched anew.
     const bool updating = results && l.loading();
@@ -556,7 +442,7 @@ void CircleSearchContent::applyArea()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         row->addWidget(new CircleSpinner(14, CircleDialogKit::accentBlue()));
-        row->addWidget(searchText(QStringLiteral("正在更新搜索结果"), 12, CircleStyle::secondaryTextColor()));
+        row->addWidget(CircleLabels::styledText(QStringLiteral("正在更新搜索结果"), 12, CircleStyle::secondaryTextColor()));
         row->addStretch(1);
         m_area->insertWidget(0, m_updating);
     } else if (!updating && m_updating) {
@@ -597,17 +483,10 @@ void CircleSearchContent::applyArea()
 
 QWidget *CircleSearchContent::makeTopics()
 {
-    auto *scroll = new QScrollArea;
+    QScrollArea *scroll = circleTransparentScroll();
     scroll->setObjectName(QStringLiteral("circle_search_topics"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette transparent = scroll->palette();
-    transparent.setColor(QPalette::Window, Qt::transparent);
-    scroll->setPalette(transparent);
-    scroll->viewport()->setAutoFillBackground(false);
     auto *list = new QWidget;
-    list->setPalette(transparent);
+    list->setPalette(scroll->palette());
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 6, 12);
     rows->setSpacing(8);
@@ -623,28 +502,11 @@ QWidget *CircleSearchContent::makeTopics()
 
 QWidget *CircleSearchContent::makeFooter()
 {
-    const CircleSearchLogic &l = *m_logic;
-    auto *footer = new QWidget;
-    auto *centre = new QHBoxLayout(footer);
-    centre->setContentsMargins(0, 0, 0, 0);
-    if (l.loadingMore()) {
-        footer->setFixedHeight(46);
-        centre->addWidget(new CircleSpinner(18, CircleDialogKit::accentBlue()), 0, Qt::AlignCenter);
-    } else if (l.hasMorePages()) {
-        footer->setFixedHeight(46);
-        const std::weak_ptr<CircleSearchLogic> weak = m_logic;
-        centre->addWidget(new CircleLoadMoreButton(QStringLiteral("加载更多"),
-                                                   [weak] {
-                                                       if (auto logic = weak.lock()) logic->_search(false);
-                                                   }),
-                          0, Qt::AlignCenter);
-    } else {
-        footer->setFixedHeight(44);
-        auto *end = searchText(QStringLiteral("没有更多了"), 12, CircleStyle::mutedTextColor());
-        end->setObjectName(QStringLiteral("footer"));
-        centre->addWidget(end, 0, Qt::AlignCenter);
-    }
-    return footer;
+    const std::weak_ptr<CircleSearchLogic> weak = m_logic;
+    const auto loadMore = [weak] {
+        if (auto logic = weak.lock()) logic->_search(false);
+    };
+    return circleListFooter({m_logic->loadingMore(), m_logic->hasMorePages(), loadMore, 46, 46, 44, true});
 }
 
 void CircleSearchContent::showFilterMenu()
@@ -776,8 +638,8 @@ QList<QAbstractButton *> CircleSearchContent::tabChips() const
 
 QString CircleSearchContent::areaState() const
 {
-    if (m_state) {
-        const QString state = m_state->property("circleState").toString();
+    if (m_state.widget()) {
+        const QString state = m_state.state();
         return state.startsWith(QLatin1String("empty")) ? QStringLiteral("empty") : state;
     }
     return m_updating ? QStringLiteral("updating") : QStringLiteral("results");
@@ -785,19 +647,14 @@ QString CircleSearchContent::areaState() const
 
 QString CircleSearchContent::emptyText() const
 {
-    if (!m_state) return {};
-    for (QWidget *w : m_state->findChildren<QWidget *>())
-        if (auto *empty = dynamic_cast<EmptyDataPlaceholder *>(w)) return empty->text();
-    return {};
+    return m_state.emptyText();
 }
 
 QString CircleSearchContent::footerText() const
 {
     if (!m_list->isVisibleTo(this) || !m_list->footer()) return {};
-    for (QWidget *w : m_list->footer()->findChildren<QWidget *>())
-        if (dynamic_cast<CircleLoadMoreButton *>(w)) return QStringLiteral("加载更多");
-    const auto *label = m_list->footer()->findChild<QLabel *>(QStringLiteral("footer"));
-    return label ? label->text() : QString();
+    if (circleHasLoadMore(m_list->footer())) return QStringLiteral("加载更多");
+    return circleEndNote(m_list->footer());
 }
 
 QList<QWidget *> CircleSearchContent::topicRows() const

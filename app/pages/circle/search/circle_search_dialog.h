@@ -7,6 +7,9 @@
 
 #include "entity/circle/circle_author_entity.h"
 #include "entity/circle/circle_post_entity.h"
+#include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_user_identity.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
 
 #include <QAbstractButton>
@@ -31,10 +34,11 @@ class CircleSearchDialog {
 public:
     using TopicCallback = std::function<void(const CircleTopicEntity &)>;
 
-    CircleSearchDialog(QString initialKeyword, std::function<void(const QString &)> onApplyKeyword,
-                       TopicCallback onTopicSelected, std::function<void()> onRefreshAll);
+    CircleSearchDialog(std::shared_ptr<CircleCommunityDialogs> dialogs, QString initialKeyword,
+                       std::function<void(const QString &)> onApplyKeyword, TopicCallback onTopicSelected,
+                       std::function<void()> onRefreshAll);
 
-    // None: the application's dialogs (tests give a double).
+    // Opens the neighbouring screens.
     std::shared_ptr<CircleCommunityDialogs> dialogs;
 
     // Never looks for an open search first.
@@ -48,7 +52,7 @@ public:
 
 // One user result: avatar, nickname with badges and role tag, the meta line, the follow
 // button (or "自己").
-class CircleSearchUserItem : public QWidget {
+class CircleSearchUserItem : public CirclePlacedRow<CircleHoverable<QWidget>> {
     Q_OBJECT
 public:
     static constexpr int kHeight = 72; // the gap below included
@@ -72,24 +76,18 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void place();
+    void placeChildren() override;
 
     CircleAuthorEntity m_user;
     QString m_meta;
     QString m_role;
-    QWidget *m_avatar = nullptr;
-    QWidget *m_name = nullptr;
-    QWidget *m_badge = nullptr;
+    CircleUserIdentity m_identity;
     QAbstractButton *m_follow = nullptr;
     QLabel *m_self = nullptr;
     std::function<void()> m_onOpen;
     std::function<void()> m_onFollow;
-    bool m_hover = false;
 };
 
 class CircleSearchContent : public QWidget, private CircleRetainedRows {
@@ -143,7 +141,7 @@ private:
     QWidget *m_filter = nullptr;
     QString m_barSignature;
     QVBoxLayout *m_area = nullptr;
-    QWidget *m_state = nullptr;
+    CircleListStateSlot m_state;
     QWidget *m_updating = nullptr;
     QWidget *m_topics = nullptr;
     CircleRetainedSliverList *m_list = nullptr;

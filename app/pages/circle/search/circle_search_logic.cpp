@@ -5,7 +5,9 @@
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
 #include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/feed/circle_feed_filter_menu.h"
 #include "pages/circle/feed/circle_feed_preferences.h"
+#include "pages/circle/kit/circle_logic_life.h"
 #include "pages/circle/kit/circle_send.h"
 #include "utils/log_util.h"
 #include "widget/account/account_refresh_binding.h"
@@ -35,13 +37,12 @@ std::shared_ptr<CircleSearchLogic> CircleSearchLogic::create(QWidget *host, QStr
                                                              std::shared_ptr<CircleCommunityDialogs> dialogs)
 {
     std::shared_ptr<CircleSearchLogic> logic(new CircleSearchLogic());
-    logic->m_host = host;
+    logic->m_life.host = host;
     logic->m_callbacks = std::move(callbacks);
-    logic->m_dialogs = dialogs ? std::move(dialogs) : std::make_shared<CircleCommunityDialogs>();
+    logic->m_dialogs = std::move(dialogs);
     logic->m_keyword = initialKeyword.trimmed();
     logic->keywordField = logic->m_keyword;
-    logic->m_sortType = CircleFeedPreferences::sortType();
-    logic->m_simpleMode = CircleFeedPreferences::simpleMode();
+    CircleFeedFilterMenu::takePreferences(logic->m_sortType, logic->m_simpleMode);
     return logic;
 }
 
@@ -52,7 +53,7 @@ CircleSearchLogic::~CircleSearchLogic()
 
 bool CircleSearchLogic::isOpen() const
 {
-    return m_started && !m_disposed && m_host;
+    return m_life.isOpen();
 }
 
 void CircleSearchLogic::changed()
@@ -62,29 +63,17 @@ void CircleSearchLogic::changed()
 
 AccountRequestGuard::Check CircleSearchLogic::accountRequest()
 {
-    if (!m_binding) return [] { return false; };
-    return m_binding->accountRequest();
+    return m_life.accountRequest();
 }
 
 void CircleSearchLogic::initState()
 {
-    if (m_started || m_disposed || !m_host) return;
-    m_started = true;
     const std::weak_ptr<CircleSearchLogic> weak = weak_from_this();
-    AccountRefreshBinding::Host host;
-    host.onAccountInvalidated = [weak] {
-        if (auto self = weak.lock()) self->onAccountInvalidated();
-    };
-    host.onAccountRefresh = [weak] {
-        if (auto self = weak.lock()) self->onAccountRefresh();
-    };
-    host.onRebuild = [weak] {
-        if (auto self = weak.lock()) self->changed();
-    };
-    m_binding = new AccountRefreshBinding(m_host, std::move(host));
-    m_preferenceListener = CircleFeedPreferences::addVersionListener([weak] {
+    if (!m_life.start(weak, &CircleSearchLogic::onAccountInvalidated, &CircleSearchLogic::onAccountRefresh, &CircleSearchLogic::changed)) return;
+    const int listener = CircleFeedPreferences::addVersionListener([weak] {
         if (auto self = weak.lock()) self->_handleFeedPreferenceChanged();
     });
+    m_life.onDispose([listener] { CircleFeedPreferences::removeVersionListener(listener); });
     if (!m_keyword.isEmpty()) {
         m_hasSearched = true;
         _search(true);
@@ -93,17 +82,9 @@ void CircleSearchLogic::initState()
 
 void CircleSearchLogic::dispose()
 {
-    if (m_disposed) return;
-    m_disposed = true;
+    if (!m_life.dispose()) return;
     m_postLoader.dispose();
     m_userLoader.dispose();
-    if (m_preferenceListener) CircleFeedPreferences::removeVersionListener(m_preferenceListener);
-    m_preferenceListener = 0;
-    if (m_binding) {
-        m_binding->guard().dispose();
-        if (m_host) m_binding->deleteLater();
-        m_binding = nullptr;
-    }
 }
 
 bool CircleSearchLogic::_activeResultIsEmpty() const
@@ -127,7 +108,7 @@ bool CircleSearchLogic::hasMorePages() const
 
 void CircleSearchLogic::_search(bool reset)
 {
-    if (m_keyword.isEmpty() || m_disposed) return;
+    if (m_keyword.isEmpty() || m_life.disposed) return;
     if (reset) ++m_generation;
     switch (m_activeType) {
     case Type::users: _searchUsers(reset); break;
@@ -308,26 +289,14 @@ void CircleSearchLogic::selectType(Type type)
 
 void CircleSearchLogic::_onFilterMenuSelected(const QString &value)
 {
-    if (!isOpen()) return;
-    if (value.startsWith(QLatin1String("sort:"))) {
-        const QString sort = value.mid(5);
-        if (sort != m_sortType) core::spawnDetached(CircleFeedPreferences::saveSortType(sort), QStringLiteral("CircleSearch.sort"));
-    } else if (value == QLatin1String("mode:image") && m_simpleMode) {
-        core::spawnDetached(CircleFeedPreferences::saveSimpleMode(false), QStringLiteral("CircleSearch.mode"));
-    } else if (value == QLatin1String("mode:simple") && !m_simpleMode) {
-        core::spawnDetached(CircleFeedPreferences::saveSimpleMode(true), QStringLiteral("CircleSearch.mode"));
-    }
+    if (isOpen()) CircleFeedFilterMenu::apply(value, m_sortType, m_simpleMode, QStringLiteral("CircleSearch"));
 }
 
 void CircleSearchLogic::_handleFeedPreferenceChanged()
 {
-    const QString sort = CircleFeedPreferences::sortType();
-    const bool simple = CircleFeedPreferences::simpleMode();
-    if (sort == m_sortType && simple == m_simpleMode) return;
-    const bool sortChanged = sort != m_sortType;
-    m_sortType = sort;
-    m_simpleMode = simple;
-    if (sortChanged && m_activeType == Type::posts && m_hasSearched && !m_disposed) {
+    bool sortChanged = false;
+    if (!CircleFeedFilterMenu::takePreferences(m_sortType, m_simpleMode, &sortChanged)) return;
+    if (sortChanged && m_activeType == Type::posts && m_hasSearched && !m_life.disposed) {
         ++m_generation;
         _searchPosts(true);
     }
@@ -357,12 +326,8 @@ void CircleSearchLogic::onAccountInvalidated()
 
 void CircleSearchLogic::_togglePostLike(const PostPtr &post)
 {
-    const auto check = accountRequest();
-    if (!check()) return;
-    if (!Account::instance().isLogin()) {
-        m_dialogs->openLogin();
-        return;
-    }
+    const auto check = m_life.signedInRequest([this] { m_dialogs->openLogin(); });
+    if (!check) return;
     if (!post || !post->id) return;
     if (!post->isPublished()) {
         circleSearchToast(QString::fromUtf8(kNotInteractive));
@@ -370,7 +335,7 @@ void CircleSearchLogic::_togglePostLike(const PostPtr &post)
     }
     if (m_likeBusy.contains(*post->id)) return;
     m_likeBusy.insert(*post->id);
-    core::spawnDetached(runLike(check, post), QStringLiteral("CircleSearch.like"));
+    core::spawnDetached(runLike(*check, post), QStringLiteral("CircleSearch.like"));
 }
 
 QCoro::Task<> CircleSearchLogic::runLike(AccountRequestGuard::Check check, PostPtr post)
@@ -411,16 +376,12 @@ QCoro::Task<> CircleSearchLogic::runLike(AccountRequestGuard::Check check, PostP
 
 void CircleSearchLogic::_toggleUserFollow(const UserPtr &user)
 {
-    const auto check = accountRequest();
-    if (!check()) return;
-    if (!Account::instance().isLogin()) {
-        m_dialogs->openLogin();
-        return;
-    }
+    const auto check = m_life.signedInRequest([this] { m_dialogs->openLogin(); });
+    if (!check) return;
     if (!user || !user->id || user->self.value_or(false) || m_followBusy.contains(*user->id)) return;
     m_followBusy.insert(*user->id);
     changed();
-    core::spawnDetached(runFollow(check, user), QStringLiteral("CircleSearch.follow"));
+    core::spawnDetached(runFollow(*check, user), QStringLiteral("CircleSearch.follow"));
 }
 
 QCoro::Task<> CircleSearchLogic::runFollow(AccountRequestGuard::Check check, UserPtr user)
@@ -450,7 +411,7 @@ bool CircleSearchLogic::_shouldKeepInSearchResult(const CirclePostEntity &post)
 
 void CircleSearchLogic::_syncPostFromDetail(const std::optional<CirclePostEntity> &post)
 {
-    if (!post || !post->id || m_disposed) return;
+    if (!post || !post->id || m_life.disposed) return;
     const auto it = std::find_if(m_posts.begin(), m_posts.end(), [&](const PostPtr &p) { return p && p->id == post->id; });
     if (it == m_posts.end()) return;
     if (_shouldKeepInSearchResult(*post)) {
@@ -472,7 +433,7 @@ CircleSearchLogic::TopicCallback CircleSearchLogic::topicHandOff()
 
 void CircleSearchLogic::_openDetail(const PostPtr &post, bool scrollToComments)
 {
-    if (!post || !post->id || m_disposed) return;
+    if (!post || !post->id || m_life.disposed) return;
     const std::weak_ptr<CircleSearchLogic> weak = weak_from_this();
     m_dialogs->openPostDetail(
         *post->id, *post,
@@ -487,7 +448,7 @@ void CircleSearchLogic::_openDetail(const PostPtr &post, bool scrollToComments)
 
 void CircleSearchLogic::_openAuthorProfile(const PostPtr &post)
 {
-    if (!post || !post->author || !post->author->id || m_disposed) return;
+    if (!post || !post->author || !post->author->id || m_life.disposed) return;
     const std::weak_ptr<CircleSearchLogic> weak = weak_from_this();
     m_dialogs->openUserProfile(
         *post->author->id,
@@ -499,7 +460,7 @@ void CircleSearchLogic::_openAuthorProfile(const PostPtr &post)
 
 void CircleSearchLogic::_openUserProfile(const UserPtr &user)
 {
-    if (!user || !user->id || m_disposed) return;
+    if (!user || !user->id || m_life.disposed) return;
     const std::weak_ptr<CircleSearchLogic> weak = weak_from_this();
     m_dialogs->openUserProfile(
         *user->id,
@@ -511,7 +472,7 @@ void CircleSearchLogic::_openUserProfile(const UserPtr &user)
 
 void CircleSearchLogic::_showPostMoreMenu(const PostPtr &post, QWidget *anchor, std::optional<QPoint> position)
 {
-    if (!post || m_disposed) return;
+    if (!post || m_life.disposed) return;
     const std::weak_ptr<CircleSearchLogic> weak = weak_from_this();
     m_dialogs->openPostMoreMenu(
         *post, anchor, position,
@@ -531,7 +492,7 @@ void CircleSearchLogic::_previewImage(const QList<CirclePostImageEntity> &images
 void CircleSearchLogic::_refreshUsersAfterProfileChanged()
 {
     if (m_callbacks.onRefreshAll) m_callbacks.onRefreshAll();
-    if (m_disposed || m_activeType != Type::users || !m_hasSearched || m_keyword.isEmpty()) return;
+    if (m_life.disposed || m_activeType != Type::users || !m_hasSearched || m_keyword.isEmpty()) return;
     ++m_generation;
     _searchUsers(true);
 }

@@ -13,6 +13,7 @@
 #include "entity/circle/circle_author_entity.h"
 #include "entity/circle/circle_post_entity.h"
 #include "pages/circle/kit/circle_list_loader.h"
+#include "pages/circle/kit/circle_logic_life.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -51,9 +52,9 @@ public:
     };
 
     // `host` is the dialog's content: the account binding belongs to it and the state
-    // counts as open while it lives. `dialogs` none: the application's.
+    // counts as open while it lives. `dialogs` opens the neighbouring screens.
     static std::shared_ptr<CircleSearchLogic> create(QWidget *host, QString initialKeyword, Callbacks callbacks,
-                                                     std::shared_ptr<CircleCommunityDialogs> dialogs = {});
+                                                     std::shared_ptr<CircleCommunityDialogs> dialogs);
     ~CircleSearchLogic();
 
     void initState();
@@ -84,7 +85,7 @@ public:
     const QSet<qint64> &followBusyUserIds() const { return m_followBusy; }
     CircleListLoader &postLoader() { return m_postLoader; }
     CircleListLoader &userLoader() { return m_userLoader; }
-    AccountRefreshBinding *binding() const { return m_binding; }
+    AccountRefreshBinding *binding() const { return m_life.binding; }
     bool _activeResultIsEmpty() const;
     bool hasMorePages() const;
 
@@ -130,13 +131,9 @@ private:
     QCoro::Task<> runLike(AccountRequestGuard::Check check, PostPtr post);
     QCoro::Task<> runFollow(AccountRequestGuard::Check check, UserPtr user);
 
-    QPointer<QWidget> m_host;
+    CircleLogicLife m_life;
     Callbacks m_callbacks;
     std::shared_ptr<CircleCommunityDialogs> m_dialogs;
-    AccountRefreshBinding *m_binding = nullptr;
-    bool m_started = false;
-    bool m_disposed = false;
-    int m_preferenceListener = 0;
 
     Type m_activeType = Type::posts;
     QString m_keyword;

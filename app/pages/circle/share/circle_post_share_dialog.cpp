@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "data/account/account.h"
 #include "data/http/api.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/share/circle_post_share_poster.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
@@ -79,13 +80,7 @@ CirclePostShareDialogContent::CirclePostShareDialogContent(std::shared_ptr<Circl
 {
     setObjectName(QStringLiteral("circlePostShareDialog"));
     setFixedSize(CircleDialogKit::panelSize(CirclePostShareDialog::kWidth, 760, 0.86, 0.86));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(8);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = circlePanelColumn(this, 8, QMargins(0, 0, 0, 0), 0);
     column->addWidget(_topBarWidget());
     column->addWidget(separatorLine(nullptr));
 

@@ -5,6 +5,7 @@
 
 #include "data/account/account.h"
 #include "data/account/account_request_guard.h"
+#include "data/http/account_request.h"
 #include "data/http/api.h"
 #include "data/http/cancel_token.h"
 #include "data/http/http.h"
@@ -25,11 +26,8 @@
 
 QCoro::Task<ResponseEntity> PetCoordinator::send(API api, core::Json body, core::Json query)
 {
-    HttpRequest request{WriterSession::capture()};
-    request.data = std::move(body);
-    if (query.is_object() && !query.empty()) request.queryParameters = std::move(query);
-    request.cancelToken = m_cancelToken;
-    QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
+    QCoro::Task<ResponseEntity> sending =
+        accountRequest(std::move(api), {.data = std::move(body), .query = std::move(query), .cancelToken = m_cancelToken});
     co_return co_await sending;
 }
 

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "data/account/account.h"
 #include "data/account/account_request_guard.h"
+#include "data/http/account_request.h"
 #include "data/http/cancel_token.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
@@ -80,12 +81,10 @@ bool PetSocialListLogic::valid() const
 QCoro::Task<core::Json> PetSocialListLogic::fetchList(bool history, int page, QString keyword,
                                                       std::shared_ptr<CancelToken> cancel)
 {
-    HttpRequest request{WriterSession::capture()};
-    request.cancelToken = std::move(cancel);
     // Query parameters, encoded by the client: a keyword never reaches the path.
-    request.queryParameters = history ? core::Json{{"page", page}} : core::Json{{"page", page}, {"keyword", keyword.toStdString()}};
-    QCoro::Task<ResponseEntity> sending =
-        Http::instance().request(history ? API::petSocialHistory() : API::petSocialFriends(), std::move(request));
+    core::Json query = history ? core::Json{{"page", page}} : core::Json{{"page", page}, {"keyword", keyword.toStdString()}};
+    QCoro::Task<ResponseEntity> sending = accountRequest(history ? API::petSocialHistory() : API::petSocialFriends(),
+                                                         {.query = std::move(query), .cancelToken = std::move(cancel)});
     const ResponseEntity reply = co_await std::move(sending);
     // A failure of the road (no reply from the service) reads as the list's own text.
     if (reply.failureKind != HttpFailureKind::none) throw std::runtime_error("social list request failed");

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "data/account/account.h"
 #include "data/account/account_request_guard.h"
+#include "data/http/account_request.h"
 #include "data/http/cancel_token.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
@@ -116,11 +117,9 @@ QCoro::Task<core::Json> PetJournalLogic::_request(PetCoordinatorApi &coordinator
     if (session() != generation || !coordinator.ready()) throw PetJournalStale();
     if (cancelToken && cancelToken->isCancelled()) throw PetJournalStale();
 
-    HttpRequest request{WriterSession::capture()};
-    request.cancelToken = std::move(cancelToken);
     // Query parameters, encoded by the client: a cursor never reaches the path.
-    request.queryParameters = std::move(query);
-    QCoro::Task<ResponseEntity> sending = Http::instance().request(API::petJournal(), std::move(request));
+    QCoro::Task<ResponseEntity> sending =
+        accountRequest(API::petJournal(), {.query = std::move(query), .cancelToken = std::move(cancelToken)});
     const ResponseEntity reply = co_await std::move(sending);
     if (reply.failureKind != HttpFailureKind::none || !reply.isSuccess())
         throw StateError(QString::fromUtf8(kNotUpdated));

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "data/account/account.h"
 #include "data/account/account_request_guard.h"
+#include "data/http/account_request.h"
 #include "data/http/api.h"
 #include "data/http/cancel_token.h"
 #include "data/http/http.h"
@@ -73,9 +74,7 @@ void PetVisitLogic::attach()
 
 QCoro::Task<PetVisitEntity> PetVisitLogic::fetchVisit(qint64 userId, std::shared_ptr<CancelToken> cancel)
 {
-    HttpRequest request{WriterSession::capture()};
-    request.cancelToken = std::move(cancel);
-    QCoro::Task<ResponseEntity> sending = Http::instance().request(API::petSocialVisit(userId), std::move(request));
+    QCoro::Task<ResponseEntity> sending = accountRequest(API::petSocialVisit(userId), {.cancelToken = std::move(cancel)});
     const ResponseEntity reply = co_await std::move(sending);
     if (!reply.isSuccess()) {
         const QString message = reply.message.trimmed();

@@ -1,6 +1,7 @@
 #include "pages/spelling/invitations/spelling_friend_picker_logic.h"
 
 #include "core/async.h"
+#include "data/http/account_request.h"
 #include "data/http/api.h"
 #include "data/http/http.h"
 #include "data/local/writer_database_exceptions.h"
@@ -17,10 +18,8 @@ QCoro::Task<> pickerLoad(std::weak_ptr<SpellingFriendPickerLogic> weak, quint64 
 {
     ResponseEntity reply;
     try {
-        HttpRequest request{WriterSession::capture()};
-        request.queryParameters = core::Json{{"page", page}, {"pageSize", SpellingFriendPickerLogic::kPageSize},
-                                             {"keyword", keyword.toStdString()}};
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(API::getRoomInvitationFriends(), std::move(request));
+        core::Json query{{"page", page}, {"pageSize", SpellingFriendPickerLogic::kPageSize}, {"keyword", keyword.toStdString()}};
+        QCoro::Task<ResponseEntity> sending = accountRequest(API::getRoomInvitationFriends(), {.query = std::move(query)});
         reply = co_await std::move(sending);
     } catch (const WriterDatabaseSessionChangedException &) {
         co_return;

@@ -1,5 +1,6 @@
 #include "pages/spelling/join/room_join_confirmation.h"
 
+#include "data/http/account_request.h"
 #include "data/http/api.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
@@ -42,9 +43,7 @@ RoomJoinConfirmation::RoomJoinConfirmation(PreviewLoader loader, ConfirmStep con
 
 QCoro::Task<ResponseEntity> RoomJoinConfirmation::defaultPreviewLoader(qint64 roomId)
 {
-    HttpRequest request{WriterSession::capture()};
-    request.data = core::Json{{"roomId", roomId}};
-    QCoro::Task<ResponseEntity> sending = Http::instance().request(API::previewRoomJoin(), std::move(request));
+    QCoro::Task<ResponseEntity> sending = accountRequest(API::previewRoomJoin(), {.data = core::Json{{"roomId", roomId}}});
     ResponseEntity reply = co_await std::move(sending);
     co_return reply;
 }

@@ -6,6 +6,7 @@
 
 #include "core/async.h"
 #include "data/account/account.h"
+#include "data/http/account_request.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "entity/circle/circle_page.h"
@@ -19,19 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-QCoro::Task<std::optional<ResponseEntity>> circleCommentSend(API api, core::Json body = nullptr)
-{
-    try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = std::move(body);
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-        ResponseEntity reply = co_await std::move(sending);
-        co_return reply;
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return std::nullopt;
-    }
-}
 
 std::optional<qint64> circleCommentKeyOf(const CircleCommentEntity &comment)
 {
@@ -336,7 +324,7 @@ QCoro::Task<> CirclePostDetailLogic::runReaction(AccountRequestGuard::Check chec
 {
     auto self = shared_from_this();
     QCoro::Task<std::optional<ResponseEntity>> sending =
-        circleCommentSend(API::reactCircleComment(), core::Json{{"commentId", commentId}, {"reaction", reaction}});
+        accountRequestInSession(API::reactCircleComment(), {.data = core::Json{{"commentId", commentId}, {"reaction", reaction}}});
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check() || !self->isMounted()) co_return;
     if (reply->status == 200) {
@@ -406,7 +394,7 @@ QCoro::Task<> CirclePostDetailLogic::runCommentTop(AccountRequestGuard::Check ch
 {
     auto self = shared_from_this();
     core::Json body{{"postId", m_options.postId}, {"commentId", commentId}, {"active", active}};
-    QCoro::Task<std::optional<ResponseEntity>> sending = circleCommentSend(API::setCircleCommentTop(), std::move(body));
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(API::setCircleCommentTop(), {.data = std::move(body)});
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !self->isMounted() || !check()) co_return;
     if (reply->status == 200) {
@@ -450,7 +438,7 @@ QCoro::Task<> CirclePostDetailLogic::runDeleteComment(AccountRequestGuard::Check
     auto self = shared_from_this();
     const qint64 id = *comment.id;
     API api = isCommunityManager() ? API::deleteCircleManageComment(id) : API::deleteCircleComment(id);
-    QCoro::Task<std::optional<ResponseEntity>> sending = circleCommentSend(std::move(api));
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(std::move(api));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check() || !self->isMounted()) co_return;
     if (reply->status == 200) {

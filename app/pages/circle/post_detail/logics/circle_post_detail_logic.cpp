@@ -3,9 +3,11 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "data/account/account.h"
+#include "data/http/account_request.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/post_detail/circle_post_detail_actions.h"
 #include "pages/circle/composer/circle_comment_composer.h"
 #include "pages/circle/kit/circle_send.h"
@@ -19,21 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-// A request of the detail, with a body when given; none when the account session
-// ended on the way.
-QCoro::Task<std::optional<ResponseEntity>> circleDetailSend(API api, core::Json body = nullptr)
-{
-    try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = std::move(body);
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-        ResponseEntity reply = co_await std::move(sending);
-        co_return reply;
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return std::nullopt;
-    }
-}
 
 // The reply's message, or a short text when a refusal came without one.
 QString circleDetailRefusal(const ResponseEntity &reply)
@@ -51,7 +38,7 @@ std::shared_ptr<CirclePostDetailLogic> CirclePostDetailLogic::create(QWidget *ho
     std::shared_ptr<CirclePostDetailLogic> logic(new CirclePostDetailLogic());
     logic->m_host = host;
     logic->m_options = std::move(options);
-    logic->m_dialogs = dialogs ? std::move(dialogs) : std::make_shared<CircleCommunityDialogs>();
+    logic->m_dialogs = std::move(dialogs);
     logic->m_actions = actions ? std::move(actions) : std::make_shared<CirclePostDetailActions>();
     logic->m_state.post = logic->m_options.initialPost;
     logic->m_state.pendingScrollToComments = logic->m_options.scrollToComments;
@@ -70,17 +57,8 @@ void CirclePostDetailLogic::start()
     if (m_started || m_disposed || !m_host) return;
     m_started = true;
     const std::weak_ptr<CirclePostDetailLogic> weak = weak_from_this();
-    AccountRefreshBinding::Host host;
-    host.onAccountInvalidated = [weak] {
-        if (auto self = weak.lock()) self->onAccountInvalidated();
-    };
-    host.onAccountRefresh = [weak] {
-        if (auto self = weak.lock()) self->onAccountRefresh();
-    };
-    host.onRebuild = [weak] {
-        if (auto self = weak.lock()) self->changed();
-    };
-    m_binding = new AccountRefreshBinding(m_host, std::move(host));
+    m_binding = circleAccountBinding(m_host, weak, &CirclePostDetailLogic::onAccountInvalidated, &CirclePostDetailLogic::onAccountRefresh,
+                                     &CirclePostDetailLogic::changed);
     loadDetail();
 }
 
@@ -114,8 +92,7 @@ void CirclePostDetailLogic::toast(const QString &message) const
 
 AccountRequestGuard::Check CirclePostDetailLogic::accountRequest(const QString &key)
 {
-    if (!m_binding) return [] { return false; };
-    return key.isEmpty() ? m_binding->accountRequest() : m_binding->accountRequest(key);
+    return circleAccountRequest(m_binding, key);
 }
 
 QString CirclePostDetailLogic::dialogTag() const
@@ -210,7 +187,7 @@ QCoro::Task<> CirclePostDetailLogic::_loadDetail(bool notify, bool refreshCommen
     m_state.loadingDetail = true;
     changed();
     const qint64 postId = m_options.postId;
-    QCoro::Task<std::optional<ResponseEntity>> sending = circleDetailSend(
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(
         useManageApi() ? API::getCircleManagePostDetail(postId) : API::getCirclePostDetail(postId));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !self->isMounted() || !check()) co_return;
@@ -336,17 +313,21 @@ void CirclePostDetailLogic::close()
 void CirclePostDetailLogic::openUserProfile(qint64 userId)
 {
     const std::weak_ptr<CirclePostDetailLogic> weak = weak_from_this();
-    CircleCommunityDialogs::TopicCallback onTopic;
-    if (m_options.onTopicSelected)
-        onTopic = [weak](const CircleTopicEntity &topic) {
-            if (auto self = weak.lock()) self->selectTopic(topic);
-        };
     m_dialogs->openUserProfile(
         userId,
         [weak] {
             if (auto self = weak.lock()) self->loadDetail(true);
         },
-        std::move(onTopic));
+        topicHandOff());
+}
+
+std::function<void(const CircleTopicEntity &)> CirclePostDetailLogic::topicHandOff()
+{
+    if (!m_options.onTopicSelected) return {};
+    const std::weak_ptr<CirclePostDetailLogic> weak = weak_from_this();
+    return [weak](const CircleTopicEntity &topic) {
+        if (auto self = weak.lock()) self->selectTopic(topic);
+    };
 }
 
 void CirclePostDetailLogic::selectTopic(const CircleTopicEntity &topic)
@@ -404,14 +385,8 @@ void CirclePostDetailLogic::previewImages(const QList<CirclePostImageEntity> &im
 void CirclePostDetailLogic::showPostLikeUserList()
 {
     if (!m_state.post || !m_state.post->id) return;
-    const std::weak_ptr<CirclePostDetailLogic> weak = weak_from_this();
-    CircleCommunityDialogs::TopicCallback onTopic;
-    if (m_options.onTopicSelected)
-        onTopic = [weak](const CircleTopicEntity &topic) {
-            if (auto self = weak.lock()) self->selectTopic(topic);
-        };
     m_dialogs->openUserList(QStringLiteral("点赞用户"), API::getCirclePostLikes(*m_state.post->id), QStringLiteral("暂无点赞"),
-                            false, {}, std::move(onTopic));
+                            false, {}, topicHandOff());
 }
 
 // ---- likes and favourites -------------------------------------------------------------
@@ -442,7 +417,7 @@ QCoro::Task<> CirclePostDetailLogic::runToggle(AccountRequestGuard::Check check,
 {
     auto self = shared_from_this();
     QCoro::Task<std::optional<ResponseEntity>> sending =
-        circleDetailSend(like ? API::toggleCirclePostLike(postId) : API::toggleCirclePostFavorite(postId));
+        accountRequestInSession(like ? API::toggleCirclePostLike(postId) : API::toggleCirclePostFavorite(postId));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     // After an account change the flags were cleared with the rest of the state.
     if (!reply || !self->isMounted() || !check()) co_return;
@@ -520,7 +495,7 @@ QCoro::Task<> CirclePostDetailLogic::runVote(AccountRequestGuard::Check check, q
     core::Json body = core::Json::object();
     body["postId"] = postId;
     body["optionIds"] = std::move(ids);
-    QCoro::Task<std::optional<ResponseEntity>> sending = circleDetailSend(API::voteCirclePost(), std::move(body));
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(API::voteCirclePost(), {.data = std::move(body)});
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !self->isMounted() || !check()) co_return;
     std::optional<CirclePollEntity> poll;

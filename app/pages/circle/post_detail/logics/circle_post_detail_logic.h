@@ -121,9 +121,10 @@ public:
     static constexpr qint64 kCountCeiling = 2147483648LL;
 
     // `host` is the dialog's content: the account binding belongs to it and the state
-    // counts as mounted while it lives. `dialogs`, `actions` none: the application's.
+    // counts as mounted while it lives. `dialogs` opens the neighbouring screens;
+    // `actions` none: the editor and the share of the application.
     static std::shared_ptr<CirclePostDetailLogic> create(QWidget *host, CirclePostDetailOptions options,
-                                                         std::shared_ptr<CircleCommunityDialogs> dialogs = {},
+                                                         std::shared_ptr<CircleCommunityDialogs> dialogs,
                                                          std::shared_ptr<CirclePostDetailActions> actions = {});
     ~CirclePostDetailLogic();
 
@@ -302,6 +303,11 @@ private:
     void toastCommentRefusal();
     QCoro::Task<> runSortMenu(QPointer<QWidget> anchor);
     QCoro::Task<> runMoreMenu(QPointer<QWidget> anchor);
+    // What a screen opened from the detail hands a picked topic to: selectTopic while the
+    // detail lives; none when the detail's opener takes no topic.
+    std::function<void(const CircleTopicEntity &)> topicHandOff();
+    // Blocks the author or toggles following: one request at a time, after the login.
+    void startAuthorToggle(bool block);
     QCoro::Task<> runAuthorToggle(AccountRequestGuard::Check check, qint64 authorId, bool block);
     QCoro::Task<> runSubmit(AccountRequestGuard::Check check);
     QCoro::Task<> runReaction(AccountRequestGuard::Check check, qint64 commentId, int reaction);

@@ -6,6 +6,7 @@
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 
 #include "core/async.h"
+#include "data/http/account_request.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "pages/circle/circle_community_dialogs.h"
@@ -23,19 +24,6 @@
 #include <QGuiApplication>
 
 namespace {
-
-QCoro::Task<std::optional<ResponseEntity>> detailMenuSend(API api, core::Json body = nullptr)
-{
-    try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = std::move(body);
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-        ResponseEntity reply = co_await std::move(sending);
-        co_return reply;
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return std::nullopt;
-    }
-}
 
 } // namespace
 
@@ -179,16 +167,15 @@ void CirclePostDetailLogic::confirmBlockAuthor()
 
 void CirclePostDetailLogic::blockAuthor()
 {
-    const AccountRequestGuard::Check check = accountRequest();
-    if (!check() || !requireLogin()) return;
-    const std::optional<qint64> authorId = m_state.post && m_state.post->author ? m_state.post->author->id : std::nullopt;
-    if (m_state.actionBusy || !authorId) return;
-    m_state.actionBusy = true;
-    changed();
-    core::spawnDetached(runAuthorToggle(check, *authorId, true), QStringLiteral("CirclePostDetail.block"));
+    startAuthorToggle(true);
 }
 
 void CirclePostDetailLogic::toggleFollowAuthor()
+{
+    startAuthorToggle(false);
+}
+
+void CirclePostDetailLogic::startAuthorToggle(bool block)
 {
     const AccountRequestGuard::Check check = accountRequest();
     if (!check() || !requireLogin()) return;
@@ -196,14 +183,15 @@ void CirclePostDetailLogic::toggleFollowAuthor()
     if (m_state.actionBusy || !authorId) return;
     m_state.actionBusy = true;
     changed();
-    core::spawnDetached(runAuthorToggle(check, *authorId, false), QStringLiteral("CirclePostDetail.follow"));
+    core::spawnDetached(runAuthorToggle(check, *authorId, block),
+                        block ? QStringLiteral("CirclePostDetail.block") : QStringLiteral("CirclePostDetail.follow"));
 }
 
 QCoro::Task<> CirclePostDetailLogic::runAuthorToggle(AccountRequestGuard::Check check, qint64 authorId, bool block)
 {
     auto self = shared_from_this();
     QCoro::Task<std::optional<ResponseEntity>> sending =
-        detailMenuSend(block ? API::toggleCircleUserBlock(authorId) : API::toggleCircleUserFollow(authorId));
+        accountRequestInSession(block ? API::toggleCircleUserBlock(authorId) : API::toggleCircleUserFollow(authorId));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check() || !self->isMounted()) co_return;
     if (reply->status == 200) {
@@ -257,7 +245,7 @@ QCoro::Task<> CirclePostDetailLogic::_deletePost(QString reason)
     changed();
     core::Json body{{"postId", postId}, {"promotionEndReason", endReason}, {"reason", reason.toStdString()}};
     QCoro::Task<std::optional<ResponseEntity>> sending =
-        detailMenuSend(manage ? API::deleteCircleManagePost() : API::deleteCirclePost(), std::move(body));
+        accountRequestInSession(manage ? API::deleteCircleManagePost() : API::deleteCirclePost(), {.data = std::move(body)});
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check() || !self->isMounted()) co_return;
     if (reply->status == 200) {
@@ -320,7 +308,7 @@ QCoro::Task<> CirclePostDetailLogic::_updateCommentClosed(bool closed)
     m_state.actionBusy = true;
     changed();
     core::Json body{{"postId", *m_state.post->id}, {"commentClosed", closed}};
-    QCoro::Task<std::optional<ResponseEntity>> sending = detailMenuSend(API::updateCirclePostCommentStatus(), std::move(body));
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(API::updateCirclePostCommentStatus(), {.data = std::move(body)});
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check() || !self->isMounted()) co_return;
     if (reply->status == 200) {

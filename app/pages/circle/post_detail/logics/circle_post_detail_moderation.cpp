@@ -8,6 +8,7 @@
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 
 #include "core/async.h"
+#include "data/http/account_request.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "pages/circle/circle_community_dialogs.h"
@@ -17,19 +18,6 @@
 #include <QStringList>
 
 namespace {
-
-QCoro::Task<std::optional<ResponseEntity>> moderationSend(API api, core::Json body)
-{
-    try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = std::move(body);
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-        ResponseEntity reply = co_await std::move(sending);
-        co_return reply;
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return std::nullopt;
-    }
-}
 
 bool isOn(const std::optional<bool> &flag)
 {
@@ -138,7 +126,7 @@ QCoro::Task<std::optional<ResponseEntity>> CirclePostDetailLogic::sendModeration
     changed();
     // The caller placed the key; it keeps its place.
     body["promotionEndReason"] = endReason;
-    QCoro::Task<std::optional<ResponseEntity>> sending = moderationSend(std::move(api), std::move(body));
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(std::move(api), {.data = std::move(body)});
     std::optional<ResponseEntity> reply = co_await std::move(sending);
     // A stale reply is dropped whole: the account handling resets the detail.
     if (!reply || !check() || !self->isMounted()) co_return std::nullopt;
@@ -298,7 +286,7 @@ QCoro::Task<> CirclePostDetailLogic::_muteAuthor(QString reason)
                     {"durationMinutes", kMuteMinutes},
                     {"reasonType", "other"},
                     {"reason", reason.toStdString()}};
-    QCoro::Task<std::optional<ResponseEntity>> sending = moderationSend(API::muteCircleUser(), std::move(body));
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(API::muteCircleUser(), {.data = std::move(body)});
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check() || !self->isMounted()) co_return;
     toast(reply->status == 200 ? QStringLiteral("已禁言作者（1天）") : circleReplyText(*reply));

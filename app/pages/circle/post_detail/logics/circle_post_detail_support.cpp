@@ -6,6 +6,7 @@
 
 #include "core/async.h"
 #include "data/account/account.h"
+#include "data/http/account_request.h"
 #include "data/http/http.h"
 #include "data/local/writer_session.h"
 #include "pages/circle/circle_community_dialogs.h"
@@ -41,17 +42,10 @@ QCoro::Task<> CirclePostDetailLogic::_supportAuthor(qint64 amount)
     }
     m_state.supportingAuthor = true;
     changed();
-    std::optional<ResponseEntity> reply;
-    try {
-        HttpRequest request{WriterSession::capture()};
-        request.data = core::Json{{"gold", amount}};
-        QCoro::Task<ResponseEntity> sending =
-            Http::instance().request(API::supportCirclePost(m_options.postId), std::move(request));
-        reply = co_await std::move(sending);
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return;
-    }
-    if (!check() || !self->isMounted()) co_return;
+    QCoro::Task<std::optional<ResponseEntity>> sending =
+        accountRequestInSession(API::supportCirclePost(m_options.postId), {.data = core::Json{{"gold", amount}}});
+    const std::optional<ResponseEntity> reply = co_await std::move(sending);
+    if (!reply || !check() || !self->isMounted()) co_return;
     const bool unclear = circleOutcomeUnknown(*reply);
     if (reply->status == 200 || unclear) {
         // Without an answer the points may have moved: the balance and the post are read
@@ -72,11 +66,5 @@ QCoro::Task<> CirclePostDetailLogic::_supportAuthor(qint64 amount)
 void CirclePostDetailLogic::showSupporterList()
 {
     if (!m_state.post || !m_state.post->id) return;
-    const std::weak_ptr<CirclePostDetailLogic> weak = weak_from_this();
-    CircleCommunityDialogs::TopicCallback onTopic;
-    if (m_options.onTopicSelected)
-        onTopic = [weak](const CircleTopicEntity &topic) {
-            if (auto self = weak.lock()) self->selectTopic(topic);
-        };
-    m_dialogs->openSupporterList(*m_state.post->id, std::move(onTopic));
+    m_dialogs->openSupporterList(*m_state.post->id, topicHandOff());
 }

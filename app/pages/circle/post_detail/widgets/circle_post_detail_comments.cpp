@@ -5,6 +5,7 @@
 #include "pages/circle/post_detail/widgets/circle_post_detail_comments.h"
 
 #include "data/account/account.h"
+#include "pages/circle/kit/circle_hover_button.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 #include "pages/circle/kit/circle_style.h"
@@ -36,7 +37,7 @@ QColor commentAlpha(QColor color, double alpha)
 }
 
 // A pill of the comment header ("只看作者", the sort button): 28 high, radius 14.
-class CircleCommentPill : public QAbstractButton {
+class CircleCommentPill : public CircleHoverButton {
 public:
     CircleCommentPill(const QString &label, bool active, bool arrow) : m_active(active), m_arrow(arrow)
     {
@@ -58,7 +59,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QColor fill = m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor();
+        QColor fill = hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor();
         QColor border = CircleStyle::borderColor();
         QColor fg = ThemeUtil::titleColor();
         if (m_active) {
@@ -85,40 +86,16 @@ protected:
             p.drawPath(path);
         }
     }
-    void enterEvent(QEnterEvent *) override
-    {
-        m_hover = true;
-        update();
-    }
-    void leaveEvent(QEvent *) override
-    {
-        m_hover = false;
-        update();
-    }
 
 private:
     bool m_active;
     bool m_arrow;
-    bool m_hover = false;
-};
-
-// A bordered box on the page background.
-class CircleCommentStateBox : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(ThemeUtil::pageBgColor());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
 };
 
 // A box of muted centred text (the state box, 88 high) or the closed notice.
 QWidget *commentBox(const QString &text, int height, const QString &name)
 {
-    auto *box = new CircleCommentStateBox;
+    auto *box = new CircleDetailPanel;
     box->setObjectName(name);
     box->setAccessibleName(text);
     box->setFixedHeight(height);

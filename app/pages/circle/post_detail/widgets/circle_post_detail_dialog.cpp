@@ -42,88 +42,6 @@ constexpr int kShadowMargin = 24;
 const QColor kBrand = QColor::fromRgba(0xFF0099FF);
 
 
-// The button of the detail's small dialogs: 34 high, radius 8, a 13 medium label.
-class CircleDetailDialogButton : public QAbstractButton {
-public:
-    CircleDetailDialogButton(const QString &label, bool primary, bool danger) : m_primary(primary), m_danger(danger)
-    {
-        setText(label);
-        setAccessibleName(label);
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(34);
-        setMinimumWidth(sizeHint().width());
-    }
-    QSize sizeHint() const override
-    {
-        return QSize(std::max(76, int(std::ceil(TextBlock::advance(circle_detail::font(13, QFont::Medium), text()))) + 32), 34);
-    }
-    bool isPrimary() const { return m_primary; }
-    bool isDanger() const { return m_danger; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor fg;
-        if (m_primary) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(m_danger ? UiStyle::redAccentColor() : ThemeUtil::titleColor());
-            fg = ThemeUtil::containerColor();
-        } else {
-            p.setPen(QPen(CircleStyle::borderColor(), 1));
-            p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-            fg = ThemeUtil::titleColor();
-        }
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        p.setFont(circle_detail::font(13, QFont::Medium));
-        p.setPen(fg);
-        p.drawText(rect(), Qt::AlignCenter, text());
-    }
-    void enterEvent(QEnterEvent *) override
-    {
-        m_hover = true;
-        update();
-    }
-    void leaveEvent(QEvent *) override
-    {
-        m_hover = false;
-        update();
-    }
-
-private:
-    bool m_primary;
-    bool m_danger;
-    bool m_hover = false;
-};
-
-// A small card of the detail (confirmation, reward): the panel, Enter runs `onEnter`.
-class CircleDetailSmallCard : public CircleDialogPanel {
-public:
-    explicit CircleDetailSmallCard(std::function<void()> onEnter) : CircleDialogPanel(8), m_onEnter(std::move(onEnter))
-    {
-        setFocusPolicy(Qt::StrongFocus);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_onEnter) {
-            m_onEnter();
-            return;
-        }
-        CircleDialogPanel::keyPressEvent(event);
-    }
-    void showEvent(QShowEvent *event) override
-    {
-        CircleDialogPanel::showEvent(event);
-        setFocus(Qt::OtherFocusReason);
-    }
-
-private:
-    std::function<void()> m_onEnter;
-};
-
 // The composer's scroll area: as high as the composer, at most `maxHeight`.
 class CircleDetailComposerArea : public QScrollArea {
 public:
@@ -152,11 +70,6 @@ void dismissTag(const QString &tag)
 
 // ---- the dialog ------------------------------------------------------------------------
 
-DialogHandle CirclePostDetailDialog::show() const
-{
-    return show({}, {});
-}
-
 DialogHandle CirclePostDetailDialog::show(std::shared_ptr<CircleCommunityDialogs> dialogs,
                                           std::shared_ptr<CirclePostDetailActions> actions) const
 {
@@ -172,14 +85,14 @@ DialogHandle CirclePostDetailDialog::show(std::shared_ptr<CircleCommunityDialogs
     });
 }
 
-void CirclePostDetailDialog::registerJumpTarget()
+void CirclePostDetailDialog::registerJumpTarget(std::shared_ptr<CircleCommunityDialogs> dialogs)
 {
-    AppJumpUtil::setTargetHandler(QString::fromLatin1(kJumpTarget), [](QVariantMap params) -> QCoro::Task<> {
+    AppJumpUtil::setTargetHandler(QString::fromLatin1(kJumpTarget), [dialogs](QVariantMap params) -> QCoro::Task<> {
         const std::optional<qint64> id = AppJumpUtil::circlePostId(params);
         if (!id) co_return;
         CirclePostDetailDialog dialog;
         dialog.postId = *id;
-        dialog.show();
+        dialog.show(dialogs);
         co_return;
     });
 }
@@ -586,14 +499,6 @@ void CirclePostDetailDialogContent::applyBottomBar()
 
 // ---- the small dialogs -----------------------------------------------------------------
 
-QAbstractButton *CirclePostDetailDialogContent::_dialogButton(const QString &label, std::function<void()> onTap, bool primary,
-                                                              bool danger)
-{
-    auto *button = new CircleDetailDialogButton(label, primary, danger);
-    if (onTap) QObject::connect(button, &QAbstractButton::clicked, button, [onTap] { onTap(); });
-    return button;
-}
-
 void CirclePostDetailDialogContent::_showConfirmDialog(const QString &confirmText, const QString &message,
                                                        std::function<void()> onConfirm, const QString &title, bool danger)
 {
@@ -610,25 +515,12 @@ void CirclePostDetailDialogContent::_showConfirmDialog(const QString &confirmTex
     };
     DialogLayer::show({
         .builder = [confirm, tag, title, message, confirmText, danger, answered](const DialogHandle &) -> QWidget * {
-            auto *card = new CircleDetailSmallCard(confirm);
-            card->setFixedWidth(360);
-            auto *column = new QVBoxLayout(card);
-            column->setContentsMargins(22, 20, 22, 18);
-            column->setSpacing(10);
-            column->addWidget(circle_detail::label(title, 16, QFont::DemiBold, ThemeUtil::titleColor(), true));
             auto *text = new CircleDetailText(message, circle_detail::font(13.5), 1.55, CircleStyle::secondaryTextColor());
-            column->addWidget(text);
-            column->addSpacing(6);
-            auto *row = new QHBoxLayout;
-            row->setSpacing(10);
-            row->addStretch(1);
-            row->addWidget(_dialogButton(QStringLiteral("取消"), [tag, answered] {
+            const auto cancel = [tag, answered] {
                 *answered = true;
                 dismissTag(tag);
-            }));
-            row->addWidget(_dialogButton(confirmText, confirm, true, danger));
-            column->addLayout(row);
-            return card;
+            };
+            return circle_detail::confirmCard(title, text, confirmText, danger, cancel, confirm);
         },
         .alignment = Qt::AlignCenter,
         .maskColor = QColor(0, 0, 0, 46), // black at 18 %
@@ -642,7 +534,7 @@ void CirclePostDetailDialogContent::_showRedPacketRewardDialog(qint64 gold)
     const QString tag = QString::fromLatin1(CirclePostDetailDialog::kRewardTag);
     DialogLayer::show({
         .builder = [tag, gold](const DialogHandle &) -> QWidget * {
-            auto *card = new CircleDetailSmallCard([tag] { dismissTag(tag); });
+            QWidget *card = circle_detail::smallCard([tag] { dismissTag(tag); });
             card->setFixedWidth(320);
             auto *column = new QVBoxLayout(card);
             column->setContentsMargins(24, 26, 24, 22);
@@ -676,7 +568,7 @@ void CirclePostDetailDialogContent::_showRedPacketRewardDialog(qint64 gold)
             note->setAlignment(Qt::AlignCenter);
             column->addWidget(note);
             column->addSpacing(6);
-            QAbstractButton *ok = _dialogButton(QStringLiteral("知道了"), [tag] { dismissTag(tag); }, true);
+            QAbstractButton *ok = circle_detail::dialogButton(QStringLiteral("知道了"), [tag] { dismissTag(tag); }, true);
             column->addWidget(ok);
             return card;
         },

@@ -32,12 +32,13 @@ public:
     static constexpr const char *kJumpTarget = "circlePost";
     static constexpr const char *kRewardTag = "circle_red_packet_reward_dialog";
 
-    DialogHandle show() const;
-    // With the neighbouring screens given (tests).
-    DialogHandle show(std::shared_ptr<CircleCommunityDialogs> dialogs, std::shared_ptr<CirclePostDetailActions> actions) const;
+    // `dialogs` opens the neighbouring screens; `actions` none: the editor and the share
+    // of the application.
+    DialogHandle show(std::shared_ptr<CircleCommunityDialogs> dialogs,
+                      std::shared_ptr<CirclePostDetailActions> actions = {}) const;
 
     // "circlePost" jumps ({"postId": …} or {"id": …}) open the post.
-    static void registerJumpTarget();
+    static void registerJumpTarget(std::shared_ptr<CircleCommunityDialogs> dialogs);
 };
 
 class CirclePostDetailDialogContent : public QWidget {
@@ -75,8 +76,6 @@ public:
     // The detail's confirmation: runs `onConfirm` only if the account is unchanged.
     void _showConfirmDialog(const QString &confirmText, const QString &message, std::function<void()> onConfirm,
                             const QString &title, bool danger = false);
-    static QAbstractButton *_dialogButton(const QString &label, std::function<void()> onTap, bool primary = false,
-                                          bool danger = false);
     // The reward of a comment that claimed a red packet share.
     static void _showRedPacketRewardDialog(qint64 gold);
 

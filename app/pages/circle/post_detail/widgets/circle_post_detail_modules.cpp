@@ -34,21 +34,6 @@ QColor withAlpha(QColor color, double alpha)
 
 const QColor kBrandBlue = QColor::fromRgba(0xFF0099FF);
 
-// A rounded panel on the page background with the community border.
-class CircleDetailPanel : public QWidget {
-public:
-    explicit CircleDetailPanel(QWidget *parent = nullptr) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(ThemeUtil::pageBgColor());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-};
 
 // The soft notice: its text on the page background, radius 8.
 class CircleDetailSoftNotice : public QWidget {
@@ -81,6 +66,15 @@ private:
 };
 
 } // namespace
+
+void CircleDetailPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(CircleStyle::borderColor(), 1));
+    p.setBrush(ThemeUtil::pageBgColor());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
 
 // ---- small pieces ----------------------------------------------------------------------
 
@@ -165,7 +159,7 @@ void CircleDetailMiniButton::paintEvent(QPaintEvent *)
     p.drawText(QRect(12 + 16 + 5, 0, width() - 33, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-CircleDetailActionButton::CircleDetailActionButton(QWidget *parent) : QAbstractButton(parent)
+CircleDetailActionButton::CircleDetailActionButton(QWidget *parent) : CircleHoverButton(parent)
 {
     setFixedHeight(36);
     m_spinner = new CircleSpinner(16, kBrandBlue, this);
@@ -212,25 +206,13 @@ void CircleDetailActionButton::paintEvent(QPaintEvent *)
         p.setBrush(withAlpha(kBrandBlue, 0.10));
     } else {
         p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(isEnabled() && m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+        p.setBrush(isEnabled() && hovered() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     }
     p.drawRoundedRect(box, 8, 8);
     if (!m_busy) SvgAssetWidget::paint(p, QRectF(13, 9, 18, 18), m_icon, 18, fg);
     p.setFont(circle_detail::font(13, QFont::Medium));
     p.setPen(fg);
     p.drawText(QRect(14 + 18 + 6, 0, width() - 38, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-}
-
-void CircleDetailActionButton::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleDetailActionButton::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
 }
 
 void CircleDetailActionButton::resizeEvent(QResizeEvent *)
@@ -269,7 +251,7 @@ QWidget *circle_detail::softNotice(const QString &text)
 
 CircleDetailPollOptionRow::CircleDetailPollOptionRow(const CirclePollOptionEntity &option, bool chosen, bool showResults,
                                                      double fraction, bool clickable, QWidget *parent)
-    : QAbstractButton(parent)
+    : CircleHoverButton(parent)
     , m_text(option.optionText.value_or(QString()))
     , m_votes(option.voteCount.value_or(0))
     , m_chosen(chosen)
@@ -313,7 +295,7 @@ void CircleDetailPollOptionRow::paintEvent(QPaintEvent *)
         p.setBrush(withAlpha(kBrandBlue, 0.08));
     } else {
         p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(m_hover && isEnabled() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
+        p.setBrush(hovered() && isEnabled() ? LearningStyle::hoverColor() : ThemeUtil::containerColor());
     }
     p.drawRoundedRect(box, 8, 8);
 
@@ -358,18 +340,6 @@ void CircleDetailPollOptionRow::paintEvent(QPaintEvent *)
             p.drawRoundedRect(QRectF(track.left(), y, std::max(5.0, track.width() * m_fraction), 5), 2.5, 2.5);
         }
     }
-}
-
-void CircleDetailPollOptionRow::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleDetailPollOptionRow::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
 }
 
 QWidget *circle_detail::pollWidget(CirclePostDetailLogic &logic, const CirclePollEntity &poll)
@@ -492,7 +462,7 @@ QWidget *circle_detail::redPacketWidget(const CircleRedPacketEntity &redPacket)
 
 CircleDetailSummaryTile::CircleDetailSummaryTile(const QString &iconAsset, const QString &label, qint64 count, bool clickable,
                                                  QWidget *parent)
-    : QAbstractButton(parent)
+    : CircleHoverButton(parent)
     , m_icon(iconAsset)
     , m_label(label)
     , m_count(CircleStyle::formatCount(count))
@@ -510,7 +480,7 @@ void CircleDetailSummaryTile::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(CircleStyle::borderColor(), 1));
-    p.setBrush(m_hover && isEnabled() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
+    p.setBrush(hovered() && isEnabled() ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     SvgAssetWidget::paint(p, QRectF(14, (height() - 18) / 2.0, 18, 18), m_icon, 18, CircleStyle::actionColor());
     p.setFont(circle_detail::font(13, QFont::Medium));
@@ -519,18 +489,6 @@ void CircleDetailSummaryTile::paintEvent(QPaintEvent *)
     p.setFont(circle_detail::font(15, QFont::DemiBold));
     p.setPen(ThemeUtil::titleColor());
     p.drawText(QRect(0, 0, width() - 14, height()), Qt::AlignVCenter | Qt::AlignRight, m_count);
-}
-
-void CircleDetailSummaryTile::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleDetailSummaryTile::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
 }
 
 QWidget *circle_detail::interactionSummaryWidget(CirclePostDetailLogic &logic, const CirclePostEntity &post)

@@ -1,13 +1,16 @@
 #pragma once
 
 // The pieces of the post detail dialog: the painted controls (tag label, small action
-// button, bottom bar button, poll option row, summary tile, image grid), the selectable
+// button, bottom bar button, poll option row, summary tile, image grid, the small
+// dialogs' button, card and confirmation card), the selectable
 // body text, and the builders of the scrolling header and its modules (poll, red
 // packet, interaction summary). The dialog (circle_post_detail_dialog.h) puts them
 // together; the detail's later parts reuse the module panel, the small action button,
 // the tag label and the soft notice.
 
 #include "entity/circle/circle_post_entity.h"
+
+#include "pages/circle/kit/circle_hover_button.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -20,6 +23,15 @@
 
 class CirclePostDetailLogic;
 class CircleSpinner;
+
+// A panel of the detail: rounded 8, the community border, on the page background.
+class CircleDetailPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
 
 // A label: the text 11.5 medium in the colour, on the colour at 11 %, radius 5.
 class CircleDetailTagLabel : public QWidget {
@@ -54,7 +66,7 @@ private:
 
 // A bottom bar button, 36 high: an 18 icon (a 16 spinner while busy) and a 13 label;
 // blue on a blue wash when active, muted without a click when disabled.
-class CircleDetailActionButton : public QAbstractButton {
+class CircleDetailActionButton : public CircleHoverButton {
 public:
     CircleDetailActionButton(QWidget *parent = nullptr);
     void setState(bool enabled, const QString &iconAsset, const QString &label, bool busy, bool active);
@@ -66,15 +78,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
     void resizeEvent(QResizeEvent *) override;
 
 private:
     QString m_icon;
     bool m_busy = false;
     bool m_active = false;
-    bool m_hover = false;
     CircleSpinner *m_spinner = nullptr;
 };
 
@@ -133,7 +142,7 @@ private:
 };
 
 // One poll option: the mark, the text and, once voted, the count and the bar.
-class CircleDetailPollOptionRow : public QAbstractButton {
+class CircleDetailPollOptionRow : public CircleHoverButton {
 public:
     CircleDetailPollOptionRow(const CirclePollOptionEntity &option, bool chosen, bool showResults, double fraction,
                               bool clickable, QWidget *parent = nullptr);
@@ -147,8 +156,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
 
 private:
     QString m_text;
@@ -156,11 +163,10 @@ private:
     bool m_chosen;
     bool m_results;
     double m_fraction;
-    bool m_hover = false;
 };
 
 // One tile of the interaction summary, 58 high: icon, label, count at the right.
-class CircleDetailSummaryTile : public QAbstractButton {
+class CircleDetailSummaryTile : public CircleHoverButton {
 public:
     CircleDetailSummaryTile(const QString &iconAsset, const QString &label, qint64 count, bool clickable,
                             QWidget *parent = nullptr);
@@ -170,14 +176,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
 
 private:
     QString m_icon;
     QString m_label;
     QString m_count;
-    bool m_hover = false;
 };
 
 // Children side by side, wrapped into lines `hGap` and `vGap` apart, each line's
@@ -214,6 +217,22 @@ QWidget *label(const QString &text, double px, QFont::Weight weight, const QColo
 QWidget *moduleWidget(QWidget *body, const QString &title, const QColor &color, const QString &iconAsset,
                       QWidget *trailing = nullptr);
 QWidget *softNotice(const QString &text);
+
+// The button of the detail's small dialogs: 34 high, radius 8, a 13 medium label; a
+// primary one filled with the title colour (red when `danger`).
+QAbstractButton *dialogButton(const QString &label, std::function<void()> onTap, bool primary = false,
+                              bool danger = false);
+// Paints a choice chip over all of `chip`: filled with the title colour when `selected`,
+// else bordered on the page background (the hover colour when `lit`); its text centred,
+// 13 medium; corners of `radius`.
+void paintChip(QAbstractButton &chip, bool selected, bool lit, double radius);
+// A small card of the detail (a confirmation, a reward): the panel; Enter runs `onEnter`,
+// and the card takes the focus when shown.
+QWidget *smallCard(std::function<void()> onEnter);
+// A confirmation card, 360 wide: the title, `message` below it, then "取消" (runs
+// `onCancel`) and `confirmText` (runs `onConfirm`, as Enter does).
+QWidget *confirmCard(const QString &title, QWidget *message, const QString &confirmText, bool danger,
+                     std::function<void()> onCancel, std::function<void()> onConfirm);
 
 // The scrolling header of a held post: author, tags, notice, title, meta line, body,
 // images, poll, red packet and interaction summary.

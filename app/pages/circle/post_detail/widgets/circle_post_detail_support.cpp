@@ -4,7 +4,6 @@
 #include "pages/circle/post_detail/widgets/circle_post_detail_support.h"
 
 #include "core/async.h"
-#include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 #include "pages/circle/kit/circle_style.h"
@@ -88,7 +87,7 @@ QWidget *circle_detail::supportAuthorWidget(CirclePostDetailLogic &logic, const 
 // ---- the dialog ------------------------------------------------------------------------
 
 CircleSupportGoldChip::CircleSupportGoldChip(qint64 amount, bool selected, QWidget *parent)
-    : QAbstractButton(parent), m_amount(amount), m_selected(selected)
+    : CircleHoverButton(parent), m_amount(amount), m_selected(selected)
 {
     setText(QString::number(amount));
     setAccessibleName(text());
@@ -104,34 +103,7 @@ void CircleSupportGoldChip::setSelected(bool selected)
 
 void CircleSupportGoldChip::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fg = ThemeUtil::titleColor();
-    if (m_selected) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(ThemeUtil::titleColor());
-        fg = ThemeUtil::containerColor();
-    } else {
-        p.setPen(QPen(CircleStyle::borderColor(), 1));
-        p.setBrush(m_hover ? LearningStyle::hoverColor() : ThemeUtil::pageBgColor());
-    }
-    p.drawRoundedRect(box, 17, 17);
-    p.setFont(circle_detail::font(13, QFont::Medium));
-    p.setPen(fg);
-    p.drawText(rect(), Qt::AlignCenter, text());
-}
-
-void CircleSupportGoldChip::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void CircleSupportGoldChip::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
+    circle_detail::paintChip(*this, m_selected, hovered(), 17);
 }
 
 const QList<qint64> &CircleSupportAuthorPanel::presets()
@@ -181,10 +153,10 @@ CircleSupportAuthorPanel::CircleSupportAuthorPanel(std::weak_ptr<CirclePostDetai
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    m_cancel = CirclePostDetailDialogContent::_dialogButton(QStringLiteral("取消"), [this] { close(); });
+    m_cancel = circle_detail::dialogButton(QStringLiteral("取消"), [this] { close(); });
     const auto locked = m_logic.lock();
     const bool busy = locked && locked->state().supportingAuthor;
-    m_confirm = CirclePostDetailDialogContent::_dialogButton(busy ? QStringLiteral("处理中") : QStringLiteral("确认支持"),
+    m_confirm = circle_detail::dialogButton(busy ? QStringLiteral("处理中") : QStringLiteral("确认支持"),
                                                              [this] { confirm(); }, true);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_confirm);

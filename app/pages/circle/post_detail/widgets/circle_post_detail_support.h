@@ -6,6 +6,8 @@
 
 #include "pages/circle/kit/circle_dialog_kit.h"
 
+#include "pages/circle/kit/circle_hover_button.h"
+
 #include <QAbstractButton>
 #include <QList>
 #include <QString>
@@ -16,7 +18,7 @@ class CirclePostDetailLogic;
 class QLineEdit;
 
 // One preset amount, 68 × 34, radius 17; filled with the title colour while selected.
-class CircleSupportGoldChip : public QAbstractButton {
+class CircleSupportGoldChip : public CircleHoverButton {
 public:
     CircleSupportGoldChip(qint64 amount, bool selected, QWidget *parent = nullptr);
     qint64 amount() const { return m_amount; }
@@ -26,13 +28,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
 
 private:
     qint64 m_amount;
     bool m_selected;
-    bool m_hover = false;
 };
 
 class CircleSupportAuthorPanel : public CircleDialogPanel {

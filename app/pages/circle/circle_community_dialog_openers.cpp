@@ -1,4 +1,4 @@
-#include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/circle_community_dialog_openers.h"
 
 #include "core/async.h"
 #include "pages/account/login_dialog.h"
@@ -21,67 +21,67 @@
 #include "pages/circle/profile/circle_user_profile_dialog.h"
 #include "widget/dialog_layer/dialog_layer.h"
 
-void CircleCommunityDialogs::openLogin()
+void CircleCommunityDialogOpeners::openLogin()
 {
     LoginDialog::show(QString::fromLatin1(LoginDialog::kAccountTag));
 }
 
-void CircleCommunityDialogs::openPostEditor(std::function<void(const CirclePostEditorSubmitResult &)> onSubmitted)
+void CircleCommunityDialogOpeners::openPostEditor(std::function<void(const CirclePostEditorSubmitResult &)> onSubmitted)
 {
     CirclePostEditorDialog{std::nullopt, std::move(onSubmitted)}.show();
 }
 
-void CircleCommunityDialogs::openSearch(const QString &keyword, std::function<void(const QString &)> applyKeyword,
+void CircleCommunityDialogOpeners::openSearch(const QString &keyword, std::function<void(const QString &)> applyKeyword,
                                         TopicCallback onTopic, std::function<void()> onRefresh)
 {
-    CircleSearchDialog(keyword, std::move(applyKeyword), std::move(onTopic), std::move(onRefresh)).show();
+    CircleSearchDialog(handedOn(), keyword, std::move(applyKeyword), std::move(onTopic), std::move(onRefresh)).show();
 }
 
-void CircleCommunityDialogs::openTopicRanking(const QList<CircleTopicEntity> &topics, TopicCallback onTopic)
+void CircleCommunityDialogOpeners::openTopicRanking(const QList<CircleTopicEntity> &topics, TopicCallback onTopic)
 {
     CircleTopicDialog{topics, std::move(onTopic)}.show();
 }
 
-void CircleCommunityDialogs::openMessages(int startIndex, std::function<void()> onRefresh, TopicCallback onTopic)
+void CircleCommunityDialogOpeners::openMessages(int startIndex, std::function<void()> onRefresh, TopicCallback onTopic)
 {
-    CircleMessageDialog(startIndex, std::move(onRefresh), std::move(onTopic)).show();
+    CircleMessageDialog(handedOn(), startIndex, std::move(onRefresh), std::move(onTopic)).show();
 }
 
-void CircleCommunityDialogs::openCheckIn(const std::optional<CircleCheckInStatusEntity> &status,
+void CircleCommunityDialogOpeners::openCheckIn(const std::optional<CircleCheckInStatusEntity> &status,
                                          std::function<void()> onChanged, TopicCallback onTopic)
 {
-    CircleCheckInDialog(status, std::move(onChanged), std::move(onTopic)).show();
+    CircleCheckInDialog(handedOn(), status, std::move(onChanged), std::move(onTopic)).show();
 }
 
-QCoro::Task<std::optional<CircleCheckInStatusEntity>> CircleCommunityDialogs::submitCheckIn()
+QCoro::Task<std::optional<CircleCheckInStatusEntity>> CircleCommunityDialogOpeners::submitCheckIn()
 {
     QCoro::Task<std::optional<CircleCheckInStatusEntity>> submitting = CircleCheckInUtil::submit();
     std::optional<CircleCheckInStatusEntity> status = co_await std::move(submitting);
     co_return status;
 }
 
-void CircleCommunityDialogs::openUserProfile(qint64 userId, std::function<void()> onChanged, TopicCallback onTopic)
+void CircleCommunityDialogOpeners::openUserProfile(qint64 userId, std::function<void()> onChanged, TopicCallback onTopic)
 {
-    CircleUserProfileDialog(userId, std::move(onChanged), std::move(onTopic)).show();
+    CircleUserProfileDialog(handedOn(), userId, std::move(onChanged), std::move(onTopic)).show();
 }
 
-void CircleCommunityDialogs::openUserList(const QString &title, const API &endpoint, const QString &emptyText,
+void CircleCommunityDialogOpeners::openUserList(const QString &title, const API &endpoint, const QString &emptyText,
                                           bool blockList, std::function<void()> onChanged, TopicCallback onTopic)
 {
-    CircleUserListDialog(title, endpoint, emptyText, blockList, std::move(onChanged), std::move(onTopic)).show();
+    CircleUserListDialog(handedOn(), title, endpoint, emptyText, blockList, std::move(onChanged), std::move(onTopic)).show();
 }
 
-void CircleCommunityDialogs::previewImages(const QList<CirclePostImageEntity> &images, int index)
+void CircleCommunityDialogOpeners::previewImages(const QList<CirclePostImageEntity> &images, int index)
 {
     CircleImagePreviewDialog{images, index}.show();
 }
 
-void CircleCommunityDialogs::openBadgeList(qint64 userId)
+void CircleCommunityDialogOpeners::openBadgeList(qint64 userId)
 {
     CircleBadgeListDialog(userId).show();
 }
 
-void CircleCommunityDialogs::openPostDetail(qint64 postId, const CirclePostEntity &initial, PostChanged onChanged,
+void CircleCommunityDialogOpeners::openPostDetail(qint64 postId, const CirclePostEntity &initial, PostChanged onChanged,
                                             std::function<void()> onRefresh, TopicCallback onTopic, bool scrollToComments)
 {
     CirclePostDetailDialog dialog;
@@ -91,16 +91,16 @@ void CircleCommunityDialogs::openPostDetail(qint64 postId, const CirclePostEntit
     dialog.onRefresh = std::move(onRefresh);
     dialog.onTopicSelected = std::move(onTopic);
     dialog.scrollToComments = scrollToComments;
-    dialog.show();
+    dialog.show(handedOn());
 }
 
-void CircleCommunityDialogs::openPostMoreMenu(const CirclePostEntity &post, QWidget *anchor, std::optional<QPoint> position,
+void CircleCommunityDialogOpeners::openPostMoreMenu(const CirclePostEntity &post, QWidget *anchor, std::optional<QPoint> position,
                                               PostChanged onChanged, std::function<void()> onRefresh)
 {
     openProfilePostMoreMenu(post, anchor, position, std::move(onChanged), std::move(onRefresh), std::nullopt);
 }
 
-void CircleCommunityDialogs::openProfilePostMoreMenu(const CirclePostEntity &post, QWidget *anchor,
+void CircleCommunityDialogOpeners::openProfilePostMoreMenu(const CirclePostEntity &post, QWidget *anchor,
                                                      std::optional<QPoint> position, PostChanged onChanged,
                                                      std::function<void()> onRefresh,
                                                      std::optional<CircleProfilePinMenuEntry> profilePin)
@@ -124,25 +124,26 @@ void CircleCommunityDialogs::openProfilePostMoreMenu(const CirclePostEntity &pos
         std::move(options));
 }
 
-void CircleCommunityDialogs::confirmProfilePinReplacement(std::function<void()> onConfirm, qint64 userId)
+void CircleCommunityDialogOpeners::confirmProfilePinReplacement(std::function<void()> onConfirm, qint64 userId)
 {
     CircleProfilePinDialog::confirmReplacement(std::move(onConfirm), userId);
 }
 
-void CircleCommunityDialogs::openPromotion(qint64 postId)
+void CircleCommunityDialogOpeners::openPromotion(qint64 postId)
 {
     CirclePromotionDialog::show(postId);
 }
 
-void CircleCommunityDialogs::openSupporterList(qint64 postId, TopicCallback onTopic)
+void CircleCommunityDialogOpeners::openSupporterList(qint64 postId, TopicCallback onTopic)
 {
     CircleSupporterListDialog dialog;
     dialog.postId = postId;
     dialog.onTopicSelected = std::move(onTopic);
+    dialog.dialogs = handedOn();
     dialog.show();
 }
 
-void CircleCommunityDialogs::openReport(const QString &targetType, qint64 targetId, std::optional<qint64> detailPostId)
+void CircleCommunityDialogOpeners::openReport(const QString &targetType, qint64 targetId, std::optional<qint64> detailPostId)
 {
     const QString title = targetType == QLatin1String("user")      ? QStringLiteral("投诉用户")
                           : targetType == QLatin1String("comment") ? QStringLiteral("投诉评论")
@@ -160,7 +161,7 @@ void CircleCommunityDialogs::openReport(const QString &targetType, qint64 target
     dialog.show();
 }
 
-QCoro::Task<std::optional<QString>> CircleCommunityDialogs::choosePromotionEndReason()
+QCoro::Task<std::optional<QString>> CircleCommunityDialogOpeners::choosePromotionEndReason()
 {
     QCoro::Task<std::optional<QString>> choosing = CirclePromotionReasonDialog::choose();
     const std::optional<QString> reason = co_await std::move(choosing);

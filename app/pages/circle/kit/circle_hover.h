@@ -1,0 +1,56 @@
+#pragma once
+
+// A widget that knows whether the pointer is over it and paints again when that
+// changes: the community's cards, rows, chips and text buttons draw their hover colour
+// from hovered().
+
+#include <QColor>
+#include <QEnterEvent>
+#include <QEvent>
+#include <QRectF>
+#include <QResizeEvent>
+
+class QPainter;
+
+// A row that places its children itself, and again on every resize.
+template<typename Base>
+class CirclePlacedRow : public Base {
+public:
+    using Base::Base;
+
+protected:
+    virtual void placeChildren() = 0;
+    void resizeEvent(QResizeEvent *event) override
+    {
+        Base::resizeEvent(event);
+        placeChildren();
+    }
+};
+
+// The rounded card of a row within `box`: a one-pixel border, the hover colour under the
+// pointer, else `idle` (the page background when invalid).
+void circlePaintCard(QPainter &p, const QRectF &box, bool hovered, QColor idle = QColor(), double radius = 8);
+
+template<typename Base>
+class CircleHoverable : public Base {
+public:
+    using Base::Base;
+    bool hovered() const { return m_hovered; }
+
+protected:
+    void enterEvent(QEnterEvent *event) override
+    {
+        m_hovered = true;
+        this->update();
+        Base::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        m_hovered = false;
+        this->update();
+        Base::leaveEvent(event);
+    }
+
+private:
+    bool m_hovered = false;
+};
