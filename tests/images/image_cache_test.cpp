@@ -26,7 +26,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -314,21 +313,18 @@ TEST_F(ImageCacheTest, ADownloadStoppedAsItFailsRaisesNoSecondError)
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
         if (type == QtWarningMsg && text.contains(QStringLiteral("must only be called once"))) warnings << text;
     });
-    // A port nobody listens on: the connection is refused at once.
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    // A host that never resolves: every download of it fails in the network thread.
     auto &manager = ImageCacheUtil::cacheManager();
-    for (int k = 0; k < 5; ++k) {
-        const QString address = QStringLiteral("http://127.0.0.1:%1/refused.jpg?k=%2").arg(port).arg(k);
-        auto stream = manager.getFileStream(address, [](const ImageFileResponse &) {});
-        ASSERT_TRUE(testenv::waitUntil([&] { return manager.downloadsStarted() == k + 1; }));
-        QCoreApplication::processEvents(); // the request goes to the network thread
-        // Not a time-out: the network thread meets the refusal while this one is away.
-        QThread::msleep(100);
-        stream.reset();
-    }
+    std::vector<std::unique_ptr<CompatibleImageCacheManager::Stream>> streams;
+    constexpr int kStreams = 20;
+    for (int k = 0; k < kStreams; ++k)
+        streams.push_back(manager.getFileStream(QStringLiteral("https://img.example.invalid/a/%1.png").arg(k),
+                                                [](const ImageFileResponse &) {}));
+    ASSERT_TRUE(testenv::waitUntil([&] { return manager.downloadsStarted() == kStreams; }));
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents(); // the requests go to the network thread
+    // Not a time-out: the network thread meets the failures while this one is away.
+    QThread::msleep(300);
+    streams.clear();
     testenv::waitUntil([] { return false; }, 300);
     qInstallMessageHandler(previous);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.size() << " " << warnings.value(0).toStdString();
