@@ -62,7 +62,12 @@ void BM_CircleFeedPageParse(benchmark::State &state)
 {
     const Json data = feedPage();
     for (auto _ : state) {
-        const PageEntity page = circlePageFromJson(data);
+        // A reply of its own each time, made outside the timing: the feed takes the list
+        // out of its reply rather than copying it.
+        state.PauseTiming();
+        Json reply = data;
+        state.ResumeTiming();
+        const PageEntity page = circlePageFromJson(std::move(reply));
         QList<std::shared_ptr<CirclePostEntity>> posts;
         for (const Json &item : page.list) posts.append(std::make_shared<CirclePostEntity>(CirclePostEntity::fromJson(item)));
         benchmark::DoNotOptimize(posts);

@@ -9,6 +9,7 @@
 
 #include "fake_service/fake_service.h"
 
+#include "core/clock.h"
 #include "data/http/compatible_image_cache_manager.h"
 #include "data/http/http_settings.h"
 #include "data/http/image_cache_util.h"
@@ -18,9 +19,14 @@
 #include "utils/state_error.h"
 #include "widget/cached_image.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +147,45 @@ TEST_F(ImageCacheTest, DownloadsOncePerUrlAndServesFromDisk)
     EXPECT_TRUE(cached->fromCache);
 }
 
+// The index goes to the disk on a writer thread: it is there while the manager runs
+// (a restart finds every stored picture), and a last-use time still waiting for its
+// timer when the manager ends is written then.
+TEST_F(ImageCacheTest, TheIndexWrittenInTheBackgroundSurvivesARestart)
+{
+    serve(QStringLiteral("/img/b.jpg"), jpeg(16, 16));
+    serve(QStringLiteral("/img/c.jpg"), jpeg(16, 16));
+    const QString b = url(QStringLiteral("/img/b.jpg"));
+    const QString c = url(QStringLiteral("/img/c.jpg"));
+    ImageCacheConfig config;
+    config.directory = ImageCacheUtil::cacheManager().directory() + QStringLiteral("/restart");
+    const QString index = config.directory + QStringLiteral("/index.json");
+    const auto touchedOf = [&](const QString &key) -> qint64 {
+        const QJsonArray entries = QJsonDocument::fromJson(readFile(index)).object().value(QStringLiteral("entries")).toArray();
+        for (const QJsonValue &v : entries)
+            if (v.toObject().value(QStringLiteral("key")).toString() == key)
+                return qint64(v.toObject().value(QStringLiteral("touched")).toDouble());
+        return -1;
+    };
+
+    auto running = std::make_unique<CompatibleImageCacheManager>(config);
+    testenv::await(running->downloadFile(b));
+    testenv::await(running->downloadFile(c));
+    ASSERT_TRUE(testenv::waitUntil([&] { return touchedOf(b) >= 0 && touchedOf(c) >= 0; }));
+    {
+        CompatibleImageCacheManager restarted(config);
+        EXPECT_TRUE(restarted.containsKey(b));
+        EXPECT_TRUE(restarted.containsKey(c));
+    }
+
+    clock->advance(60 * 1000);
+    const qint64 usedAt = core::Clock::instance().nowMs();
+    ASSERT_TRUE(testenv::await(running->getFileFromCache(b)).has_value());
+    running.reset();
+    EXPECT_EQ(touchedOf(b), usedAt);
+    CompatibleImageCacheManager restarted(config);
+    EXPECT_EQ(restarted.entryCount(), 2);
+}
+
 TEST_F(ImageCacheTest, RefusalsAndFailuresKeepNothing)
 {
     testenv::await(HiveUtil().setInt(QString::fromLatin1(CompatibleImageCacheManager::kMaxDownloadBytesKey), 1000));
@@ -257,6 +302,32 @@ TEST_F(ImageCacheTest, DroppingTheLastStreamStopsItsDownload)
     ASSERT_TRUE(testenv::waitUntil([&] { return delivered.has_value(); }));
     EXPECT_TRUE(delivered->fromCache);
     EXPECT_EQ(delivered->path, path);
+}
+
+// A stream dropped while its download fails: the network thread's failure, sent before
+// it heard of the abort, must not reach the aborted reply as a second error.
+TEST_F(ImageCacheTest, ADownloadStoppedAsItFailsRaisesNoSecondError)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtWarningMsg && text.contains(QStringLiteral("must only be called once"))) warnings << text;
+    });
+    // A host that never resolves: every download of it fails in the network thread.
+    auto &manager = ImageCacheUtil::cacheManager();
+    std::vector<std::unique_ptr<CompatibleImageCacheManager::Stream>> streams;
+    constexpr int kStreams = 20;
+    for (int k = 0; k < kStreams; ++k)
+        streams.push_back(manager.getFileStream(QStringLiteral("https://img.example.invalid/a/%1.png").arg(k),
+                                                [](const ImageFileResponse &) {}));
+    ASSERT_TRUE(testenv::waitUntil([&] { return manager.downloadsStarted() == kStreams; }));
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents(); // the requests go to the network thread
+    // Not a time-out: the network thread meets the failures while this one is away.
+    QThread::msleep(300);
+    streams.clear();
+    testenv::waitUntil([] { return false; }, 300);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.size() << " " << warnings.value(0).toStdString();
 }
 
 TEST_F(ImageCacheTest, CachedImageStates)

@@ -35,7 +35,7 @@ QString JsonConvert::textForm(const Json &value)
 {
     switch (value.type()) {
     case Json::value_t::string:
-        return QString::fromStdString(value.get<std::string>());
+        return QString::fromStdString(value.get_ref<const std::string &>());
     case Json::value_t::number_integer:
         return QString::number(value.get<qint64>());
     case Json::value_t::number_unsigned:
@@ -181,24 +181,42 @@ std::optional<QDateTime> JsonConvert::asDateTime(const Json &value)
     return dt;
 }
 
-std::optional<std::any> JsonConvert::asRecord(const QString &typeName, const Json &value)
+namespace {
+
+// Records being read on this thread. A value inside one already measured nests less
+// deep than it: a record read inside another is not walked again (which made nested
+// records cost their depth times over).
+thread_local int t_recordsBeingRead = 0;
+
+} // namespace
+
+JsonConvert::RecordScope::RecordScope()
 {
-    const auto &collection = JsonConvertClassCollection::instance();
-    if (!collection.containsKey(typeName)) {
+    ++t_recordsBeingRead;
+}
+
+JsonConvert::RecordScope::~RecordScope()
+{
+    --t_recordsBeingRead;
+}
+
+bool JsonConvert::recordReadable(const QString &typeName, const Json &value, bool registered)
+{
+    if (!registered && !JsonConvertClassCollection::instance().containsKey(typeName)) {
         reportFailure(typeName, typeName + QStringLiteral(" unimplemented,you can try running the app again"));
-        return std::nullopt;
+        return false;
     }
     if (!value.is_object()) {
         reportFailure(typeName, QStringLiteral("不是映射: %1").arg(textForm(value)));
-        return std::nullopt;
+        return false;
     }
-    if (!withinNesting(value)) {
+    if (t_recordsBeingRead == 0 && !withinNesting(value)) {
         reportFailure(typeName, QStringLiteral("嵌套过深"));
-        return std::nullopt;
+        return false;
     }
-    Json map = Json::object();
-    for (auto it = value.begin(); it != value.end(); ++it) map[it.key()] = it.value();
-    return collection[typeName](map);
+    // The reader takes the value itself: an object has no repeated keys, so a copy of
+    // it would hold the same entries.
+    return true;
 }
 
 } // namespace core

@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
+#include <typeindex>
 #include <vector>
 
 namespace core {
@@ -124,15 +125,24 @@ public:
     template<JsonRecord T>
     static bool registerRecord()
     {
-        instance().m_readers.insert(QString::fromUtf8(T::jsonTypeName),
-                                    [](const Json &map) { return std::any(T::fromJson(map)); });
+        const QString name = QString::fromUtf8(T::jsonTypeName);
+        instance().m_readers.insert(name, [](const Json &map) { return std::any(T::fromJson(map)); });
+        instance().m_types.insert(name, std::type_index(typeid(T)));
         return true;
+    }
+    // Whether the reader registered under the name is T's own.
+    template<JsonRecord T>
+    bool readsAs(const QString &typeName) const
+    {
+        const auto it = m_types.constFind(typeName);
+        return it != m_types.constEnd() && *it == std::type_index(typeid(T));
     }
 
     static JsonConvertClassCollection &instance();
 
 private:
     QHash<QString, Reader> m_readers;
+    QHash<QString, std::type_index> m_types;
 };
 
 class JsonConvert {
@@ -168,7 +178,17 @@ public:
     static void reportFailure(const QString &typeName, const QString &error);
 
 private:
-    static std::optional<std::any> asRecord(const QString &typeName, const Json &value);
+    // Whether `value` can be read as the registered record (reported when not);
+    // `registered` when the caller knows the name is in the collection.
+    static bool recordReadable(const QString &typeName, const Json &value, bool registered);
+    // While a record is read: the values inside it were measured with it.
+    class RecordScope {
+    public:
+        RecordScope();
+        ~RecordScope();
+        RecordScope(const RecordScope &) = delete;
+        RecordScope &operator=(const RecordScope &) = delete;
+    };
 };
 
 template<typename T>
@@ -199,9 +219,14 @@ std::optional<T> JsonConvert::convert(const Json &value)
             reportFailure(jsonTypeName<T>(), QStringLiteral("不是映射: %1").arg(textForm(value)));
             return std::nullopt;
         } else if constexpr (JsonRecord<T>) {
-            auto any = asRecord(jsonTypeName<T>(), value);
-            if (!any) return std::nullopt;
-            return std::any_cast<T>(std::move(*any));
+            static const QString typeName = jsonTypeName<T>();
+            // The collection is filled while the library loads: once T's own reader is
+            // found it stays, and it is called without the type-erased detour.
+            static const bool ownReader = JsonConvertClassCollection::instance().readsAs<T>(typeName);
+            if (!recordReadable(typeName, value, ownReader)) return std::nullopt;
+            const RecordScope scope;
+            if (ownReader) return T::fromJson(value);
+            return std::any_cast<T>(JsonConvertClassCollection::instance()[typeName](value));
         } else {
             reportFailure(jsonTypeName<T>(),
                           jsonTypeName<T>() + QStringLiteral(" unimplemented,you can try running the app again"));

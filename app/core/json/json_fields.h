@@ -188,6 +188,7 @@ private:
                 if (v.is_null()) return;
                 if (!v.is_array()) throw JsonListError((name + QStringLiteral(" 不是列表")).toStdString());
                 L list;
+                list.reserve(qsizetype(v.size()));
                 for (const Json &item : v) {
                     auto c = JsonConvert::convert<T>(item);
                     if (!c) throw JsonListError((name + QStringLiteral(" 的元素无法转换")).toStdString());
@@ -208,6 +209,7 @@ private:
                 if (v.is_null()) return;
                 if (!v.is_array()) throw JsonListError((name + QStringLiteral(" 不是列表")).toStdString());
                 M list;
+                list.reserve(qsizetype(v.size()));
                 for (const Json &item : v) {
                     auto c = JsonConvert::convert<T>(item);
                     if (!c) throw JsonListError((name + QStringLiteral(" 的元素无法转换")).toStdString());

@@ -19,12 +19,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -87,6 +89,45 @@ QString imageCacheFileNameFor(const QString &key)
     return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
+// The index is written on a thread of its own, one write after another, so that its
+// flush to disk never holds up the UI thread.
+QThreadPool &imageCacheIndexPool()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool();
+        p->setMaxThreadCount(1);
+        p->setObjectName(QStringLiteral("ImageCacheIndex"));
+        return p;
+    }();
+    return *pool;
+}
+
+// The index writes of one folder, shared by every manager of it: the newest index no
+// write has taken yet, and the last write handed to the thread. Saves that come while
+// a write waits in line only replace its index, so a burst of them is one write.
+struct ImageCacheIndexWrites {
+    QMutex mutex;
+    std::optional<QByteArray> newest;
+    QFuture<void> last;
+};
+
+std::shared_ptr<ImageCacheIndexWrites> imageCacheIndexWritesOf(const QString &path)
+{
+    // UI thread only; kept to the end of the process, past the managers that outlive main().
+    static auto *byPath = new QHash<QString, std::weak_ptr<ImageCacheIndexWrites>>();
+    if (auto found = byPath->value(path).lock()) return found;
+    auto created = std::make_shared<ImageCacheIndexWrites>();
+    byPath->insert(path, created);
+    return created;
+}
+
+void writeImageCacheIndex(const QString &path, const QByteArray &json)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
+        LogUtil::w(QStringLiteral("图片缓存索引写入失败：") + file.errorString());
+}
+
 struct ImageDownload {
     QString key;
     QString url;
@@ -118,7 +159,13 @@ struct ImageFetch {
         if (reason != ImageFetchStop::none || !reply || reply->isFinished()) return;
         reason = why;
         timer.cancel();
-        reply->abort();
+        const QPointer<QNetworkReply> stopped = reply;
+        stopped->abort();
+        // The network thread may have sent its own failure of the request before it
+        // heard of the abort (a host that is not found, a refused connection): raised on
+        // the aborted reply, Qt reports it as a second error. The reply is done; what
+        // the thread still sends it is dropped.
+        if (stopped) QCoreApplication::removePostedEvents(stopped, QEvent::MetaCall);
     }
 };
 
@@ -132,6 +179,7 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
     QHash<QString, std::shared_ptr<ImageDownload>> downloads;
     std::unique_ptr<QNetworkAccessManager> network;
     core::TimerHandle saveTimer;
+    std::shared_ptr<ImageCacheIndexWrites> indexWrites;
     int downloadsStarted = 0;
     int removalsStarted = 0;
 
@@ -157,7 +205,10 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
         loaded = true;
         const QString base = folder();
         QDir().mkpath(base);
-        QFile index(base + QLatin1Char('/') + kImageCacheIndexName);
+        // An index still on its way to the disk (another manager of the folder) is read
+        // once it is there.
+        waitForIndexWrites();
+        QFile index(indexPath());
         if (index.open(QIODevice::ReadOnly)) {
             const QJsonDocument doc = QJsonDocument::fromJson(index.readAll());
             if (doc.object().value(QStringLiteral("version")).toInt() == kImageCacheIndexVersion) {
@@ -179,9 +230,16 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
             if (name != kImageCacheIndexName && !known.contains(name)) QFile::remove(base + QLatin1Char('/') + name);
     }
 
-    void saveIndex()
+    QString indexPath() { return folder() + QLatin1Char('/') + kImageCacheIndexName; }
+
+    ImageCacheIndexWrites &writes()
     {
-        saveTimer.cancel();
+        if (!indexWrites) indexWrites = imageCacheIndexWritesOf(indexPath());
+        return *indexWrites;
+    }
+
+    QByteArray indexJson() const
+    {
         QJsonArray list;
         for (const ImageCacheEntry &e : std::as_const(entries)) {
             list.append(QJsonObject{{QStringLiteral("key"), e.key},
@@ -191,12 +249,48 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
                                     {QStringLiteral("validTill"), double(e.validTill)},
                                     {QStringLiteral("touched"), double(e.touched)}});
         }
-        const QByteArray json = QJsonDocument(QJsonObject{{QStringLiteral("version"), kImageCacheIndexVersion},
-                                                          {QStringLiteral("entries"), list}})
-                                    .toJson(QJsonDocument::Compact);
-        QSaveFile file(folder() + QLatin1Char('/') + kImageCacheIndexName);
-        if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
-            LogUtil::w(QStringLiteral("图片缓存索引写入失败：") + file.errorString());
+        return QJsonDocument(QJsonObject{{QStringLiteral("version"), kImageCacheIndexVersion},
+                                         {QStringLiteral("entries"), list}})
+            .toJson(QJsonDocument::Compact);
+    }
+
+    // Hands the index as it is now to the writer thread and returns at once.
+    void saveIndex()
+    {
+        saveTimer.cancel();
+        writes();
+        const std::shared_ptr<ImageCacheIndexWrites> shared = indexWrites;
+        const QString path = indexPath();
+        QMutexLocker lock(&shared->mutex);
+        const bool waiting = shared->newest.has_value();
+        shared->newest = indexJson();
+        if (waiting) return; // the write in line takes this newer index
+        shared->last = QtConcurrent::run(&imageCacheIndexPool(), [shared, path] {
+            QMutexLocker taking(&shared->mutex);
+            const std::optional<QByteArray> json = std::exchange(shared->newest, std::nullopt);
+            taking.unlock();
+            if (json) writeImageCacheIndex(path, *json);
+        });
+    }
+
+    // Until the writes already handed over are on disk.
+    void waitForIndexWrites()
+    {
+        QFuture<void> last;
+        {
+            QMutexLocker lock(&writes().mutex);
+            last = indexWrites->last;
+        }
+        last.waitForFinished();
+    }
+
+    // At the end: the writes handed over, then a save still waiting for its timer, here.
+    void saveIndexNow()
+    {
+        const bool pending = saveTimer.isActive();
+        saveTimer.cancel();
+        waitForIndexWrites();
+        if (pending) writeImageCacheIndex(indexPath(), indexJson());
     }
 
     void scheduleSave()
@@ -585,7 +679,7 @@ CompatibleImageCacheManager::CompatibleImageCacheManager(ImageCacheConfig config
 
 CompatibleImageCacheManager::~CompatibleImageCacheManager()
 {
-    if (d->saveTimer.isActive()) d->saveIndex();
+    if (d->loaded) d->saveIndexNow();
 }
 
 bool CompatibleImageCacheManager::isFetchableUrl(const QString &url)

@@ -10,8 +10,10 @@
 #include "utils/log_util.h"
 #include "utils/text_file_util.h"
 
+#include <QCoro/QCoroFuture>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
 
@@ -45,9 +47,17 @@ QCoro::Task<> seedNameDatabase()
     if (total > RandomNameUtil::kKeepAboveRows) co_return;
     LogUtil::d(QStringLiteral("totalRow=%1").arg(total));
 
-    QFile file(seeding().assetPath);
-    if (!file.open(QIODevice::ReadOnly)) throw FormatError(QStringLiteral("随机取名词库读取失败"), seeding().assetPath);
-    const QList<RandomNameEntity> rows = RandomNameUtil::parse(QString::fromUtf8(file.readAll()));
+    // The list of some 40,000 rows is read and parsed on a worker: the UI thread only
+    // waits for it.
+    const QString assetPath = seeding().assetPath;
+    QFuture<std::optional<QList<RandomNameEntity>>> reading = QtConcurrent::run([assetPath] {
+        QFile file(assetPath);
+        if (!file.open(QIODevice::ReadOnly)) return std::optional<QList<RandomNameEntity>>();
+        return std::optional<QList<RandomNameEntity>>(RandomNameUtil::parse(QString::fromUtf8(file.readAll())));
+    });
+    const std::optional<QList<RandomNameEntity>> read = co_await reading;
+    if (!read) throw FormatError(QStringLiteral("随机取名词库读取失败"), assetPath);
+    const QList<RandomNameEntity> rows = *read;
     if (rows.isEmpty()) throw FormatError(QString::fromUtf8(RandomNameUtil::kEmptyListText));
     LogUtil::d(QStringLiteral("随机名字原始数据条数: %1").arg(rows.size()));
 

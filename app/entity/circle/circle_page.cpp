@@ -14,7 +14,7 @@ int intOr(const core::Json &data, const char *key, int fallback)
 
 } // namespace
 
-PageEntity circlePageFromJson(const core::Json &data)
+PageEntity circlePageCountsFromJson(const core::Json &data)
 {
     if (!data.is_object()) throw PageEntityTypeError(QStringLiteral("分页数据不是对象"));
     PageEntity page;
@@ -23,10 +23,24 @@ PageEntity circlePageFromJson(const core::Json &data)
     page.totalPage = intOr(data, "totalPage", 1);
     page.totalCount = intOr(data, "totalCount", 0);
     const auto list = data.find("list");
-    if (list != data.end() && !list->is_null()) {
-        if (!list->is_array()) throw PageEntityTypeError(QStringLiteral("分页数据字段类型错误: list"));
-        page.list = *list;
-    }
+    if (list != data.end() && !list->is_null() && !list->is_array())
+        throw PageEntityTypeError(QStringLiteral("分页数据字段类型错误: list"));
+    return page;
+}
+
+PageEntity circlePageFromJson(const core::Json &data)
+{
+    PageEntity page = circlePageCountsFromJson(data);
+    const auto list = data.find("list");
+    if (list != data.end() && !list->is_null()) page.list = *list;
+    return page;
+}
+
+PageEntity circlePageFromJson(core::Json &&data)
+{
+    PageEntity page = circlePageCountsFromJson(data);
+    const auto list = data.find("list");
+    if (list != data.end() && !list->is_null()) page.list = std::move(*list);
     return page;
 }
 

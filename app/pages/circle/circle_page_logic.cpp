@@ -264,13 +264,14 @@ QCoro::Task<> CirclePageLogic::runLoadPostList(bool reset)
     }
     changed();
     QCoro::Task<std::optional<ResponseEntity>> loading = m_loader.load(API::getCirclePostList(), reset, feedBody());
-    const std::optional<ResponseEntity> reply = co_await std::move(loading);
+    std::optional<ResponseEntity> reply = co_await std::move(loading);
     if (!reply || !self->isMounted()) co_return;
     bool taken = false;
     // A page without its list is a broken reply, not an empty feed.
     if (reply->status == 200 && circlePageCarriesList(reply->data)) {
         try {
-            const PageEntity page = circlePageFromJson(reply->data);
+            // The list is taken out of the reply: nothing reads the reply's data after.
+            const PageEntity page = circlePageFromJson(std::move(reply->data));
             const QList<PostPtr> incoming = parsePostList(page.list, QStringLiteral("feed"));
             mergeCircleItems(m_posts, incoming, [](const PostPtr &p) { return p->id; }, page.currentPage == 1);
             m_currentPage = page.currentPage;

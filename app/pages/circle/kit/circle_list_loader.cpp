@@ -108,7 +108,8 @@ QCoro::Task<std::optional<ResponseEntity>> runLoad(StatePtr s, API api, bool res
             }
             if (reply.status == 200 && reply.data.is_object()) {
                 try {
-                    const PageEntity envelope = circlePageFromJson(reply.data);
+                    // Only the numbers: the caller reads the list itself.
+                    const PageEntity envelope = circlePageCountsFromJson(reply.data);
                     s->fingerprint = fingerprint;
                     s->sessionId = sessionId;
                     s->currentPage = envelope.currentPage;
@@ -172,7 +173,7 @@ QCoro::Task<std::optional<ResponseEntity>> runReload(StatePtr s, API api, Circle
                 s->clearLoading(gen);
                 co_return CircleListLoader::_invalidPageResponse();
             }
-            PageEntity envelope = circlePageFromJson(reply.data);
+            PageEntity envelope = circlePageFromJson(std::move(reply.data));
             if (envelope.currentPage != page || envelope.totalPage < 0) {
                 s->clearLoading(gen);
                 co_return CircleListLoader::_invalidPageResponse();

@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <cstdlib>
+
 std::optional<QDateTime> CircleTimeUtil::_parse(const std::optional<QString> &text)
 {
     const QString trimmed = text.value_or(QString()).trimmed();
@@ -31,21 +33,39 @@ struct CircleLocalTime {
     int minute = 0;
 };
 
-std::optional<CircleLocalTime> circleLocalTime(const QString &text, qint64 nowMs)
+// Today's and yesterday's local dates, and the times read from texts, for the minute
+// they were made in. Local midnight falls on a whole minute, so the dates hold for the
+// whole minute; each costs time-zone look-ups, which a repaint of many rows would
+// otherwise make for every row.
+struct CircleTimeMinute {
+    qint64 minute = -1;
+    std::optional<QByteArray> zone; // TZ as it was, none when unset
+    QDate today;
+    QDate yesterday;
+    QHash<QString, std::optional<CircleLocalTime>> texts;
+};
+
+CircleTimeMinute &circleTimeMinute(qint64 nowMs)
 {
-    // Kept for a minute at most and dropped at once when the process's zone is set
-    // anew, so a change of the computer's time zone shows within a minute.
-    static thread_local QHash<QString, std::optional<CircleLocalTime>> cache;
-    static thread_local qint64 cacheMinute = -1;
-    static thread_local QByteArray cacheZone;
-    const QByteArray zone = qgetenv("TZ");
-    if (nowMs / 60000 != cacheMinute || zone != cacheZone) {
-        cache.clear();
-        cacheMinute = nowMs / 60000;
-        cacheZone = zone;
+    // Dropped at once when the process's zone is set anew, so a change of the
+    // computer's time zone shows within a minute.
+    static thread_local CircleTimeMinute current;
+    const char *zone = std::getenv("TZ");
+    const bool sameZone = zone ? current.zone && *current.zone == zone : !current.zone;
+    if (nowMs / 60000 != current.minute || !sameZone) {
+        current.texts.clear();
+        current.minute = nowMs / 60000;
+        current.zone = zone ? std::optional<QByteArray>(QByteArray(zone)) : std::nullopt;
+        current.today = QDateTime::fromMSecsSinceEpoch(nowMs).date();
+        current.yesterday = QDateTime::fromMSecsSinceEpoch(nowMs - 86400 * 1000LL).date();
     }
-    const auto found = cache.constFind(text);
-    if (found != cache.constEnd()) return *found;
+    return current;
+}
+
+std::optional<CircleLocalTime> circleLocalTime(CircleTimeMinute &minute, const QString &text)
+{
+    const auto found = minute.texts.constFind(text);
+    if (found != minute.texts.constEnd()) return *found;
     std::optional<CircleLocalTime> result;
     if (const std::optional<QDateTime> parsed = CircleTimeUtil::_parse(text)) {
         // A text with a zone names an instant: its day and clock are read where the
@@ -54,8 +74,8 @@ std::optional<CircleLocalTime> circleLocalTime(const QString &text, qint64 nowMs
         const QDateTime t = parsed->timeSpec() == Qt::LocalTime ? *parsed : parsed->toLocalTime();
         result = CircleLocalTime{t.toMSecsSinceEpoch(), t.date(), t.time().hour(), t.time().minute()};
     }
-    if (cache.size() >= 4096) cache.clear();
-    cache.insert(text, result);
+    if (minute.texts.size() >= 4096) minute.texts.clear();
+    minute.texts.insert(text, result);
     return result;
 }
 
@@ -64,16 +84,17 @@ std::optional<CircleLocalTime> circleLocalTime(const QString &text, qint64 nowMs
 QString CircleTimeUtil::format(const std::optional<QString> &text)
 {
     const qint64 nowMs = core::Clock::instance().nowMs();
-    const std::optional<CircleLocalTime> t = circleLocalTime(text.value_or(QString()), nowMs);
+    CircleTimeMinute &minute = circleTimeMinute(nowMs);
+    const std::optional<CircleLocalTime> t = circleLocalTime(minute, text.value_or(QString()));
     if (!t) return text.value_or(QString());
     const qint64 seconds = (nowMs - t->epochMs) / 1000;
     if (seconds < 60) return QStringLiteral("刚刚");
     const qint64 minutes = seconds / 60;
     if (minutes < 60) return QString::number(minutes) + QStringLiteral("分钟前");
-    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs).date();
+    const QDate today = minute.today;
     const qint64 hours = minutes / 60;
     if (hours < 24 && today == t->date) return QString::number(hours) + QStringLiteral("小时前");
-    if (QDateTime::fromMSecsSinceEpoch(nowMs - 86400 * 1000LL).date() == t->date)
+    if (minute.yesterday == t->date)
         return QStringLiteral("昨天 ") + HistoryFormat::two(t->hour) + QLatin1Char(':') + HistoryFormat::two(t->minute);
     const qint64 days = hours / 24;
     if (days >= 1 && days <= 6) return QString::number(days) + QStringLiteral("天前");
