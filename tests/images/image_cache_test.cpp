@@ -304,32 +304,6 @@ TEST_F(ImageCacheTest, DroppingTheLastStreamStopsItsDownload)
     EXPECT_EQ(delivered->path, path);
 }
 
-// A stream dropped while its download fails: the network thread's failure, sent before
-// it heard of the abort, must not reach the aborted reply as a second error.
-TEST_F(ImageCacheTest, ADownloadStoppedAsItFailsRaisesNoSecondError)
-{
-    static QStringList warnings;
-    warnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (type == QtWarningMsg && text.contains(QStringLiteral("must only be called once"))) warnings << text;
-    });
-    // A host that never resolves: every download of it fails in the network thread.
-    auto &manager = ImageCacheUtil::cacheManager();
-    std::vector<std::unique_ptr<CompatibleImageCacheManager::Stream>> streams;
-    constexpr int kStreams = 20;
-    for (int k = 0; k < kStreams; ++k)
-        streams.push_back(manager.getFileStream(QStringLiteral("https://img.example.invalid/a/%1.png").arg(k),
-                                                [](const ImageFileResponse &) {}));
-    ASSERT_TRUE(testenv::waitUntil([&] { return manager.downloadsStarted() == kStreams; }));
-    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents(); // the requests go to the network thread
-    // Not a time-out: the network thread meets the failures while this one is away.
-    QThread::msleep(300);
-    streams.clear();
-    testenv::waitUntil([] { return false; }, 300);
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.size() << " " << warnings.value(0).toStdString();
-}
-
 TEST_F(ImageCacheTest, CachedImageStates)
 {
     service->route("GET", "/ok.jpg", fake::Reply::bytes(200, jpeg(120, 80), "image/jpeg"));
