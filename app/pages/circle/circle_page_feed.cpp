@@ -4,7 +4,7 @@
 #include "pages/circle/circle_page.h"
 
 #include "pages/circle/circle_page_logic.h"
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 #include "pages/circle/promotion/circle_promotion_controller.h"
 #include "pages/circle/feed/circle_post_card_model.h"
 #include "pages/circle/kit/circle_style.h"

@@ -5,7 +5,7 @@
 
 #include "data/account/account.h"
 #include "pages/circle/circle_page_logic.h"
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
 #include "pages/circle/kit/circle_load_more_button.h"

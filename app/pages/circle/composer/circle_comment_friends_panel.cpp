@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
-#include "pages/circle/kit/circle_author_page.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/comments/circle_comment_action.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
@@ -149,7 +149,8 @@ void CircleCommentFriendsPanel::_retry()
 
 void CircleCommentFriendsPanel::applyReply(const ResponseEntity &reply, bool refresh)
 {
-    const bool taken = circleMergeAuthorPage(reply, QStringLiteral("评论好友列表"), m_friends, m_page, m_totalPages);
+    const bool taken = circleReadPage(reply, m_friends, [](const CircleAuthorEntity &u) { return u.id; }, m_page, m_totalPages,
+                                      QStringLiteral("评论好友列表"));
     if (!taken) {
         m_error = reply.message.trimmed().isEmpty() ? QString::fromUtf8(CircleListLoader::kInvalidPageMessage)
                                                     : reply.message.trimmed();

@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
-#include "pages/circle/kit/circle_author_page.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_clear_scroll_list.h"
 #include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_style.h"
@@ -177,7 +177,8 @@ void CircleMentionFriendDialogContent::_loadList(bool refresh)
 
 void CircleMentionFriendDialogContent::applyReply(const ResponseEntity *reply)
 {
-    const bool taken = circleMergeAuthorPage(*reply, QStringLiteral("互关好友列表"), m_friends, m_page, m_totalPages);
+    const bool taken = circleReadPage(*reply, m_friends, [](const CircleAuthorEntity &u) { return u.id; }, m_page, m_totalPages,
+                                      QStringLiteral("互关好友列表"));
     if (!taken) friendPickerToast(reply->message.isEmpty() ? QString::fromUtf8(CircleListLoader::kInvalidPageMessage) : reply->message);
     m_loading = false;
     m_loadingMore = false;

@@ -2,7 +2,7 @@
 
 #include "pages/circle/comments/circle_comment_action.h"
 #include "pages/circle/emoji/circle_comment_emoji_image.h"
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 #include "utils/theme_util.h"
 #include "widget/plain_text_label.h"
 #include "widget/text_block.h"

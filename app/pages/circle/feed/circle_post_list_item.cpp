@@ -1,7 +1,7 @@
 #include "pages/circle/feed/circle_post_list_item.h"
 
 #include "pages/circle/feed/circle_post_card_model.h"
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_author_avatar.h"
 #include "pages/circle/kit/circle_author_badge_icon.h"

@@ -1,3 +1,4 @@
+#include "pages/circle/kit/circle_clear_scroll_list.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 
 #include "core/async.h"
@@ -5,6 +6,7 @@
 #include "pages/circle/kit/circle_labels.h"
 #include "pages/circle/kit/circle_load_more_button.h"
 #include "pages/circle/kit/circle_panel_card.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_svg_icon.h"
@@ -39,22 +41,10 @@ DialogHandle circleShowCentred(const QString &tag, std::function<QWidget *(const
     });
 }
 
-QVBoxLayout *circleDialogPanelColumn(QWidget *host, double radius, QMargins margins, int spacing)
-{
-    auto *outer = new QVBoxLayout(host);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(radius);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(margins);
-    column->setSpacing(spacing);
-    return column;
-}
-
 CircleDialogFrame CircleDialogFrame::build(QWidget *host, const CircleDialogFrameParams &params)
 {
     CircleDialogFrame frame;
-    frame.column = circleDialogPanelColumn(host, params.radius);
+    frame.column = circlePanelColumn(host, params.radius, QMargins(), 0);
 
     auto *topBar = new QWidget;
     topBar->setFixedHeight(params.barHeight);
@@ -179,19 +169,6 @@ void circleClearLayout(QLayout *layout)
         }
         delete item;
     }
-}
-
-QScrollArea *circleTransparentScroll(bool clearViewport)
-{
-    auto *scroll = new QScrollArea;
-    QPalette transparent = scroll->palette();
-    transparent.setColor(QPalette::Window, Qt::transparent);
-    scroll->setPalette(transparent);
-    if (clearViewport) scroll->viewport()->setAutoFillBackground(false);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return scroll;
 }
 
 CircleRetainedSliverList *circleDialogList(CircleRetainedRows *rows, QMargins footerInsets)
@@ -430,12 +407,10 @@ void CirclePagedListDialog::rebuildBody()
         shown->deleteLater();
     }
     if (!rows) return;
-    auto *scroll = circleTransparentScroll(false);
-    auto *list = new QWidget;
-    list->setPalette(scroll->palette());
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 6, 0);
-    column->setSpacing(8);
+    const CircleClearScrollList clear = circleClearScrollList(QMargins(0, 0, 6, 0), 8);
+    QScrollArea *scroll = clear.scroll;
+    QWidget *list = clear.list;
+    QVBoxLayout *column = clear.rows;
     addRows(column);
     m_footer = makeFooter();
     if (m_footer) column->addWidget(m_footer);

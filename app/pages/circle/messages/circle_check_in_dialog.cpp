@@ -7,6 +7,7 @@
 #include "event/event_bus.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/messages/circle_check_in_util.h"
+#include "pages/circle/kit/circle_clear_scroll_list.h"
 #include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/kit/circle_hover.h"
 #include "pages/circle/kit/circle_send.h"
@@ -18,6 +19,7 @@
 #include "pages/circle/kit/circle_labels.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_panel_card.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_svg_icon.h"
 #include "pages/learning/learning_style.h"
 #include "utils/log_util.h"
@@ -454,7 +456,7 @@ void CircleCheckInContent::_confirmMakeup(const QString &date, qint64 cost)
             auto *box = new QWidget;
             box->setObjectName(QStringLiteral("circle_check_in_makeup_confirm"));
             box->setFixedWidth(CircleDialogKit::panelSize(380, 10, 0.82, 1.0).width());
-            QVBoxLayout *column = circleDialogPanelColumn(box, 8, QMargins(20, 18, 20, 18), 12);
+            QVBoxLayout *column = circlePanelColumn(box, 8, QMargins(20, 18, 20, 18), 12);
             column->addWidget(CircleLabels::clearText(QStringLiteral("补签确认"), 16, ThemeUtil::titleColor(), QFont::DemiBold));
             auto *text = CircleLabels::clearText(question, 13.5, CircleStyle::secondaryTextColor());
             text->setObjectName(QStringLiteral("question"));
@@ -616,12 +618,10 @@ QWidget *CircleCheckInContent::makeStatusPanel()
         costLine->setObjectName(QStringLiteral("circle_check_in_cost"));
         costLine->setWordWrap(true);
         column->addWidget(costLine);
-        QScrollArea *scroll = circleTransparentScroll();
-        auto *wrap = new QWidget;
-        wrap->setPalette(scroll->palette());
-        auto *pills = new QVBoxLayout(wrap);
-        pills->setContentsMargins(0, 0, 0, 0);
-        pills->setSpacing(8);
+        const CircleClearScrollList clear = circleClearScrollList(QMargins(0, 0, 0, 0), 8, true);
+        QScrollArea *scroll = clear.scroll;
+        QWidget *wrap = clear.list;
+        QVBoxLayout *pills = clear.rows;
         // Rows of pills within the panel's width.
         QHBoxLayout *rowLayout = nullptr;
         int used = 0;

@@ -4,6 +4,7 @@
 #include "data/account/account.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/profile/circle_user_profile_logic.h"
+#include "pages/circle/kit/circle_clear_scroll_list.h"
 #include "pages/circle/kit/circle_hover.h"
 #include "pages/circle/kit/circle_user_identity.h"
 #include "pages/circle/kit/circle_style.h"
@@ -14,6 +15,7 @@
 #include "pages/circle/kit/circle_labels.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_panel_card.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_svg_icon.h"
 #include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"
@@ -146,7 +148,7 @@ QWidget *CircleProfileInfoDialog::build() const
 {
     auto *box = new QWidget;
     box->setFixedWidth(CircleDialogKit::panelSize(360, 10, 0.82, 1.0).width());
-    QVBoxLayout *column = circleDialogPanelColumn(box, 8, QMargins(16, 10, 10, 14), 6);
+    QVBoxLayout *column = circlePanelColumn(box, 8, QMargins(16, 10, 10, 14), 6);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     auto *glyph = new CircleSvgIcon(icon, 18, CircleDialogKit::accentBlue());
@@ -292,7 +294,7 @@ QWidget *CircleUserProfileContent::makePanel()
                                                 QString::fromUtf8(CircleUserProfileDialog::kUnavailable), 24);
         return box;
     }
-    QScrollArea *scroll = circleTransparentScroll();
+    QScrollArea *scroll = circleClearScroll();
     auto *content = profileBlock();
     content->setPalette(scroll->palette());
     scroll->setWidget(content);

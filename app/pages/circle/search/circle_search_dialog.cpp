@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "pages/circle/search/circle_search_logic.h"
+#include "pages/circle/kit/circle_clear_scroll_list.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
 #include "pages/circle/kit/circle_author_avatar.h"
@@ -483,13 +484,11 @@ void CircleSearchContent::applyArea()
 
 QWidget *CircleSearchContent::makeTopics()
 {
-    QScrollArea *scroll = circleTransparentScroll();
+    const CircleClearScrollList clear = circleClearScrollList(QMargins(0, 0, 6, 12), 8, true);
+    QScrollArea *scroll = clear.scroll;
     scroll->setObjectName(QStringLiteral("circle_search_topics"));
-    auto *list = new QWidget;
-    list->setPalette(scroll->palette());
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 6, 12);
-    rows->setSpacing(8);
+    QWidget *list = clear.list;
+    QVBoxLayout *rows = clear.rows;
     const std::weak_ptr<CircleSearchLogic> weak = m_logic;
     for (const CircleTopicEntity &topic : m_logic->topics())
         rows->addWidget(new SearchTopicRow(topic, [weak, topic] {

@@ -5,7 +5,7 @@
 #include "pages/circle/post_detail/widgets/circle_post_detail_comments.h"
 
 #include "data/account/account.h"
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 #include "pages/circle/kit/circle_style.h"

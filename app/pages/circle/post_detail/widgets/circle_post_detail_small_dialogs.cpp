@@ -5,7 +5,7 @@
 
 #include "pages/circle/kit/circle_dialog_kit.h"
 #include "pages/circle/kit/circle_enter_card.h"
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"
