@@ -6,6 +6,7 @@
 #include "data/account/account.h"
 #include "pages/circle/circle_page_logic.h"
 #include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
 #include "pages/circle/kit/circle_load_more_button.h"
@@ -86,9 +87,7 @@ QLabel *circleSideLabel(const QString &text, int px, QFont::Weight weight, const
 // A side card: header row (glyph, 15 px semi-bold title, optional action), then content.
 QVBoxLayout *circleSideCard(QWidget *card, const QString &glyph, const QString &title, QWidget *action)
 {
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 16);
-    column->setSpacing(10);
+    QVBoxLayout *column = circleColumn(card, QMargins(16, 14, 16, 16), 10);
     auto *head = new QHBoxLayout;
     head->setSpacing(6);
     if (!glyph.isEmpty()) {
@@ -111,9 +110,7 @@ QWidget *circleMetricBox(const QString &label, qint64 days)
     QPalette palette = box->palette();
     palette.setColor(QPalette::Window, ThemeUtil::pageBgColor());
     box->setPalette(palette);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(2);
+    QVBoxLayout *column = circleColumn(box, QMargins(12, 10, 12, 10), 2);
     column->addWidget(circleSideLabel(QString::number(days) + QStringLiteral("天"), 20, QFont::Bold, ThemeUtil::titleColor()));
     column->addWidget(circleSideLabel(label, 12, QFont::Normal, CircleStyle::mutedTextColor()));
     return box;
@@ -156,9 +153,7 @@ void CirclePage::applySidePanel()
     m_sideSignature = signature;
 
     auto *column = new QWidget;
-    auto *cards = new QVBoxLayout(column);
-    cards->setContentsMargins(0, 0, 0, 16);
-    cards->setSpacing(14);
+    QVBoxLayout *cards = circleColumn(column, QMargins(0, 0, 0, 16), 14);
     cards->addWidget(makeTopicRankCard());
     if (loggedIn) {
         cards->addWidget(makeCheckInCard());

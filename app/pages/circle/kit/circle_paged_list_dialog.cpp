@@ -1,4 +1,5 @@
 #include "pages/circle/kit/circle_clear_scroll_list.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 
 #include "core/async.h"
@@ -48,9 +49,7 @@ CircleDialogFrame CircleDialogFrame::build(QWidget *host, const CircleDialogFram
 
     auto *topBar = new QWidget;
     topBar->setFixedHeight(params.barHeight);
-    auto *bar = new QHBoxLayout(topBar);
-    bar->setContentsMargins(params.barMargins);
-    bar->setSpacing(8);
+    QHBoxLayout *bar = circleRow(topBar, params.barMargins, 8);
     auto *icon = new CircleSvgIcon(params.icon, 20, CircleDialogKit::accentBlue());
     icon->setFixedSize(20, 20);
     bar->addWidget(icon);
@@ -185,9 +184,7 @@ CircleRetainedSliverList *circleDialogList(CircleRetainedRows *rows, QMargins fo
 CircleSplitPanes CircleSplitPanes::build(QVBoxLayout *column, int sideWidth, QMargins mainMargins, int mainSpacing)
 {
     CircleSplitPanes panes;
-    auto *body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
+    QHBoxLayout *body = circleRow(nullptr, QMargins(0, 0, 0, 0), 0);
     auto *sideBox = new QWidget;
     sideBox->setFixedWidth(sideWidth);
     panes.side = new QVBoxLayout(sideBox);
@@ -201,9 +198,7 @@ CircleSplitPanes CircleSplitPanes::build(QVBoxLayout *column, int sideWidth, QMa
     body->addWidget(divider);
 
     auto *mainBox = new QWidget;
-    auto *main = new QVBoxLayout(mainBox);
-    main->setContentsMargins(mainMargins);
-    main->setSpacing(mainSpacing);
+    QVBoxLayout *main = circleColumn(mainBox, mainMargins, mainSpacing);
     panes.tabs = new QHBoxLayout;
     panes.tabs->setSpacing(8);
     main->addLayout(panes.tabs);

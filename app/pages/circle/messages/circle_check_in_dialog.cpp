@@ -10,6 +10,7 @@
 #include "pages/circle/kit/circle_clear_scroll_list.h"
 #include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
@@ -551,9 +552,7 @@ QWidget *CircleCheckInContent::makeStatusPanel()
 {
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("circle_check_in_status"));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(18, 16, 16, 16);
-    column->setSpacing(12);
+    QVBoxLayout *column = circleColumn(panel, QMargins(18, 16, 16, 16), 12);
     if (!m_status && m_statusLoading) {
         column->addStretch(1);
         column->addWidget(new CircleSpinner(24, CircleDialogKit::accentBlue()), 0, Qt::AlignHCenter);
@@ -582,9 +581,7 @@ QWidget *CircleCheckInContent::makeStatusPanel()
         row->setSpacing(10);
         for (int i = pair * 2; i < pair * 2 + 2; ++i) {
             QWidget *tile = CircleLabels::styledBox(QStringLiteral("circle_check_in_metric"), CircleLabels::softTileRule());
-            auto *tileColumn = new QVBoxLayout(tile);
-            tileColumn->setContentsMargins(10, 8, 10, 8);
-            tileColumn->setSpacing(2);
+            QVBoxLayout *tileColumn = circleColumn(tile, QMargins(10, 8, 10, 8), 2);
             tileColumn->addWidget(CircleLabels::clearText(metrics[i].first, 17, ThemeUtil::titleColor(), QFont::DemiBold), 0, Qt::AlignHCenter);
             tileColumn->addWidget(CircleLabels::clearText(metrics[i].second, 12, CircleStyle::secondaryTextColor()), 0, Qt::AlignHCenter);
             row->addWidget(tile, 1);
@@ -688,9 +685,7 @@ void CircleCheckInContent::applyRankPanel()
     if (!mine) return;
     const CircleCheckInRankItemEntity &my = *m_rank->myRank;
     m_myRank = CircleLabels::styledBox(QStringLiteral("circle_check_in_my_rank"), CircleLabels::softTileRule());
-    auto *row = new QHBoxLayout(m_myRank);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(10);
+    QHBoxLayout *row = circleRow(m_myRank, QMargins(12, 8, 12, 8), 10);
     std::optional<CircleAuthorEntity> user = my.user;
     if (!user) {
         if (const auto &account = Account::instance().user()) {

@@ -6,6 +6,7 @@
 #include "pages/circle/profile/circle_user_profile_logic.h"
 #include "pages/circle/kit/circle_clear_scroll_list.h"
 #include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_user_identity.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
@@ -309,9 +310,7 @@ QWidget *CircleUserProfileContent::profileBlock()
     const std::optional<CircleAuthorEntity> &user = profile.user;
     auto *block = new QWidget;
     block->setObjectName(QStringLiteral("circle_profile_panel"));
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(18, 18, 14, 16);
-    column->setSpacing(12);
+    QVBoxLayout *column = circleColumn(block, QMargins(18, 18, 14, 16), 12);
 
     // 1. Avatar, nickname with badges, chips.
     auto *head = new QHBoxLayout;
@@ -357,9 +356,7 @@ QWidget *CircleUserProfileContent::profileBlock()
     QWidget *bioBox = CircleLabels::styledBox(QStringLiteral("circle_profile_bio"),
                                               QStringLiteral("border: 1px solid %1; border-radius: 8px;")
                                                   .arg(CircleStyle::borderColor().name(QColor::HexArgb)));
-    auto *bioColumn = new QVBoxLayout(bioBox);
-    bioColumn->setContentsMargins(12, 10, 12, 10);
-    bioColumn->setSpacing(4);
+    QVBoxLayout *bioColumn = circleColumn(bioBox, QMargins(12, 10, 12, 10), 4);
     bioColumn->addWidget(CircleLabels::clearText(QStringLiteral("个人简介"), 12.5, ThemeUtil::titleColor(), QFont::DemiBold));
     const QFont bioFont = CircleLabels::font(12.5);
     const QString bio = CircleUserProfileDialog::_bioText(user ? user->bio : std::nullopt);
@@ -403,9 +400,7 @@ QWidget *CircleUserProfileContent::profileBlock()
         for (int i = pair * 2; i < pair * 2 + 2; ++i) {
             QWidget *tile = CircleLabels::styledBox(QStringLiteral("circle_profile_metric"), CircleLabels::softTileRule());
             tile->setProperty("metricLabel", metrics[i].first);
-            auto *tileColumn = new QVBoxLayout(tile);
-            tileColumn->setContentsMargins(10, 8, 10, 8);
-            tileColumn->setSpacing(2);
+            QVBoxLayout *tileColumn = circleColumn(tile, QMargins(10, 8, 10, 8), 2);
             auto *number = CircleLabels::clearText(CircleStyle::formatCount(metrics[i].second), 17, ThemeUtil::titleColor(), QFont::DemiBold);
             number->setObjectName(QStringLiteral("metricValue"));
             tileColumn->addWidget(number, 0, Qt::AlignHCenter);
@@ -461,9 +456,7 @@ QWidget *CircleUserProfileContent::makeRelationRow(const QString &icon, const QS
     row->setProperty("relationLabel", label);
     row->setFixedHeight(40);
     row->setAccessibleName(label);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(8, 0, 8, 0);
-    line->setSpacing(10);
+    QHBoxLayout *line = circleRow(row, QMargins(8, 0, 8, 0), 10);
     auto *glyph = new CircleSvgIcon(icon, 17, ThemeUtil::titleColor());
     glyph->setFixedSize(17, 17);
     line->addWidget(glyph);
@@ -554,9 +547,7 @@ void CircleUserProfileContent::_showMoreActions()
             row->setObjectName(QStringLiteral("circle_profile_action_tile"));
             row->setAccessibleName(tile.label);
             row->setFixedHeight(44);
-            auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(8, 0, 8, 0);
-            line->setSpacing(10);
+            QHBoxLayout *line = circleRow(row, QMargins(8, 0, 8, 0), 10);
             const QColor colour = tile.danger ? CircleDialogKit::red() : ThemeUtil::titleColor();
             auto *glyph = new CircleSvgIcon(tile.icon, 18, colour);
             glyph->setFixedSize(18, 18);

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "pages/circle/search/circle_search_logic.h"
 #include "pages/circle/kit/circle_clear_scroll_list.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
 #include "pages/circle/kit/circle_author_avatar.h"
@@ -46,9 +47,7 @@ public:
         setObjectName(QStringLiteral("circle_search_topic"));
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QStringLiteral("#") + topic.name.value_or(QString()));
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(14, 10, 12, 10);
-        row->setSpacing(10);
+        QHBoxLayout *row = circleRow(this, QMargins(14, 10, 12, 10), 10);
         auto *tag = new CircleSvgIcon(QStringLiteral("assets/svgs/circle_tag.svg"), 18, CircleDialogKit::accentBlue());
         tag->setFixedSize(18, 18);
         row->addWidget(tag);
@@ -267,17 +266,13 @@ CircleSearchContent::CircleSearchContent(const CircleSearchDialog &params, QWidg
     // Search bar.
     auto *searchBar = new QWidget;
     searchBar->setFixedHeight(58);
-    auto *bar = new QHBoxLayout(searchBar);
-    bar->setContentsMargins(18, 0, 18, 0);
-    bar->setSpacing(10);
+    QHBoxLayout *bar = circleRow(searchBar, QMargins(18, 0, 18, 0), 10);
     QWidget *box = CircleLabels::styledBox(
         QStringLiteral("circle_search_box"),
         QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px;")
             .arg(ThemeUtil::pageBgColor().name(QColor::HexArgb), CircleStyle::borderColor().name(QColor::HexArgb)));
     box->setFixedHeight(40);
-    auto *boxRow = new QHBoxLayout(box);
-    boxRow->setContentsMargins(10, 0, 8, 0);
-    boxRow->setSpacing(6);
+    QHBoxLayout *boxRow = circleRow(box, QMargins(10, 0, 8, 0), 6);
     auto *lens = new CircleSvgIcon(QStringLiteral("assets/svgs/full_search.svg"), 16, CircleStyle::mutedTextColor());
     lens->setFixedSize(16, 16);
     boxRow->addWidget(lens);
@@ -439,9 +434,7 @@ void CircleSearchContent::applyArea()
     if (updating && !m_updating) {
         m_updating = new QWidget;
         m_updating->setFixedHeight(30);
-        auto *row = new QHBoxLayout(m_updating);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        QHBoxLayout *row = circleRow(m_updating, QMargins(0, 0, 0, 0), 8);
         row->addWidget(new CircleSpinner(14, CircleDialogKit::accentBlue()));
         row->addWidget(CircleLabels::styledText(QStringLiteral("正在更新搜索结果"), 12, CircleStyle::secondaryTextColor()));
         row->addStretch(1);
