@@ -91,8 +91,7 @@ QVBoxLayout *circleSideCard(QWidget *card, const QString &glyph, const QString &
     auto *head = new QHBoxLayout;
     head->setSpacing(6);
     if (!glyph.isEmpty()) {
-        auto *icon = new CircleSvgIcon(glyph, 18, QColor::fromRgba(0xFF0099FF));
-        icon->setFixedSize(18, 18);
+        auto *icon = CircleSvgIcon::squared(glyph, 18, QColor::fromRgba(0xFF0099FF));
         head->addWidget(icon);
     }
     auto *label = circleSideLabel(title, 15, QFont::DemiBold, ThemeUtil::titleColor());

@@ -179,8 +179,7 @@ CircleTopicDialogContent::CircleTopicDialogContent(QList<CircleTopicEntity> init
     auto *titleBar = new QWidget;
     titleBar->setFixedHeight(54);
     QHBoxLayout *bar = circleRow(titleBar, QMargins(18, 0, 12, 0), 8);
-    auto *fire = new CircleSvgIcon(QStringLiteral("assets/svgs/circle_flame.svg"), 20, CircleDialogKit::orange());
-    fire->setFixedSize(20, 20);
+    auto *fire = CircleSvgIcon::squared(QStringLiteral("assets/svgs/circle_flame.svg"), 20, CircleDialogKit::orange());
     bar->addWidget(fire);
     m_title = PlainTextLabel::create(QString(), ThemeUtil::uiFont(17, QFont::DemiBold), ThemeUtil::titleColor());
     bar->addWidget(m_title, 1);

@@ -50,8 +50,7 @@ CircleDialogFrame CircleDialogFrame::build(QWidget *host, const CircleDialogFram
     auto *topBar = new QWidget;
     topBar->setFixedHeight(params.barHeight);
     QHBoxLayout *bar = circleRow(topBar, params.barMargins, 8);
-    auto *icon = new CircleSvgIcon(params.icon, 20, CircleDialogKit::accentBlue());
-    icon->setFixedSize(20, 20);
+    auto *icon = CircleSvgIcon::squared(params.icon, 20, CircleDialogKit::accentBlue());
     bar->addWidget(icon);
     QLabel *title = params.titleLabel
                         ? params.titleLabel

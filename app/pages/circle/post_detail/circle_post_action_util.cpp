@@ -86,8 +86,7 @@ QWidget *actionMenuRow(const QString &icon, const QString &label, const QColor &
 {
     auto *box = new QWidget;
     QHBoxLayout *row = circleRow(box, QMargins(0, 0, 0, 0), 8);
-    auto *glyph = new CircleSvgIcon(icon, 17, color);
-    glyph->setFixedSize(17, 17);
+    auto *glyph = CircleSvgIcon::squared(icon, 17, color);
     row->addWidget(glyph);
     row->addWidget(PlainTextLabel::create(label, ThemeUtil::uiFont(13, QFont::Medium), color), 1);
     return box;

@@ -186,8 +186,7 @@ CirclePostEditorContent::CirclePostEditorContent(std::shared_ptr<CirclePostEdito
 
     // Top bar.
     QHBoxLayout *top = circleRow(nullptr, QMargins(20, 12, 14, 12), 8);
-    auto *icon = new CircleSvgIcon(QStringLiteral("assets/svgs/edit.svg"), 20, CircleDialogKit::accentBlue());
-    icon->setFixedSize(20, 20);
+    auto *icon = CircleSvgIcon::squared(QStringLiteral("assets/svgs/edit.svg"), 20, CircleDialogKit::accentBlue());
     top->addWidget(icon);
     m_titleLabel = editorLabel(modeTitle(m_logic->mode()), 17);
     top->addWidget(m_titleLabel);
@@ -295,8 +294,7 @@ CirclePostEditorContent::CirclePostEditorContent(std::shared_ptr<CirclePostEdito
     // Bottom bar.
     column->addWidget(separatorLine(nullptr));
     QHBoxLayout *bottom = circleRow(nullptr, QMargins(20, 12, 20, 12), 10);
-    auto *info = new CircleSvgIcon(QStringLiteral("assets/svgs/circle_detail_info.svg"), 16, CircleStyle::mutedTextColor());
-    info->setFixedSize(16, 16);
+    auto *info = CircleSvgIcon::squared(QStringLiteral("assets/svgs/circle_detail_info.svg"), 16, CircleStyle::mutedTextColor());
     bottom->addWidget(info);
     m_hint = PlainTextLabel::create(QString(), ThemeUtil::uiFont(12), CircleStyle::mutedTextColor());
     m_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -42,8 +42,7 @@ QWidget *optionRow(const OptionRowSpec &spec, bool busy, CustomSwitch **switchOu
     row->setProperty("rowCaption", spec.caption);
     QHBoxLayout *layout = circleRow(row, QMargins(0, 10, 0, 10), 10);
     if (!spec.icon.isEmpty()) {
-        auto *icon = new CircleSvgIcon(spec.icon, 20, spec.iconColor);
-        icon->setFixedSize(20, 20);
+        auto *icon = CircleSvgIcon::squared(spec.icon, 20, spec.iconColor);
         layout->addWidget(icon);
     }
     auto *texts = new QVBoxLayout;

@@ -70,8 +70,7 @@ QHBoxLayout *optionTopBar(const QString &asset, const QColor &iconColor, const Q
 {
     auto *bar = new QHBoxLayout;
     bar->setSpacing(8);
-    auto *icon = new CircleSvgIcon(asset, 20, iconColor);
-    icon->setFixedSize(20, 20);
+    auto *icon = CircleSvgIcon::squared(asset, 20, iconColor);
     bar->addWidget(icon);
     bar->addWidget(PlainTextLabel::create(title, ThemeUtil::uiFont(17, QFont::DemiBold), ThemeUtil::titleColor()), 1);
     auto *button = new CircleDialogIconButton(QStringLiteral("assets/svgs/close.svg"), QStringLiteral("关闭"));
@@ -496,8 +495,7 @@ CircleRedPacketDialogContent::CircleRedPacketDialogContent(std::optional<core::J
                                   .arg(CircleStyle::borderColor().name(QColor::HexArgb)));
     auto *balanceRow = new QHBoxLayout(balanceBox);
     balanceRow->setContentsMargins(12, 10, 12, 10);
-    auto *wallet = new CircleSvgIcon(QStringLiteral("assets/svgs/circle_detail_info.svg"), 18, CircleDialogKit::orange());
-    wallet->setFixedSize(18, 18);
+    auto *wallet = CircleSvgIcon::squared(QStringLiteral("assets/svgs/circle_detail_info.svg"), 18, CircleDialogKit::orange());
     balanceRow->addWidget(wallet);
     balanceRow->addWidget(PlainTextLabel::create(QStringLiteral("当前可用积分"), ThemeUtil::uiFont(14), ThemeUtil::titleColor()), 1);
     m_balance = PlainTextLabel::create(QString(), ThemeUtil::uiFont(16, QFont::DemiBold), CircleDialogKit::red());

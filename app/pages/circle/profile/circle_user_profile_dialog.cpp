@@ -152,8 +152,7 @@ QWidget *CircleProfileInfoDialog::build() const
     QVBoxLayout *column = circlePanelColumn(box, 8, QMargins(16, 10, 10, 14), 6);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    auto *glyph = new CircleSvgIcon(icon, 18, CircleDialogKit::accentBlue());
-    glyph->setFixedSize(18, 18);
+    auto *glyph = CircleSvgIcon::squared(icon, 18, CircleDialogKit::accentBlue());
     header->addWidget(glyph);
     header->addWidget(CircleLabels::clearText(title, 15.5, ThemeUtil::titleColor(), QFont::DemiBold), 1);
     auto *close = new CircleDialogIconButton(QStringLiteral("assets/svgs/close.svg"), QStringLiteral("关闭"), 30);
@@ -457,15 +456,13 @@ QWidget *CircleUserProfileContent::makeRelationRow(const QString &icon, const QS
     row->setFixedHeight(40);
     row->setAccessibleName(label);
     QHBoxLayout *line = circleRow(row, QMargins(8, 0, 8, 0), 10);
-    auto *glyph = new CircleSvgIcon(icon, 17, ThemeUtil::titleColor());
-    glyph->setFixedSize(17, 17);
+    auto *glyph = CircleSvgIcon::squared(icon, 17, ThemeUtil::titleColor());
     line->addWidget(glyph);
     line->addWidget(CircleLabels::clearText(label, 13.5, ThemeUtil::titleColor(), QFont::Medium), 1);
     auto *value = CircleLabels::clearText(CircleUserProfileDialog::relationCount(count), 13, CircleStyle::secondaryTextColor());
     value->setObjectName(QStringLiteral("relationCount"));
     line->addWidget(value);
-    auto *chevron = new CircleSvgIcon(QStringLiteral("assets/svgs/chevron_right.svg"), 14, CircleStyle::mutedTextColor());
-    chevron->setFixedSize(14, 14);
+    auto *chevron = CircleSvgIcon::squared(QStringLiteral("assets/svgs/chevron_right.svg"), 14, CircleStyle::mutedTextColor());
     line->addWidget(chevron);
     return row;
 }
@@ -549,8 +546,7 @@ void CircleUserProfileContent::_showMoreActions()
             row->setFixedHeight(44);
             QHBoxLayout *line = circleRow(row, QMargins(8, 0, 8, 0), 10);
             const QColor colour = tile.danger ? CircleDialogKit::red() : ThemeUtil::titleColor();
-            auto *glyph = new CircleSvgIcon(tile.icon, 18, colour);
-            glyph->setFixedSize(18, 18);
+            auto *glyph = CircleSvgIcon::squared(tile.icon, 18, colour);
             line->addWidget(glyph);
             line->addWidget(CircleLabels::clearText(tile.label, 14, colour, QFont::Medium), 1);
             if (tile.busy) line->addWidget(new CircleSpinner(16, CircleDialogKit::accentBlue()));

@@ -48,8 +48,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QStringLiteral("#") + topic.name.value_or(QString()));
         QHBoxLayout *row = circleRow(this, QMargins(14, 10, 12, 10), 10);
-        auto *tag = new CircleSvgIcon(QStringLiteral("assets/svgs/circle_tag.svg"), 18, CircleDialogKit::accentBlue());
-        tag->setFixedSize(18, 18);
+        auto *tag = CircleSvgIcon::squared(QStringLiteral("assets/svgs/circle_tag.svg"), 18, CircleDialogKit::accentBlue());
         row->addWidget(tag);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -69,8 +68,7 @@ public:
                                 12, CircleStyle::mutedTextColor());
         meta->setObjectName(QStringLiteral("meta"));
         row->addWidget(meta);
-        auto *chevron = new CircleSvgIcon(QStringLiteral("assets/svgs/chevron_right.svg"), 14, CircleStyle::mutedTextColor());
-        chevron->setFixedSize(14, 14);
+        auto *chevron = CircleSvgIcon::squared(QStringLiteral("assets/svgs/chevron_right.svg"), 14, CircleStyle::mutedTextColor());
         row->addWidget(chevron);
     }
     void tap()
@@ -273,8 +271,7 @@ CircleSearchContent::CircleSearchContent(const CircleSearchDialog &params, QWidg
             .arg(ThemeUtil::pageBgColor().name(QColor::HexArgb), CircleStyle::borderColor().name(QColor::HexArgb)));
     box->setFixedHeight(40);
     QHBoxLayout *boxRow = circleRow(box, QMargins(10, 0, 8, 0), 6);
-    auto *lens = new CircleSvgIcon(QStringLiteral("assets/svgs/full_search.svg"), 16, CircleStyle::mutedTextColor());
-    lens->setFixedSize(16, 16);
+    auto *lens = CircleSvgIcon::squared(QStringLiteral("assets/svgs/full_search.svg"), 16, CircleStyle::mutedTextColor());
     boxRow->addWidget(lens);
     const std::weak_ptr<CircleSearchLogic> weak = m_logic;
     CenteredSingleLineTextField::Params field;
@@ -409,8 +406,7 @@ void CircleSearchContent::applyArea()
         [&](QVBoxLayout *centre) {
             if (state == QLatin1String("intro")) {
                 centre->addStretch(1);
-                auto *icon = new CircleSvgIcon(QStringLiteral("assets/svgs/full_search.svg"), 44, CircleDialogKit::accentBlue());
-                icon->setFixedSize(44, 44);
+                auto *icon = CircleSvgIcon::squared(QStringLiteral("assets/svgs/full_search.svg"), 44, CircleDialogKit::accentBlue());
                 centre->addWidget(icon, 0, Qt::AlignHCenter);
                 centre->addSpacing(8);
                 centre->addWidget(CircleLabels::styledText(QStringLiteral("搜索帖子、话题或用户"), 16, ThemeUtil::titleColor(),

@@ -104,8 +104,7 @@ QWidget *CirclePostShareDialogContent::_topBarWidget()
     auto *titleBar = new QWidget;
     titleBar->setFixedHeight(54);
     QHBoxLayout *bar = circleRow(titleBar, QMargins(18, 0, 12, 0), 8);
-    auto *icon = new CircleSvgIcon(QStringLiteral("assets/svgs/circle_share.svg"), 20, CircleDialogKit::accentBlue());
-    icon->setFixedSize(20, 20);
+    auto *icon = CircleSvgIcon::squared(QStringLiteral("assets/svgs/circle_share.svg"), 20, CircleDialogKit::accentBlue());
     bar->addWidget(icon);
     bar->addWidget(PlainTextLabel::create(QStringLiteral("分享帖子"), ThemeUtil::uiFont(17, QFont::DemiBold),
                                           ThemeUtil::titleColor()),

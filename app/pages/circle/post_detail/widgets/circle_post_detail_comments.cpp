@@ -139,8 +139,7 @@ QWidget *circle_detail::commentsHeaderWidget(CirclePostDetailLogic &logic)
 
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    auto *icon = new CircleSvgIcon(QString::fromLatin1(CircleSvgIcon::kComment), 18, ThemeUtil::titleColor());
-    icon->setFixedSize(18, 18);
+    auto *icon = CircleSvgIcon::squared(QString::fromLatin1(CircleSvgIcon::kComment), 18, ThemeUtil::titleColor());
     row->addWidget(icon);
     const qint64 count = s.post ? s.post->commentCount.value_or(0) : 0;
     QWidget *title = label(QStringLiteral("评论 %1").arg(count), 16, QFont::DemiBold, ThemeUtil::titleColor());

@@ -530,8 +530,7 @@ void CirclePostDetailDialogContent::_showRedPacketRewardDialog(qint64 gold)
             QWidget *card = circle_detail::smallCard([tag] { dismissTag(tag); });
             card->setFixedWidth(320);
             QVBoxLayout *column = circleColumn(card, QMargins(24, 26, 24, 22), 10);
-            auto *icon = new CircleSvgIcon(QString::fromLatin1(CircleSvgIcon::kRedPacket), 28, Qt::white);
-            icon->setFixedSize(28, 28);
+            auto *icon = CircleSvgIcon::squared(QString::fromLatin1(CircleSvgIcon::kRedPacket), 28, Qt::white);
             struct Round : QWidget {
                 using QWidget::QWidget;
                 void paintEvent(QPaintEvent *) override

@@ -45,8 +45,7 @@ public:
     {
         setAccessibleName(notice.text);
         QHBoxLayout *row = circleRow(this, QMargins(14, 12, 14, 12), 9);
-        auto *icon = new CircleSvgIcon(notice.iconAsset, 18, notice.color);
-        icon->setFixedSize(18, 18);
+        auto *icon = CircleSvgIcon::squared(notice.iconAsset, 18, notice.color);
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *text = new CircleDetailText(notice.text, circle_detail::font(13.5), 1.45, ThemeUtil::titleColor());
         text->setObjectName(QStringLiteral("circleDetailNoticeText"));

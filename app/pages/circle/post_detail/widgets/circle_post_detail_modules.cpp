@@ -228,8 +228,7 @@ QWidget *circle_detail::moduleWidget(QWidget *body, const QString &title, const 
     QVBoxLayout *column = circleColumn(panel, QMargins(14, 14, 14, 14), 12);
     auto *head = new QHBoxLayout;
     head->setSpacing(7);
-    auto *icon = new CircleSvgIcon(iconAsset, 18, color.isValid() ? color : kBrandBlue);
-    icon->setFixedSize(18, 18);
+    auto *icon = CircleSvgIcon::squared(iconAsset, 18, color.isValid() ? color : kBrandBlue);
     head->addWidget(icon);
     head->addWidget(label(title, 14.5, QFont::DemiBold, ThemeUtil::titleColor()), 1);
     if (trailing) {
