@@ -4,6 +4,7 @@
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/circle_page_logic.h"
 #include "pages/circle/promotion/circle_promotion_controller.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
 #include "pages/circle/kit/circle_panel_card.h"
@@ -33,9 +34,7 @@ QLabel *circlePageLabel(const QString &text, int px, QFont::Weight weight, const
 QWidget *circleTopicStatChip(const QString &label, const QString &value)
 {
     auto *chip = new QWidget;
-    auto *row = new QHBoxLayout(chip);
-    row->setContentsMargins(10, 4, 10, 4);
-    row->setSpacing(4);
+    QHBoxLayout *row = circleRow(chip, QMargins(10, 4, 10, 4), 4);
     row->addWidget(circlePageLabel(label, 12, QFont::Normal, CircleStyle::mutedTextColor()));
     row->addWidget(circlePageLabel(value, 12, QFont::Bold, ThemeUtil::titleColor()));
     chip->setAutoFillBackground(true);
@@ -104,9 +103,7 @@ CirclePage::CirclePage(std::shared_ptr<CircleCommunityDialogs> dialogs, QWidget 
     setAutoFillBackground(true);
     m_logic = CirclePageLogic::create(this, std::move(dialogs));
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(20, 18, 20, 0);
-    outer->setSpacing(14);
+    QVBoxLayout *outer = circleColumn(this, QMargins(20, 18, 20, 0), 14);
     outer->addWidget(buildTopBar());
     auto *body = new QHBoxLayout;
     body->setSpacing(16);
@@ -209,13 +206,9 @@ QWidget *CirclePage::buildTopBar()
 QWidget *CirclePage::buildFilterBar()
 {
     auto *bar = new CirclePanelCard;
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(10);
+    QHBoxLayout *row = circleRow(bar, QMargins(14, 10, 14, 10), 10);
     auto *chipsBox = new QWidget;
-    auto *chips = new QHBoxLayout(chipsBox);
-    chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(8);
+    QHBoxLayout *chips = circleRow(chipsBox, QMargins(0, 0, 0, 0), 8);
     const auto &tabs = CirclePageLogic::tabs();
     for (int i = 0; i < tabs.size(); ++i) {
         auto *chip = new CircleActionButton(CircleActionButton::Kind::chip, tabs[i].label);
@@ -413,9 +406,7 @@ void CirclePage::applyBanner()
     if (!topic) return;
 
     auto *banner = new CirclePanelCard;
-    auto *column = new QVBoxLayout(banner);
-    column->setContentsMargins(16, 14, 16, 14);
-    column->setSpacing(10);
+    QVBoxLayout *column = circleColumn(banner, QMargins(16, 14, 16, 14), 10);
     auto *first = new QHBoxLayout;
     first->setSpacing(8);
     auto *tag = new CircleActionButton(CircleActionButton::Kind::icon, QStringLiteral("话题"), QStringLiteral("assets/svgs/circle_tag.svg"));

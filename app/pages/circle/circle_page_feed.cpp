@@ -4,9 +4,10 @@
 #include "pages/circle/circle_page.h"
 
 #include "pages/circle/circle_page_logic.h"
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 #include "pages/circle/promotion/circle_promotion_controller.h"
 #include "pages/circle/feed/circle_post_card_model.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_load_more_button.h"
 #include "pages/circle/kit/circle_panel_card.h"
@@ -155,9 +156,7 @@ QWidget *CirclePage::makeNoticeCard(const QList<PostPtr> &pinned)
 {
     auto *card = new CirclePanelCard;
     card->setObjectName(QStringLiteral("CircleNoticeCard"));
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(10, 8, 10, 8);
-    column->setSpacing(2);
+    QVBoxLayout *column = circleColumn(card, QMargins(10, 8, 10, 8), 2);
     const std::weak_ptr<CirclePageLogic> weak = m_logic;
     for (const PostPtr &post : pinned) {
         auto *row = new CircleNoticeRow(*post);
@@ -174,9 +173,7 @@ QWidget *CirclePage::makeListHeader()
     const CirclePageLogic &logic = *m_logic;
     const bool promotions = logic.showPromotions() && !logic.promotionController().items().isEmpty();
     auto *header = new QWidget;
-    auto *column = new QVBoxLayout(header);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    QVBoxLayout *column = circleColumn(header, QMargins(0, 0, 0, 0), 12);
     m_noticeCard = nullptr;
     m_strip = nullptr;
     if (!logic.activeTopic() && logic.keyword().isEmpty()) {
@@ -220,9 +217,7 @@ QWidget *CirclePage::makeLoadErrorState(const QString &reason)
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("CircleFeedLoadError"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 48, 0, 36);
-    column->setSpacing(8);
+    QVBoxLayout *column = circleColumn(box, QMargins(0, 48, 0, 36), 8);
     auto *title = PlainTextLabel::create(QString::fromUtf8(kLoadErrorTitle), ThemeUtil::uiFont(15, QFont::DemiBold),
                                          ThemeUtil::titleColor());
     auto *detail = PlainTextLabel::create(reason, ThemeUtil::uiFont(13), CircleStyle::secondaryTextColor());

@@ -9,6 +9,7 @@
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/feed/circle_feed_filter_menu.h"
 #include "pages/circle/feed/circle_feed_preferences.h"
 #include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/messages/circle_messages_request.h"
@@ -21,8 +22,6 @@
 #include "widget/app_jump_util.h"
 #include "widget/hud_util.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QWidget>
 
 namespace {
@@ -46,23 +45,12 @@ const QList<CirclePageLogic::Tab> &CirclePageLogic::tabs()
     return list;
 }
 
-const QList<CirclePageLogic::SortType> &CirclePageLogic::sortTypes()
-{
-    static const QList<SortType> list = {
-        {QStringLiteral("默认排序"), QStringLiteral("default")},
-        {QStringLiteral("回复时间"), QStringLiteral("replyTime")},
-        {QStringLiteral("发布时间"), QStringLiteral("publishTime")},
-    };
-    return list;
-}
-
 std::shared_ptr<CirclePageLogic> CirclePageLogic::create(QWidget *host, std::shared_ptr<CircleCommunityDialogs> dialogs)
 {
     std::shared_ptr<CirclePageLogic> logic(new CirclePageLogic());
     logic->m_host = host;
     logic->m_dialogs = std::move(dialogs);
-    logic->m_sortType = CircleFeedPreferences::sortType();
-    logic->m_simpleMode = CircleFeedPreferences::simpleMode();
+    CircleFeedFilterMenu::takePreferences(logic->m_sortType, logic->m_simpleMode);
     logic->m_promotion = CirclePromotionController::create();
     return logic;
 }
@@ -459,12 +447,8 @@ void CirclePageLogic::clearSearch()
 
 void CirclePageLogic::handleFeedPreferenceChanged()
 {
-    const QString sort = CircleFeedPreferences::sortType();
-    const bool simple = CircleFeedPreferences::simpleMode();
-    if (sort == m_sortType && simple == m_simpleMode) return;
-    const bool sortChanged = sort != m_sortType;
-    m_sortType = sort;
-    m_simpleMode = simple;
+    bool sortChanged = false;
+    if (!CircleFeedFilterMenu::takePreferences(m_sortType, m_simpleMode, &sortChanged)) return;
     if (!isMounted()) return;
     if (sortChanged) loadPostList(true);
     changed();
@@ -472,16 +456,7 @@ void CirclePageLogic::handleFeedPreferenceChanged()
 
 void CirclePageLogic::onFilterMenuSelected(const QString &value)
 {
-    if (!isMounted()) return;
-    if (value.startsWith(QLatin1String("sort:"))) {
-        const QString sort = value.mid(5);
-        if (sort != m_sortType)
-            core::spawnDetached(CircleFeedPreferences::saveSortType(sort), QStringLiteral("CirclePage.sort"));
-    } else if (value == QLatin1String("mode:image") && m_simpleMode) {
-        core::spawnDetached(CircleFeedPreferences::saveSimpleMode(false), QStringLiteral("CirclePage.mode"));
-    } else if (value == QLatin1String("mode:simple") && !m_simpleMode) {
-        core::spawnDetached(CircleFeedPreferences::saveSimpleMode(true), QStringLiteral("CirclePage.mode"));
-    }
+    if (isMounted()) CircleFeedFilterMenu::apply(value, m_sortType, m_simpleMode, QStringLiteral("CirclePage"));
 }
 
 void CirclePageLogic::showFilterMenu(QWidget *anchor)
@@ -492,37 +467,7 @@ void CirclePageLogic::showFilterMenu(QWidget *anchor)
 QCoro::Task<> CirclePageLogic::runFilterMenu(QPointer<QWidget> anchor)
 {
     auto self = shared_from_this();
-    using Entry = CircleOverlayMenuEntry<QString>;
-    const auto row = [](const QString &label, bool current) {
-        return [label, current]() -> QWidget * {
-            auto *box = new QWidget;
-            auto *layout = new QHBoxLayout(box);
-            layout->setContentsMargins(0, 0, 0, 0);
-            auto *text = new QLabel(label, box);
-            text->setTextFormat(Qt::PlainText);
-            text->setFont(ThemeUtil::uiFont(13, current ? QFont::DemiBold : QFont::Medium));
-            QPalette p = text->palette();
-            p.setColor(QPalette::WindowText, current ? QColor::fromRgba(0xFF0099FF) : ThemeUtil::titleColor());
-            text->setPalette(p);
-            layout->addWidget(text);
-            layout->addStretch(1);
-            if (current) {
-                auto *tick = new QLabel(QStringLiteral("✓"), box);
-                tick->setPalette(p);
-                layout->addWidget(tick);
-            }
-            return box;
-        };
-    };
-    QList<Entry> entries{Entry::header(QStringLiteral("排序方式"))};
-    for (const SortType &sort : sortTypes())
-        entries.append(Entry::item(QStringLiteral("sort:") + sort.value, row(sort.label, sort.value == m_sortType), 44));
-    entries.append(Entry::divider());
-    entries.append(Entry::header(QStringLiteral("显示模式")));
-    entries.append(Entry::item(QStringLiteral("mode:image"), row(QStringLiteral("图文"), !m_simpleMode), 44));
-    entries.append(Entry::item(QStringLiteral("mode:simple"), row(QStringLiteral("简约"), m_simpleMode), 44));
-    QCoro::Task<std::optional<QString>> showing =
-        CircleOverlayUtil::showMenu<QString>(std::move(entries), anchor.data(), kMenuWidth);
+    QCoro::Task<std::optional<QString>> showing = CircleFeedFilterMenu::show(anchor.data(), m_sortType, m_simpleMode);
     const std::optional<QString> chosen = co_await std::move(showing);
     if (chosen) self->onFilterMenuSelected(*chosen);
 }

@@ -40,7 +40,6 @@ public:
 
     static constexpr int kPageSize = 12;
     static constexpr int kLoadMoreDistance = 180;
-    static constexpr int kMenuWidth = 125;
     static constexpr const char *kNotInteractive = "当前帖子暂不可互动";
     static constexpr const char *kCheckedIn = "今日已签到";
     static constexpr const char *kLikeUnknown = "点赞结果未知，正在刷新";
@@ -53,11 +52,6 @@ public:
         QString code;
     };
     static const QList<Tab> &tabs();
-    struct SortType {
-        QString label;
-        QString value; // "default", "replyTime", "publishTime"
-    };
-    static const QList<SortType> &sortTypes();
 
     // `host` is the page widget: the account binding belongs to it, and the state counts
     // as mounted while it lives. `dialogs` opens the community's other screens.

@@ -5,7 +5,8 @@
 
 #include "data/account/account.h"
 #include "pages/circle/circle_page_logic.h"
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
 #include "pages/circle/kit/circle_load_more_button.h"
@@ -86,14 +87,11 @@ QLabel *circleSideLabel(const QString &text, int px, QFont::Weight weight, const
 // A side card: header row (glyph, 15 px semi-bold title, optional action), then content.
 QVBoxLayout *circleSideCard(QWidget *card, const QString &glyph, const QString &title, QWidget *action)
 {
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 14, 16, 16);
-    column->setSpacing(10);
+    QVBoxLayout *column = circleColumn(card, QMargins(16, 14, 16, 16), 10);
     auto *head = new QHBoxLayout;
     head->setSpacing(6);
     if (!glyph.isEmpty()) {
-        auto *icon = new CircleSvgIcon(glyph, 18, QColor::fromRgba(0xFF0099FF));
-        icon->setFixedSize(18, 18);
+        auto *icon = CircleSvgIcon::squared(glyph, 18, QColor::fromRgba(0xFF0099FF));
         head->addWidget(icon);
     }
     auto *label = circleSideLabel(title, 15, QFont::DemiBold, ThemeUtil::titleColor());
@@ -111,9 +109,7 @@ QWidget *circleMetricBox(const QString &label, qint64 days)
     QPalette palette = box->palette();
     palette.setColor(QPalette::Window, ThemeUtil::pageBgColor());
     box->setPalette(palette);
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(2);
+    QVBoxLayout *column = circleColumn(box, QMargins(12, 10, 12, 10), 2);
     column->addWidget(circleSideLabel(QString::number(days) + QStringLiteral("天"), 20, QFont::Bold, ThemeUtil::titleColor()));
     column->addWidget(circleSideLabel(label, 12, QFont::Normal, CircleStyle::mutedTextColor()));
     return box;
@@ -156,9 +152,7 @@ void CirclePage::applySidePanel()
     m_sideSignature = signature;
 
     auto *column = new QWidget;
-    auto *cards = new QVBoxLayout(column);
-    cards->setContentsMargins(0, 0, 0, 16);
-    cards->setSpacing(14);
+    QVBoxLayout *cards = circleColumn(column, QMargins(0, 0, 0, 16), 14);
     cards->addWidget(makeTopicRankCard());
     if (loggedIn) {
         cards->addWidget(makeCheckInCard());

@@ -6,7 +6,7 @@
 // by its label, selected while active. An expander also draws a small chevron after its
 // label, pointing to where the list goes (down: more comes, up: it folds).
 
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 
 #include <QAbstractButton>
 

@@ -1,5 +1,6 @@
 #include "pages/circle/comments/circle_comment_item.h"
 
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_time_util.h"
 #include "pages/circle/kit/circle_author_avatar.h"
@@ -60,9 +61,7 @@ CircleCommentReactionButton::CircleCommentReactionButton(int reaction, qint64 co
     setFont(ThemeUtil::uiFont(12, active ? QFont::DemiBold : QFont::Medium));
     setCursor(busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
     setAccessibleName((reaction > 0 ? QStringLiteral("支持 ") : QStringLiteral("反对 ")) + m_count);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    QHBoxLayout *layout = circleRow(this, QMargins(0, 0, 0, 0), 4);
     const QColor color = active ? kItemAccent : CircleStyle::secondaryTextColor();
     auto *icon = new CircleSvgIcon(QString::fromLatin1(reaction > 0 ? CircleSvgIcon::kLike : CircleSvgIcon::kDislike), 14,
                                    color, this);
@@ -168,9 +167,7 @@ QWidget *CircleCommentItem::authorLine(const CircleCommentEntity &comment, bool 
     // The floor and time end the author's row, centred on it like the name; "置頂" sits
     // under them at the right.
     auto *line = new QWidget(this);
-    auto *lineColumn = new QVBoxLayout(line);
-    lineColumn->setContentsMargins(0, 0, 0, 0);
-    lineColumn->setSpacing(2);
+    QVBoxLayout *lineColumn = circleColumn(line, QMargins(0, 0, 0, 0), 2);
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
     lineColumn->addLayout(row);
@@ -200,17 +197,13 @@ QWidget *CircleCommentItem::authorLine(const CircleCommentEntity &comment, bool 
     auto *tags = new QWidget(line);
     tags->setObjectName(QString::fromLatin1(kTagsName));
     tags->setProperty("circleCommentRow", itemRowKey(compact ? comment.id : std::nullopt));
-    auto *tagRow = new QHBoxLayout(tags);
-    tagRow->setContentsMargins(0, 0, 0, 0);
-    tagRow->setSpacing(4);
+    QHBoxLayout *tagRow = circleRow(tags, QMargins(0, 0, 0, 0), 4);
     if (author && author->id && m_params.postAuthorId && *author->id == *m_params.postAuthorId)
         tagRow->addWidget(itemTag(QStringLiteral("作者"), kItemAccent, compact ? 9.5 : 10.5, 26, 6, tags));
     if (comment.redPacketClaimed.value_or(false)) {
         auto *packet = new QWidget(tags);
         packet->setObjectName(QStringLiteral("circle_comment_red_packet"));
-        auto *packetRow = new QHBoxLayout(packet);
-        packetRow->setContentsMargins(5, 1, 5, 1);
-        packetRow->setSpacing(2);
+        QHBoxLayout *packetRow = circleRow(packet, QMargins(5, 1, 5, 1), 2);
         const int iconSize = compact ? 12 : 13;
         auto *icon = new CircleSvgIcon(QString::fromLatin1(CircleSvgIcon::kRedPacket), iconSize,
                                        UiStyle::redAccentColor(), packet);
@@ -254,9 +247,7 @@ QWidget *CircleCommentItem::actionBar(const CircleCommentEntity &comment, bool r
     auto *bar = new QWidget(this);
     bar->setObjectName(QString::fromLatin1(kActionsName));
     bar->setProperty("circleCommentRow", itemRowKey(root ? std::nullopt : comment.id));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(root ? 36 : 30, 0, 0, 0);
-    row->setSpacing(12);
+    QHBoxLayout *row = circleRow(bar, QMargins(root ? 36 : 30, 0, 0, 0), 12);
     const CircleCommentEntity target = comment;
     const auto add = [&](const QString &label, std::function<void()> onTap) {
         auto *action = new CircleCommentAction({label, {}, std::move(onTap)}, bar);
@@ -271,9 +262,7 @@ QWidget *CircleCommentItem::actionBar(const CircleCommentEntity &comment, bool r
     }
     if (m_params.canInteract) {
         auto *reactions = new QWidget(bar);
-        auto *reactionRow = new QHBoxLayout(reactions);
-        reactionRow->setContentsMargins(0, 0, 0, 0);
-        reactionRow->setSpacing(8);
+        QHBoxLayout *reactionRow = circleRow(reactions, QMargins(0, 0, 0, 0), 8);
         const bool busy = comment.id && m_params.reactingCommentIds.contains(*comment.id);
         for (const int reaction : {-1, 1}) {
             const qint64 count = reaction > 0 ? comment.supportCount.value_or(0) : comment.opposeCount.value_or(0);
@@ -329,9 +318,7 @@ QWidget *CircleCommentItem::replyPanel()
     panel->setAttribute(Qt::WA_StyledBackground);
     panel->setStyleSheet(QStringLiteral("#circle_comment_replies { border: 1px solid %1; border-radius: 8px; }")
                              .arg(CircleStyle::borderColor().name(QColor::HexArgb)));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(10, 8, 10, 8);
-    column->setSpacing(6);
+    QVBoxLayout *column = circleColumn(panel, QMargins(10, 8, 10, 8), 6);
     const qsizetype shown = m_params.repliesExpanded ? comment.replies.size()
                                                      : std::min<qsizetype>(kCollapsedReplies, comment.replies.size());
     CircleCommentTextStyle style;

@@ -7,7 +7,7 @@
 
 #include "pages/circle/composer/circle_comment_composer.h"
 
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 
 #include <QAbstractButton>
 #include <QWidget>

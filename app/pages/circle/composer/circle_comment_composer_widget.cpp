@@ -5,6 +5,7 @@
 #include "event/app_events.h"
 #include "event/token_invalid_event.h"
 #include "pages/circle/composer/circle_comment_composer.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/comments/circle_comment_action.h"
 #include "pages/circle/composer/circle_comment_attachments_panel.h"
@@ -93,14 +94,10 @@ CircleCommentComposerWidget::CircleCommentComposerWidget(std::shared_ptr<CircleC
     , m_onSubmit(std::move(onSubmit))
     , m_onClearReply(std::move(onClearReply))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    QVBoxLayout *column = circleColumn(this, QMargins(0, 0, 0, 0), 8);
 
     m_replyRow = new QWidget;
-    auto *replyLine = new QHBoxLayout(m_replyRow);
-    replyLine->setContentsMargins(0, 0, 0, 0);
-    replyLine->setSpacing(6);
+    QHBoxLayout *replyLine = circleRow(m_replyRow, QMargins(0, 0, 0, 0), 6);
     QFont replyFont = ThemeUtil::uiFont(13);
     replyFont.setPixelSize(13);
     m_replyLabel = PlainTextLabel::create(QString(), replyFont, ThemeUtil::subtitleColor());
@@ -128,9 +125,7 @@ CircleCommentComposerWidget::CircleCommentComposerWidget(std::shared_ptr<CircleC
     auto *left = new QHBoxLayout;
     left->setSpacing(4);
     m_tools = new QWidget;
-    auto *toolsLayout = new QHBoxLayout(m_tools);
-    toolsLayout->setContentsMargins(0, 0, 0, 0);
-    toolsLayout->setSpacing(4);
+    QHBoxLayout *toolsLayout = circleRow(m_tools, QMargins(0, 0, 0, 0), 4);
     left->addWidget(m_tools);
     left->addStretch(1);
     auto *right = new QHBoxLayout;

@@ -3,7 +3,8 @@
 #include "core/async.h"
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
-#include "pages/circle/kit/circle_author_page.h"
+#include "pages/circle/kit/circle_layout.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/comments/circle_comment_action.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
@@ -53,9 +54,7 @@ CircleCommentFriendRow::CircleCommentFriendRow(const CircleAuthorEntity &user, Q
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedHeight(44);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 0, 8, 0);
-    row->setSpacing(10);
+    QHBoxLayout *row = circleRow(this, QMargins(8, 0, 8, 0), 10);
     AvatarWithFrame::Params avatarParams;
     avatarParams.avatarUrl = user.avatar.value_or(QString());
     avatarParams.avatarAvailable = user.avatarAvailable.value_or(true);
@@ -93,9 +92,7 @@ CircleCommentFriendsPanel::CircleCommentFriendsPanel(std::function<void(const Ci
     : QWidget(parent), m_onSelect(std::move(onSelect))
 {
     setFixedHeight(kHeight);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 8, 0, 0);
-    column->setSpacing(6);
+    QVBoxLayout *column = circleColumn(this, QMargins(0, 8, 0, 0), 6);
     m_field = new QLineEdit;
     m_field->setAccessibleName(QStringLiteral("搜索互相关注的好友"));
     m_field->setFont(ThemeUtil::uiFont(13));
@@ -149,7 +146,8 @@ void CircleCommentFriendsPanel::_retry()
 
 void CircleCommentFriendsPanel::applyReply(const ResponseEntity &reply, bool refresh)
 {
-    const bool taken = circleMergeAuthorPage(reply, QStringLiteral("评论好友列表"), m_friends, m_page, m_totalPages);
+    const bool taken = circleReadPage(reply, m_friends, [](const CircleAuthorEntity &u) { return u.id; }, m_page, m_totalPages,
+                                      QStringLiteral("评论好友列表"));
     if (!taken) {
         m_error = reply.message.trimmed().isEmpty() ? QString::fromUtf8(CircleListLoader::kInvalidPageMessage)
                                                     : reply.message.trimmed();
@@ -178,9 +176,7 @@ void CircleCommentFriendsPanel::rebuildList()
     QPalette transparent = list->palette();
     transparent.setColor(QPalette::Window, Qt::transparent);
     list->setPalette(transparent);
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 4, 0);
-    rows->setSpacing(0);
+    QVBoxLayout *rows = circleColumn(list, QMargins(0, 0, 4, 0), 0);
     for (const CircleAuthorEntity &user : std::as_const(m_friends)) {
         auto *row = new CircleCommentFriendRow(user);
         connect(row, &QAbstractButton::clicked, this, [this, user] {

@@ -9,7 +9,7 @@
 #include "entity/circle/circle_author_entity.h"
 #include "pages/circle/kit/circle_list_loader.h"
 
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 
 #include <QAbstractButton>
 #include <QList>

@@ -3,7 +3,8 @@
 #include "core/async.h"
 #include "entity/circle/circle_page.h"
 #include "entity/http/response_entity.h"
-#include "pages/circle/kit/circle_author_page.h"
+#include "pages/circle/kit/circle_layout.h"
+#include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_clear_scroll_list.h"
 #include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_style.h"
@@ -74,9 +75,7 @@ CircleMentionFriendRow::CircleMentionFriendRow(const CircleAuthorEntity &user, b
     setFixedHeight(58);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(m_added ? m_nick + QStringLiteral(" 已添加") : m_nick);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 0, 12, 0);
-    row->setSpacing(10);
+    QHBoxLayout *row = circleRow(this, QMargins(10, 0, 12, 0), 10);
     auto *avatar = new CircleAuthorAvatar(user, 36, {}, nullptr, 1.18);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(avatar);
@@ -177,7 +176,8 @@ void CircleMentionFriendDialogContent::_loadList(bool refresh)
 
 void CircleMentionFriendDialogContent::applyReply(const ResponseEntity *reply)
 {
-    const bool taken = circleMergeAuthorPage(*reply, QStringLiteral("互关好友列表"), m_friends, m_page, m_totalPages);
+    const bool taken = circleReadPage(*reply, m_friends, [](const CircleAuthorEntity &u) { return u.id; }, m_page, m_totalPages,
+                                      QStringLiteral("互关好友列表"));
     if (!taken) friendPickerToast(reply->message.isEmpty() ? QString::fromUtf8(CircleListLoader::kInvalidPageMessage) : reply->message);
     m_loading = false;
     m_loadingMore = false;

@@ -5,7 +5,7 @@
 // `onSelected` (any number of times); the picker never closes itself after a pick — the
 // editor closes it by its tag when it accepts the mention.
 
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 
 #include "entity/circle/circle_author_entity.h"
 #include "pages/circle/kit/circle_list_loader.h"

@@ -2,7 +2,8 @@
 
 #include "pages/circle/comments/circle_comment_action.h"
 #include "pages/circle/emoji/circle_comment_emoji_image.h"
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "utils/theme_util.h"
 #include "widget/plain_text_label.h"
 #include "widget/text_block.h"
@@ -127,9 +128,7 @@ void CircleCommentEmojiPanel::rebuild()
         chips->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         chips->setFixedHeight(36);
         auto *row = new QWidget;
-        auto *rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(4);
+        QHBoxLayout *rowLayout = circleRow(row, QMargins(0, 0, 0, 0), 4);
         for (const CircleCommentEmojiPack &each : std::as_const(m_packs)) {
             const QString id = each.id();
             rowLayout->addWidget(new CircleCommentAction(

@@ -1,7 +1,6 @@
 #include "pages/circle/feed/circle_feed_filter_menu.h"
 
 #include "core/async.h"
-#include "pages/circle/circle_page_logic.h"
 #include "pages/circle/feed/circle_feed_preferences.h"
 #include "pages/circle/kit/circle_overlay_menu.h"
 
@@ -16,12 +15,22 @@ std::function<QWidget *()> filterMenuRow(const QString &label, bool current)
 
 } // namespace
 
+const QList<CircleFeedFilterMenu::SortType> &CircleFeedFilterMenu::sortTypes()
+{
+    static const QList<SortType> list = {
+        {QStringLiteral("默认排序"), QStringLiteral("default")},
+        {QStringLiteral("回复时间"), QStringLiteral("replyTime")},
+        {QStringLiteral("发布时间"), QStringLiteral("publishTime")},
+    };
+    return list;
+}
+
 QCoro::Task<std::optional<QString>> CircleFeedFilterMenu::show(QWidget *anchor, QString sortType, bool simpleMode)
 {
     using Entry = CircleOverlayMenuEntry<QString>;
     const QPointer<QWidget> guard(anchor);
     QList<Entry> entries{Entry::header(QStringLiteral("排序方式"))};
-    for (const CirclePageLogic::SortType &sort : CirclePageLogic::sortTypes())
+    for (const SortType &sort : sortTypes())
         entries.append(Entry::item(QStringLiteral("sort:") + sort.value, filterMenuRow(sort.label, sort.value == sortType), 44));
     entries.append(Entry::divider());
     entries.append(Entry::header(QStringLiteral("显示模式")));

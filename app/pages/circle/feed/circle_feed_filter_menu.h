@@ -7,6 +7,7 @@
 // them takes them anew with takePreferences().
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -16,6 +17,11 @@ class QWidget;
 class CircleFeedFilterMenu {
 public:
     static constexpr double kWidth = 125;
+    struct SortType {
+        QString label;
+        QString value; // "default", "replyTime", "publishTime"
+    };
+    static const QList<SortType> &sortTypes();
     static QCoro::Task<std::optional<QString>> show(QWidget *anchor, QString sortType, bool simpleMode);
     // Saves the chosen value when it changes what is in force; `name` names the save in the log.
     static void apply(const QString &value, const QString &sortType, bool simpleMode, const QString &name);

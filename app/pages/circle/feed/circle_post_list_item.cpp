@@ -1,7 +1,7 @@
 #include "pages/circle/feed/circle_post_list_item.h"
 
 #include "pages/circle/feed/circle_post_card_model.h"
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_author_avatar.h"
 #include "pages/circle/kit/circle_author_badge_icon.h"
@@ -220,6 +220,19 @@ CirclePostCardGeometry CirclePostCardLayout::layout(const CirclePostEntity &post
     int y = kPadding;
     int x = kPadding;
     int column = inner;
+    // The title (two lines at most) from `y` on and, when there is one, the summary of at
+    // most `summaryLines` lines under it.
+    const auto placeTitleAndSummary = [&](int summaryLines) {
+        const double titleHeight = block(g.titleBlock, model._displayTitle(), column, {cardTitleFont(), 1.4, 2});
+        g.title = QRectF(x, y, column, titleHeight);
+        y += qCeil(titleHeight);
+        const QString summary = model._displaySummary();
+        if (summary.isEmpty()) return;
+        y += 6;
+        const double summaryHeight = block(g.summaryBlock, summary, column, {cardBodyFont(), 1.5, summaryLines});
+        g.summary = QRectF(x, y, column, summaryHeight);
+        y += qCeil(summaryHeight);
+    };
 
     if (g.special) {
         if (g.showCover) {
@@ -235,17 +248,7 @@ CirclePostCardGeometry CirclePostCardLayout::layout(const CirclePostEntity &post
             g.chevron = QRect(x + column - 16, y + 3, 16, 16);
         }
         y += 22 + 8;
-        const double titleHeight = block(g.titleBlock, model._displayTitle(), column, {cardTitleFont(), 1.4, 2});
-        g.title = QRectF(x, y, column, titleHeight);
-        y += qCeil(titleHeight);
-        const QString summary = model._displaySummary();
-        if (!summary.isEmpty()) {
-            y += 6;
-            const double summaryHeight =
-                block(g.summaryBlock, summary, column, {cardBodyFont(), 1.5, g.showCover ? 2 : 4});
-            g.summary = QRectF(x, y, column, summaryHeight);
-            y += qCeil(summaryHeight);
-        }
+        placeTitleAndSummary(g.showCover ? 2 : 4);
         y += 8;
         // One line whatever it holds: its text (and the time in it) is not needed for the height.
         const double metaHeight = block(g.specialMetaBlock, heightOnly ? QStringLiteral(" ") : model._specialMetaText(),
@@ -284,17 +287,7 @@ CirclePostCardGeometry CirclePostCardLayout::layout(const CirclePostEntity &post
         y += kCardTagHeight + 8;
     }
 
-    const double titleHeight = block(g.titleBlock, model._displayTitle(), column, {cardTitleFont(), 1.4, 2});
-    g.title = QRectF(x, y, column, titleHeight);
-    y += qCeil(titleHeight);
-
-    const QString summary = model._displaySummary();
-    if (!summary.isEmpty()) {
-        y += 6;
-        const double summaryHeight = block(g.summaryBlock, summary, column, {cardBodyFont(), 1.5, 2});
-        g.summary = QRectF(x, y, column, summaryHeight);
-        y += qCeil(summaryHeight);
-    }
+    placeTitleAndSummary(2);
 
     const QString firstComment = model._firstCommentText();
     if (!simpleMode && !firstComment.isEmpty()) {

@@ -9,7 +9,7 @@
 // CirclePostCardLayout computes every box of a card from the post and a width, without
 // widgets, so that a list knows row heights before it makes a card.
 
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 
 #include "entity/circle/circle_post_entity.h"
 #include "widget/text_block.h"

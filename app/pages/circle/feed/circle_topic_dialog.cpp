@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "entity/http/response_entity.h"
 #include "pages/circle/kit/circle_clear_scroll_list.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
@@ -177,11 +178,8 @@ CircleTopicDialogContent::CircleTopicDialogContent(QList<CircleTopicEntity> init
     // Title bar, 54 high.
     auto *titleBar = new QWidget;
     titleBar->setFixedHeight(54);
-    auto *bar = new QHBoxLayout(titleBar);
-    bar->setContentsMargins(18, 0, 12, 0);
-    bar->setSpacing(8);
-    auto *fire = new CircleSvgIcon(QStringLiteral("assets/svgs/circle_flame.svg"), 20, CircleDialogKit::orange());
-    fire->setFixedSize(20, 20);
+    QHBoxLayout *bar = circleRow(titleBar, QMargins(18, 0, 12, 0), 8);
+    auto *fire = CircleSvgIcon::squared(QStringLiteral("assets/svgs/circle_flame.svg"), 20, CircleDialogKit::orange());
     bar->addWidget(fire);
     m_title = PlainTextLabel::create(QString(), ThemeUtil::uiFont(17, QFont::DemiBold), ThemeUtil::titleColor());
     bar->addWidget(m_title, 1);
@@ -203,9 +201,7 @@ CircleTopicDialogContent::CircleTopicDialogContent(QList<CircleTopicEntity> init
     // Search bar, 56 high.
     auto *searchBar = new QWidget;
     searchBar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(searchBar);
-    row->setContentsMargins(18, 0, 18, 0);
-    row->setSpacing(10);
+    QHBoxLayout *row = circleRow(searchBar, QMargins(18, 0, 18, 0), 10);
     m_field = new QLineEdit;
     m_field->setAccessibleName(QStringLiteral("搜索话题"));
     m_field->setFixedHeight(36);

@@ -4,7 +4,7 @@
 // keyword, and a chosen topic handed to the page (which filters its feed by it) before
 // the dialog closes.
 
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 
 #include "entity/circle/circle_post_entity.h"
 

@@ -11,6 +11,7 @@
 #include "widget/dialog_layer/dialog_layer.h"
 #include "widget/image/effect_control_slider.h"
 #include "widget/svg_asset_widget.h"
+#include "pages/circle/kit/circle_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,9 +111,7 @@ CircleImageMarkupEditorView::CircleImageMarkupEditorView(Params params, QWidget 
     hooks.askText = [] { return ImageMarkupTextInputDialog::show(); };
     m_document = ImageMarkupDocument::create(std::move(hooks));
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = circleColumn(this, QMargins(0, 0, 0, 0), 0);
     column->addWidget(buildTitleBar());
     m_canvas = new ImageMarkupCanvasWidget(m_document, this);
     column->addWidget(m_canvas, 1);
@@ -161,9 +160,7 @@ QWidget *CircleImageMarkupEditorView::buildTitleBar()
 {
     auto *bar = new QWidget(this);
     bar->setFixedHeight(56);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(18, 0, 14, 0);
-    row->setSpacing(10);
+    QHBoxLayout *row = circleRow(bar, QMargins(18, 0, 14, 0), 10);
     auto *icon = new QLabel(bar);
     icon->setPixmap(SvgAssetWidget::render(QString::fromLatin1(kAdjustIcon), 20, Qt::white, devicePixelRatioF()));
     row->addWidget(icon);
@@ -189,15 +186,11 @@ QWidget *CircleImageMarkupEditorView::buildTitleBar()
 QWidget *CircleImageMarkupEditorView::buildToolbar()
 {
     auto *bar = new QWidget(this);
-    auto *column = new QVBoxLayout(bar);
-    column->setContentsMargins(18, 10, 18, 14);
-    column->setSpacing(8);
+    QVBoxLayout *column = circleColumn(bar, QMargins(18, 10, 18, 14), 8);
 
     m_colorRow = new QWidget(bar);
     m_colorRow->setObjectName(QStringLiteral("imageMarkupColors"));
-    auto *colors = new QHBoxLayout(m_colorRow);
-    colors->setContentsMargins(0, 0, 0, 0);
-    colors->setSpacing(10);
+    QHBoxLayout *colors = circleRow(m_colorRow, QMargins(0, 0, 0, 0), 10);
     colors->addStretch(1);
     for (const QColor &color : imageMarkupPenColors()) {
         auto *swatch = new ImageMarkupButton(ImageMarkupButton::Kind::swatch, color.name(), m_colorRow);
@@ -215,9 +208,7 @@ QWidget *CircleImageMarkupEditorView::buildToolbar()
     const auto sliderRow = [this, bar](const QString &label, double value, double min, double max,
                                        std::function<void(double)> apply, ValueSlider **slider) {
         auto *rowWidget = new QWidget(bar);
-        auto *row = new QHBoxLayout(rowWidget);
-        row->setContentsMargins(120, 0, 120, 0);
-        row->setSpacing(12);
+        QHBoxLayout *row = circleRow(rowWidget, QMargins(120, 0, 120, 0), 12);
         auto *name = whiteLabel(label, 12, false, rowWidget);
         name->setFixedWidth(44);
         row->addWidget(name);
@@ -242,9 +233,7 @@ QWidget *CircleImageMarkupEditorView::buildToolbar()
     column->addWidget(m_mosaicRow);
 
     auto *buttons = new QWidget(bar);
-    auto *row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    QHBoxLayout *row = circleRow(buttons, QMargins(0, 0, 0, 0), 8);
     for (const ToolSpec &spec : kTools) {
         auto *button = new ImageMarkupButton(ImageMarkupButton::Kind::tool, QString::fromUtf8(spec.label), buttons);
         button->setIcon(QString::fromLatin1(spec.icon));

@@ -7,6 +7,7 @@
 #include "pages/circle/image_markup/image_markup_painting.h"
 #include "utils/theme_util.h"
 #include "widget/dialog_layer/app_hud.h"
+#include "pages/circle/kit/circle_layout.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -41,9 +42,7 @@ ImageMarkupCanvasWidget::ImageMarkupCanvasWidget(std::shared_ptr<ImageMarkupDocu
     auto *bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("imageMarkupCropBar"));
     bar->setStyleSheet(QStringLiteral("QFrame#imageMarkupCropBar { background: rgba(24, 24, 24, 230); border-radius: 20px; }"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 6, 8, 6);
-    row->setSpacing(6);
+    QHBoxLayout *row = circleRow(bar, QMargins(8, 6, 8, 6), 6);
     for (const ImageMarkupCropRatio &ratio : imageMarkupCropRatios()) {
         auto *chip = new ImageMarkupButton(ImageMarkupButton::Kind::chip, ratio.label, bar);
         const std::optional<double> value = ratio.ratio;

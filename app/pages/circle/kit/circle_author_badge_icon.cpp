@@ -1,4 +1,5 @@
 #include "pages/circle/kit/circle_author_badge_icon.h"
+#include "pages/circle/kit/circle_layout.h"
 
 #include "widget/avatar_with_frame.h"
 #include "widget/user/vip_level_icon.h"
@@ -13,9 +14,7 @@ CircleAuthorBadgeIcon::CircleAuthorBadgeIcon(const std::optional<CircleAuthorEnt
     , m_author(author)
     , m_size(size)
 {
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(qRound(0.25 * size));
+    QHBoxLayout *row = circleRow(this, QMargins(0, 0, 0, 0), qRound(0.25 * size));
     QPointer<CircleAuthorBadgeIcon> guard(this);
     m_listener = VipNicknameState::instance().listen([guard] {
         if (guard) guard->rebuild();

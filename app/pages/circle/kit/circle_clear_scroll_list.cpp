@@ -5,18 +5,25 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-CircleClearScrollList circleClearScrollList(const QMargins &margins, int spacing)
+QScrollArea *circleClearScroll(bool clearViewport)
+{
+    auto *scroll = new QScrollArea;
+    QPalette transparent = scroll->palette();
+    transparent.setColor(QPalette::Window, Qt::transparent);
+    scroll->setPalette(transparent);
+    if (clearViewport) scroll->viewport()->setAutoFillBackground(false);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
+CircleClearScrollList circleClearScrollList(const QMargins &margins, int spacing, bool clearViewport)
 {
     CircleClearScrollList made;
-    made.scroll = new QScrollArea;
-    made.scroll->setFrameShape(QFrame::NoFrame);
-    made.scroll->setWidgetResizable(true);
-    made.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette transparent = made.scroll->palette();
-    transparent.setColor(QPalette::Window, Qt::transparent);
-    made.scroll->setPalette(transparent);
+    made.scroll = circleClearScroll(clearViewport);
     made.list = new QWidget;
-    made.list->setPalette(transparent);
+    made.list->setPalette(made.scroll->palette());
     made.rows = new QVBoxLayout(made.list);
     made.rows->setContentsMargins(margins);
     made.rows->setSpacing(spacing);

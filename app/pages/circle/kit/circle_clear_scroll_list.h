@@ -1,8 +1,8 @@
 #pragma once
 
-// The see-through scrolling list of a community dialog: a scroll area without a frame or
-// a horizontal bar and a list widget for it, both on the dialog's own background. The
-// caller fills `rows` and then puts `list` into `scroll`.
+// The see-through scrolling area of a community dialog: no frame, no horizontal bar, on
+// the dialog's own background. Where the viewport is cleared as well, nothing of the
+// area itself is painted.
 
 #include <QMargins>
 
@@ -10,6 +10,11 @@ class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
+// The scroll area alone, for a caller that puts its own widget into it.
+QScrollArea *circleClearScroll(bool clearViewport = true);
+
+// The scroll area with a list widget for it on the same background. The caller fills
+// `rows` and then puts `list` into `scroll`.
 struct CircleClearScrollList {
     QScrollArea *scroll = nullptr;
     QWidget *list = nullptr;
@@ -17,4 +22,4 @@ struct CircleClearScrollList {
     QVBoxLayout *rows = nullptr;
 };
 
-CircleClearScrollList circleClearScrollList(const QMargins &margins, int spacing);
+CircleClearScrollList circleClearScrollList(const QMargins &margins, int spacing, bool clearViewport = false);

@@ -12,3 +12,10 @@ void circlePaintCard(QPainter &p, const QRectF &box, bool hovered, QColor idle, 
     p.setBrush(hovered ? LearningStyle::hoverColor() : (idle.isValid() ? idle : ThemeUtil::pageBgColor()));
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
+
+void circlePaintWash(QPainter &p, const QWidget &widget, const QColor &color, double radius)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(widget.rect()), radius, radius);
+}

@@ -4,13 +4,14 @@
 // changes: the community's cards, rows, chips and text buttons draw their hover colour
 // from hovered().
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QEnterEvent>
 #include <QEvent>
+#include <QPainter>
 #include <QRectF>
 #include <QResizeEvent>
-
-class QPainter;
+#include <QWidget>
 
 // A row that places its children itself, and again on every resize.
 template<typename Base>
@@ -30,6 +31,10 @@ protected:
 // The rounded card of a row within `box`: a one-pixel border, the hover colour under the
 // pointer, else `idle` (the page background when invalid).
 void circlePaintCard(QPainter &p, const QRectF &box, bool hovered, QColor idle = QColor(), double radius = 8);
+
+// Fills all of `widget` with `color` in corners of `radius`: the wash under a hovered
+// control.
+void circlePaintWash(QPainter &p, const QWidget &widget, const QColor &color, double radius);
 
 template<typename Base>
 class CircleHoverable : public Base {
@@ -54,3 +59,6 @@ protected:
 private:
     bool m_hovered = false;
 };
+
+using CircleHoverButton = CircleHoverable<QAbstractButton>;
+using CircleHoverWidget = CircleHoverable<QWidget>;

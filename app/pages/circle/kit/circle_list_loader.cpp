@@ -39,6 +39,17 @@ QString newSessionId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// The service dropped the list session (410): once per load the list starts again at
+// page 1 of a new session. True when the caller asks again.
+bool restartDroppedSession(const ResponseEntity &reply, bool &retried, QString &sessionId, int &page)
+{
+    if (reply.status != 410 || retried) return false;
+    retried = true;
+    sessionId = newSessionId();
+    page = 1;
+    return true;
+}
+
 core::Json withPage(const core::Json &map, int page)
 {
     core::Json out = map.is_object() ? map : core::Json::object();
@@ -93,13 +104,7 @@ QCoro::Task<std::optional<ResponseEntity>> runLoad(StatePtr s, API api, bool res
                 s->clearLoading(gen);
                 co_return std::nullopt;
             }
-            if (reply.status == 410 && !retried) {
-                // The service dropped the list session: once, page 1 of a new one.
-                retried = true;
-                sessionId = newSessionId();
-                page = 1;
-                continue;
-            }
+            if (restartDroppedSession(reply, retried, sessionId, page)) continue;
             if (reply.status == 200 && !circlePageCarriesList(reply.data)) {
                 // A success without a page (no data, an empty map, a page that lost its
                 // list) is a broken reply, never an empty list: the paging state stays.
@@ -158,11 +163,8 @@ QCoro::Task<std::optional<ResponseEntity>> runReload(StatePtr s, API api, Circle
                 s->clearLoading(gen);
                 co_return std::nullopt;
             }
-            if (reply.status == 410 && !retried) {
-                retried = true;
-                sessionId = newSessionId();
+            if (restartDroppedSession(reply, retried, sessionId, page)) {
                 items = core::Json::array();
-                page = 1;
                 continue;
             }
             if (reply.status != 200) {

@@ -1,3 +1,4 @@
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_overlay_menu.h"
 
 #include "pages/circle/kit/circle_style.h"
@@ -140,9 +141,7 @@ public:
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setGeometry(0, int(CircleOverlayUtil::kVerticalPadding), qRound(width), rowsHeight);
         auto *body = new QWidget;
-        auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
+        QVBoxLayout *column = circleColumn(body, QMargins(0, 0, 0, 0), 0);
         for (int i = 0; i < rows.size(); ++i)
             column->addWidget(new MenuRowWidget(rows[i], [onSelected, i] { onSelected(i); }, body));
         scroll->setWidget(body);

@@ -1,3 +1,5 @@
+#include "pages/circle/kit/circle_clear_scroll_list.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 
 #include "core/async.h"
@@ -5,6 +7,7 @@
 #include "pages/circle/kit/circle_labels.h"
 #include "pages/circle/kit/circle_load_more_button.h"
 #include "pages/circle/kit/circle_panel_card.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_retained_sliver_list.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_svg_icon.h"
@@ -39,30 +42,15 @@ DialogHandle circleShowCentred(const QString &tag, std::function<QWidget *(const
     });
 }
 
-QVBoxLayout *circleDialogPanelColumn(QWidget *host, double radius, QMargins margins, int spacing)
-{
-    auto *outer = new QVBoxLayout(host);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new CircleDialogPanel(radius);
-    outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(margins);
-    column->setSpacing(spacing);
-    return column;
-}
-
 CircleDialogFrame CircleDialogFrame::build(QWidget *host, const CircleDialogFrameParams &params)
 {
     CircleDialogFrame frame;
-    frame.column = circleDialogPanelColumn(host, params.radius);
+    frame.column = circlePanelColumn(host, params.radius, QMargins(), 0);
 
     auto *topBar = new QWidget;
     topBar->setFixedHeight(params.barHeight);
-    auto *bar = new QHBoxLayout(topBar);
-    bar->setContentsMargins(params.barMargins);
-    bar->setSpacing(8);
-    auto *icon = new CircleSvgIcon(params.icon, 20, CircleDialogKit::accentBlue());
-    icon->setFixedSize(20, 20);
+    QHBoxLayout *bar = circleRow(topBar, params.barMargins, 8);
+    auto *icon = CircleSvgIcon::squared(params.icon, 20, CircleDialogKit::accentBlue());
     bar->addWidget(icon);
     QLabel *title = params.titleLabel
                         ? params.titleLabel
@@ -181,19 +169,6 @@ void circleClearLayout(QLayout *layout)
     }
 }
 
-QScrollArea *circleTransparentScroll(bool clearViewport)
-{
-    auto *scroll = new QScrollArea;
-    QPalette transparent = scroll->palette();
-    transparent.setColor(QPalette::Window, Qt::transparent);
-    scroll->setPalette(transparent);
-    if (clearViewport) scroll->viewport()->setAutoFillBackground(false);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return scroll;
-}
-
 CircleRetainedSliverList *circleDialogList(CircleRetainedRows *rows, QMargins footerInsets)
 {
     auto *list = new CircleRetainedSliverList;
@@ -208,9 +183,7 @@ CircleRetainedSliverList *circleDialogList(CircleRetainedRows *rows, QMargins fo
 CircleSplitPanes CircleSplitPanes::build(QVBoxLayout *column, int sideWidth, QMargins mainMargins, int mainSpacing)
 {
     CircleSplitPanes panes;
-    auto *body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
+    QHBoxLayout *body = circleRow(nullptr, QMargins(0, 0, 0, 0), 0);
     auto *sideBox = new QWidget;
     sideBox->setFixedWidth(sideWidth);
     panes.side = new QVBoxLayout(sideBox);
@@ -224,9 +197,7 @@ CircleSplitPanes CircleSplitPanes::build(QVBoxLayout *column, int sideWidth, QMa
     body->addWidget(divider);
 
     auto *mainBox = new QWidget;
-    auto *main = new QVBoxLayout(mainBox);
-    main->setContentsMargins(mainMargins);
-    main->setSpacing(mainSpacing);
+    QVBoxLayout *main = circleColumn(mainBox, mainMargins, mainSpacing);
     panes.tabs = new QHBoxLayout;
     panes.tabs->setSpacing(8);
     main->addLayout(panes.tabs);
@@ -430,12 +401,10 @@ void CirclePagedListDialog::rebuildBody()
         shown->deleteLater();
     }
     if (!rows) return;
-    auto *scroll = circleTransparentScroll(false);
-    auto *list = new QWidget;
-    list->setPalette(scroll->palette());
-    auto *column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 6, 0);
-    column->setSpacing(8);
+    const CircleClearScrollList clear = circleClearScrollList(QMargins(0, 0, 6, 0), 8);
+    QScrollArea *scroll = clear.scroll;
+    QWidget *list = clear.list;
+    QVBoxLayout *column = clear.rows;
     addRows(column);
     m_footer = makeFooter();
     if (m_footer) column->addWidget(m_footer);

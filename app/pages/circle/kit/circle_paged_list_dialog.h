@@ -26,6 +26,7 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
 
 class CircleRetainedRows;
 class DialogHandle;
@@ -44,10 +45,6 @@ class QVBoxLayout;
 // on the mask closes it.
 DialogHandle circleShowCentred(const QString &tag, std::function<QWidget *(const DialogHandle &)> builder, QColor mask,
                                std::function<void()> onDismiss = {});
-
-// The panel filling `host` (a dialog's content or popup box) and its column with
-// `margins` and `spacing`.
-QVBoxLayout *circleDialogPanelColumn(QWidget *host, double radius = 8, QMargins margins = QMargins(), int spacing = 0);
 
 struct CircleDialogFrameParams {
     QString icon;               // the title's glyph, 20 px in the accent blue
@@ -112,39 +109,47 @@ void circleLogSkippedItems(const QString &what, int skipped);
 void circleToastPageFailure(const ResponseEntity &reply);
 
 // Reads a page reply into `items`, merged by `keyOf` (page 1 starts them anew), and its
-// numbers into `state`; `what` names the list in the log. An unreadable item spoils the
-// page, or with `skipUnreadable` is left out. Answers whether the page was taken; a
-// failure keeps the items and toasts.
+// numbers into `page` and `totalPages`; `what` names the list in the log. An unreadable
+// item spoils the page, or with `skipUnreadable` is left out. Answers whether the page
+// was read; a page that could not be read is logged and changes nothing.
+template<typename T, typename KeyOf>
+bool circleReadPage(const ResponseEntity &reply, QList<T> &items, KeyOf keyOf, int &page, int &totalPages,
+                    const QString &what, bool skipUnreadable = false)
+{
+    if (reply.status != 200 || !reply.data.is_object()) return false;
+    try {
+        const PageEntity read = circlePageFromJson(reply.data);
+        QList<T> incoming;
+        int skipped = 0;
+        for (const core::Json &item : read.list) {
+            if (!item.is_object()) continue;
+            if (!skipUnreadable) {
+                incoming.append(T::fromJson(item));
+                continue;
+            }
+            try {
+                incoming.append(T::fromJson(item));
+            } catch (const std::exception &) {
+                ++skipped;
+            }
+        }
+        if (skipped) circleLogSkippedItems(what, skipped);
+        mergeCircleItems(items, incoming, keyOf, read.currentPage == 1);
+        page = int(read.currentPage);
+        totalPages = int(read.totalPage);
+        return true;
+    } catch (const std::exception &e) {
+        circleLogUnreadablePage(what, e);
+        return false;
+    }
+}
+
+// As circleReadPage, with the numbers in `state`; a failure keeps the items and toasts.
 template<typename T, typename KeyOf>
 bool circleTakePage(const ResponseEntity &reply, QList<T> &items, KeyOf keyOf, CirclePagedListState &state,
                     const QString &what, bool skipUnreadable = false)
 {
-    if (reply.status == 200 && reply.data.is_object()) {
-        try {
-            const PageEntity page = circlePageFromJson(reply.data);
-            QList<T> incoming;
-            int skipped = 0;
-            for (const core::Json &item : page.list) {
-                if (!item.is_object()) continue;
-                if (!skipUnreadable) {
-                    incoming.append(T::fromJson(item));
-                    continue;
-                }
-                try {
-                    incoming.append(T::fromJson(item));
-                } catch (const std::exception &) {
-                    ++skipped;
-                }
-            }
-            if (skipped) circleLogSkippedItems(what, skipped);
-            mergeCircleItems(items, incoming, keyOf, page.currentPage == 1);
-            state.page = int(page.currentPage);
-            state.totalPages = int(page.totalPage);
-            return true;
-        } catch (const std::exception &e) {
-            circleLogUnreadablePage(what, e);
-        }
-    }
+    if (circleReadPage(reply, items, std::move(keyOf), state.page, state.totalPages, what, skipUnreadable)) return true;
     circleToastPageFailure(reply);
     return false;
 }
@@ -166,8 +171,6 @@ QWidget *circleListFooter(const CircleListFooterParams &params);
 // Takes every item out of `layout`, its widgets hidden and deleted later.
 void circleClearLayout(QLayout *layout);
 
-// A scroll area without frame or background, for a column of rows.
-QScrollArea *circleTransparentScroll(bool clearViewport = true);
 // The retained list of a dialog body: no frame, no background, no retention; 6 px on
 // the right for the scroll bar.
 CircleRetainedSliverList *circleDialogList(CircleRetainedRows *rows, QMargins footerInsets = QMargins(0, 0, 6, 12));

@@ -1,3 +1,4 @@
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_panel_column.h"
 
 #include "pages/circle/kit/circle_dialog_kit.h"
@@ -10,8 +11,6 @@ QVBoxLayout *circlePanelColumn(QWidget *owner, double radius, const QMargins &ma
     outer->setContentsMargins(0, 0, 0, 0);
     auto *panel = new CircleDialogPanel(radius);
     outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(margins);
-    column->setSpacing(spacing);
+    QVBoxLayout *column = circleColumn(panel, margins, spacing);
     return column;
 }

@@ -1,19 +1,10 @@
 #include "pages/circle/kit/circle_send.h"
 
-#include "data/local/writer_session.h"
-#include "data/http/http.h"
+#include "data/http/account_request.h"
 
 QCoro::Task<std::optional<ResponseEntity>> circleSend(API api, core::Json queryParameters)
 {
-    try {
-        HttpRequest request{WriterSession::capture()};
-        request.queryParameters = std::move(queryParameters);
-        QCoro::Task<ResponseEntity> sending = Http::instance().request(std::move(api), std::move(request));
-        ResponseEntity reply = co_await std::move(sending);
-        co_return reply;
-    } catch (const WriterDatabaseSessionChangedException &) {
-        co_return std::nullopt;
-    }
+    return accountRequestInSession(std::move(api), {.query = std::move(queryParameters)});
 }
 
 bool circleOutcomeUnknown(const ResponseEntity &reply)

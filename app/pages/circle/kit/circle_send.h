@@ -2,7 +2,7 @@
 
 // One community request on behalf of the account signed in now: the reply whatever its
 // status, or none when the account changed while it ran (the reply belongs to nobody
-// on screen any more).
+// on screen any more). It is accountRequestInSession with a query alone.
 
 #include "data/http/api.h"
 #include "entity/circle/circle_post_entity.h"

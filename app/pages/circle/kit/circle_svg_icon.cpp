@@ -6,3 +6,10 @@ CircleSvgIcon::CircleSvgIcon(const QString &asset, double size, const QColor &co
     const int side = qCeil(size);
     setMinimumSize(side, side);
 }
+
+CircleSvgIcon *CircleSvgIcon::squared(const QString &asset, int size, const QColor &color, QWidget *parent)
+{
+    auto *icon = new CircleSvgIcon(asset, size, color, parent);
+    icon->setFixedSize(size, size);
+    return icon;
+}

@@ -16,4 +16,6 @@ public:
     static constexpr const char *kRedPacket = "assets/svgs/circle_red_packet.svg";
 
     CircleSvgIcon(const QString &asset, double size, const QColor &color, QWidget *parent = nullptr);
+    // The icon in a box of exactly `size` by `size`.
+    static CircleSvgIcon *squared(const QString &asset, int size, const QColor &color, QWidget *parent = nullptr);
 };

@@ -7,8 +7,10 @@
 #include "event/event_bus.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/messages/circle_check_in_util.h"
+#include "pages/circle/kit/circle_clear_scroll_list.h"
 #include "pages/circle/kit/circle_account_binding.h"
 #include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
@@ -18,6 +20,7 @@
 #include "pages/circle/kit/circle_labels.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_panel_card.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_svg_icon.h"
 #include "pages/learning/learning_style.h"
 #include "utils/log_util.h"
@@ -454,7 +457,7 @@ void CircleCheckInContent::_confirmMakeup(const QString &date, qint64 cost)
             auto *box = new QWidget;
             box->setObjectName(QStringLiteral("circle_check_in_makeup_confirm"));
             box->setFixedWidth(CircleDialogKit::panelSize(380, 10, 0.82, 1.0).width());
-            QVBoxLayout *column = circleDialogPanelColumn(box, 8, QMargins(20, 18, 20, 18), 12);
+            QVBoxLayout *column = circlePanelColumn(box, 8, QMargins(20, 18, 20, 18), 12);
             column->addWidget(CircleLabels::clearText(QStringLiteral("补签确认"), 16, ThemeUtil::titleColor(), QFont::DemiBold));
             auto *text = CircleLabels::clearText(question, 13.5, CircleStyle::secondaryTextColor());
             text->setObjectName(QStringLiteral("question"));
@@ -549,9 +552,7 @@ QWidget *CircleCheckInContent::makeStatusPanel()
 {
     auto *panel = new QWidget;
     panel->setObjectName(QStringLiteral("circle_check_in_status"));
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(18, 16, 16, 16);
-    column->setSpacing(12);
+    QVBoxLayout *column = circleColumn(panel, QMargins(18, 16, 16, 16), 12);
     if (!m_status && m_statusLoading) {
         column->addStretch(1);
         column->addWidget(new CircleSpinner(24, CircleDialogKit::accentBlue()), 0, Qt::AlignHCenter);
@@ -580,9 +581,7 @@ QWidget *CircleCheckInContent::makeStatusPanel()
         row->setSpacing(10);
         for (int i = pair * 2; i < pair * 2 + 2; ++i) {
             QWidget *tile = CircleLabels::styledBox(QStringLiteral("circle_check_in_metric"), CircleLabels::softTileRule());
-            auto *tileColumn = new QVBoxLayout(tile);
-            tileColumn->setContentsMargins(10, 8, 10, 8);
-            tileColumn->setSpacing(2);
+            QVBoxLayout *tileColumn = circleColumn(tile, QMargins(10, 8, 10, 8), 2);
             tileColumn->addWidget(CircleLabels::clearText(metrics[i].first, 17, ThemeUtil::titleColor(), QFont::DemiBold), 0, Qt::AlignHCenter);
             tileColumn->addWidget(CircleLabels::clearText(metrics[i].second, 12, CircleStyle::secondaryTextColor()), 0, Qt::AlignHCenter);
             row->addWidget(tile, 1);
@@ -616,12 +615,10 @@ QWidget *CircleCheckInContent::makeStatusPanel()
         costLine->setObjectName(QStringLiteral("circle_check_in_cost"));
         costLine->setWordWrap(true);
         column->addWidget(costLine);
-        QScrollArea *scroll = circleTransparentScroll();
-        auto *wrap = new QWidget;
-        wrap->setPalette(scroll->palette());
-        auto *pills = new QVBoxLayout(wrap);
-        pills->setContentsMargins(0, 0, 0, 0);
-        pills->setSpacing(8);
+        const CircleClearScrollList clear = circleClearScrollList(QMargins(0, 0, 0, 0), 8, true);
+        QScrollArea *scroll = clear.scroll;
+        QWidget *wrap = clear.list;
+        QVBoxLayout *pills = clear.rows;
         // Rows of pills within the panel's width.
         QHBoxLayout *rowLayout = nullptr;
         int used = 0;
@@ -688,9 +685,7 @@ void CircleCheckInContent::applyRankPanel()
     if (!mine) return;
     const CircleCheckInRankItemEntity &my = *m_rank->myRank;
     m_myRank = CircleLabels::styledBox(QStringLiteral("circle_check_in_my_rank"), CircleLabels::softTileRule());
-    auto *row = new QHBoxLayout(m_myRank);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(10);
+    QHBoxLayout *row = circleRow(m_myRank, QMargins(12, 8, 12, 8), 10);
     std::optional<CircleAuthorEntity> user = my.user;
     if (!user) {
         if (const auto &account = Account::instance().user()) {

@@ -3,11 +3,11 @@
 #include "core/async.h"
 #include "data/account/account.h"
 #include "data/account/account_request_guard.h"
+#include "data/http/account_request.h"
 #include "entity/http/response_entity.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/circle/kit/circle_send.h"
-#include "pages/circle/kit/circle_send_request.h"
 #include "utils/log_util.h"
 #include "widget/hud_util.h"
 
@@ -31,7 +31,7 @@ bool checkInStatusReadable(const CircleCheckInStatusEntity &status)
 // screens that show it. None when it cannot be read either.
 QCoro::Task<std::optional<CircleCheckInStatusEntity>> reloadCheckInStatus(AccountRequestGuard::Check check, qint64 generation)
 {
-    QCoro::Task<std::optional<ResponseEntity>> sending = circleSendRequest(API::getCircleCheckInStatus(), nullptr);
+    QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(API::getCircleCheckInStatus());
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check() || reply->status != 200 || !reply->data.is_object()) co_return std::nullopt;
     CircleCheckInStatusEntity status;
@@ -60,7 +60,7 @@ QCoro::Task<std::optional<CircleCheckInStatusEntity>> CircleCheckInUtil::submit(
     core::Json body = nullptr;
     if (makeupDate) body = core::Json{{"date", makeupDate->toStdString()}};
     QCoro::Task<std::optional<ResponseEntity>> sending =
-        circleSendRequest(makeupDate ? API::makeupCircleCheckIn() : API::circleCheckIn(), std::move(body));
+        accountRequestInSession(makeupDate ? API::makeupCircleCheckIn() : API::circleCheckIn(), {.data = std::move(body)});
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check()) co_return std::nullopt;
     const bool unclear = circleOutcomeUnknown(*reply);

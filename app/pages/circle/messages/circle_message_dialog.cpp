@@ -7,6 +7,7 @@
 #include "entity/http/response_entity.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_dialog.h"
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
+#include "pages/circle/kit/circle_clear_scroll_list.h"
 #include "pages/circle/kit/circle_labels.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_account_binding.h"
@@ -16,6 +17,7 @@
 #include "pages/circle/kit/circle_dialog_kit.h"
 #include "pages/circle/kit/circle_load_more_button.h"
 #include "pages/circle/kit/circle_panel_card.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_svg_icon.h"
 #include "pages/learning/learning_style.h"
 #include "utils/log_util.h"
@@ -545,7 +547,7 @@ void CircleMessageContent::_showMessageDetail(const CircleMessageEntity &message
             const QSize size = CircleDialogKit::panelSize(430, 360, 0.82, 0.76);
             box->setFixedWidth(size.width());
             box->setMaximumHeight(size.height());
-            QVBoxLayout *column = circleDialogPanelColumn(box, 8, QMargins(18, 12, 10, 16), 8);
+            QVBoxLayout *column = circlePanelColumn(box, 8, QMargins(18, 12, 10, 16), 8);
             auto *head = new QHBoxLayout;
             const QFont titleFont = CircleLabels::font(16, QFont::DemiBold);
             auto *heading = PlainTextLabel::create(title, titleFont, ThemeUtil::titleColor());
@@ -564,7 +566,7 @@ void CircleMessageContent::_showMessageDetail(const CircleMessageEntity &message
                 when->setObjectName(QStringLiteral("time"));
                 column->addWidget(when);
             }
-            QScrollArea *scroll = circleTransparentScroll();
+            QScrollArea *scroll = circleClearScroll();
             auto *text = PlainTextLabel::create(content, CircleLabels::font(14), ThemeUtil::titleColor());
             text->setObjectName(QStringLiteral("content"));
             text->setWordWrap(true);

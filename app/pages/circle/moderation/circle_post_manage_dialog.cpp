@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_panel_card.h"
 #include "pages/learning/learning_style.h"
@@ -91,9 +92,7 @@ CirclePostManagePanel::CirclePostManagePanel(std::weak_ptr<CirclePostDetailLogic
     : CircleDialogPanel(12), m_logic(std::move(logic)), m_tag(std::move(tag))
 {
     setFixedWidth(CircleDialogKit::panelSize(kManageWidth, 1, 0.94, 1).width());
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 16, 14, 16);
-    column->setSpacing(12);
+    QVBoxLayout *column = circleColumn(this, QMargins(20, 16, 14, 16), 12);
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
     header->addWidget(circle_detail::label(QStringLiteral("社区管理"), 16, QFont::DemiBold, ThemeUtil::titleColor()), 1);
@@ -150,9 +149,7 @@ void CirclePostManagePanel::rebuild()
     }
     auto *body = new QWidget;
     body->setAutoFillBackground(false);
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 6, 0);
-    column->setSpacing(8);
+    QVBoxLayout *column = circleColumn(body, QMargins(0, 0, 6, 0), 8);
     const auto logic = m_logic.lock();
     if (logic && logic->state().post) {
         const CirclePostEntity &post = *logic->state().post;
@@ -209,9 +206,7 @@ void CirclePostManagePanel::rebuild()
         if (logic->state().actionBusy) {
             auto *busy = new QWidget;
             busy->setObjectName(QStringLiteral("circleManageBusy"));
-            auto *row = new QHBoxLayout(busy);
-            row->setContentsMargins(4, 4, 0, 0);
-            row->setSpacing(8);
+            QHBoxLayout *row = circleRow(busy, QMargins(4, 4, 0, 0), 8);
             row->addWidget(new CircleSpinner(16, CircleStyle::secondaryTextColor()));
             row->addWidget(circle_detail::label(QStringLiteral("处理中"), 13, QFont::Normal, CircleStyle::secondaryTextColor()), 1);
             column->addWidget(busy);
@@ -267,9 +262,7 @@ CirclePostMutePanel::CirclePostMutePanel(std::weak_ptr<CirclePostDetailLogic> lo
     : CircleDialogPanel(12), m_logic(std::move(logic)), m_tag(std::move(tag))
 {
     setFixedWidth(390);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(22, 20, 22, 18);
-    column->setSpacing(14);
+    QVBoxLayout *column = circleColumn(this, QMargins(22, 20, 22, 18), 14);
     column->addWidget(circle_detail::label(QStringLiteral("禁言作者 1 天"), 16, QFont::DemiBold, ThemeUtil::titleColor()));
     m_field = new QTextEdit;
     m_field->setAcceptRichText(false);

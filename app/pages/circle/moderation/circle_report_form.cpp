@@ -156,8 +156,7 @@ void CircleReportForm::build()
 
     auto *evidence = new QHBoxLayout;
     evidence->setSpacing(8);
-    auto *icon = new CircleSvgIcon(QStringLiteral("assets/svgs/image.svg"), 18, CircleStyle::secondaryTextColor());
-    icon->setFixedSize(18, 18);
+    auto *icon = CircleSvgIcon::squared(QStringLiteral("assets/svgs/image.svg"), 18, CircleStyle::secondaryTextColor());
     evidence->addWidget(icon);
     m_evidenceLabel = PlainTextLabel::create(QString(), circle_detail::font(13), CircleStyle::secondaryTextColor());
     evidence->addWidget(m_evidenceLabel, 1);

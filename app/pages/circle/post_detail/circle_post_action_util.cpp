@@ -8,6 +8,7 @@
 #include "pages/account/login_dialog.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 #include "pages/circle/promotion/circle_promotion_controller.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_overlay_menu.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
@@ -84,11 +85,8 @@ bool startListAction(const QString &key)
 QWidget *actionMenuRow(const QString &icon, const QString &label, const QColor &color)
 {
     auto *box = new QWidget;
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    auto *glyph = new CircleSvgIcon(icon, 17, color);
-    glyph->setFixedSize(17, 17);
+    QHBoxLayout *row = circleRow(box, QMargins(0, 0, 0, 0), 8);
+    auto *glyph = CircleSvgIcon::squared(icon, 17, color);
     row->addWidget(glyph);
     row->addWidget(PlainTextLabel::create(label, ThemeUtil::uiFont(13, QFont::Medium), color), 1);
     return box;

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "pages/circle/image_markup/circle_image_markup_editor_dialog.h"
 #include "pages/circle/kit/circle_enter_card.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/post_editor/circle_post_editor_logic.h"
 #include "pages/circle/kit/circle_style.h"
@@ -184,11 +185,8 @@ CirclePostEditorContent::CirclePostEditorContent(std::shared_ptr<CirclePostEdito
     QVBoxLayout *column = circlePanelColumn(this, 12, QMargins(0, 0, 0, 0), 0);
 
     // Top bar.
-    auto *top = new QHBoxLayout;
-    top->setContentsMargins(20, 12, 14, 12);
-    top->setSpacing(8);
-    auto *icon = new CircleSvgIcon(QStringLiteral("assets/svgs/edit.svg"), 20, CircleDialogKit::accentBlue());
-    icon->setFixedSize(20, 20);
+    QHBoxLayout *top = circleRow(nullptr, QMargins(20, 12, 14, 12), 8);
+    auto *icon = CircleSvgIcon::squared(QStringLiteral("assets/svgs/edit.svg"), 20, CircleDialogKit::accentBlue());
     top->addWidget(icon);
     m_titleLabel = editorLabel(modeTitle(m_logic->mode()), 17);
     top->addWidget(m_titleLabel);
@@ -210,9 +208,7 @@ CirclePostEditorContent::CirclePostEditorContent(std::shared_ptr<CirclePostEdito
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
-    auto *bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(20, 16, 20, 16);
-    bodyLayout->setSpacing(10);
+    QVBoxLayout *bodyLayout = circleColumn(body, QMargins(20, 16, 20, 16), 10);
 
     bodyLayout->addWidget(editorLabel(QStringLiteral("标题")));
     auto *titleBox = editorBox();
@@ -235,9 +231,7 @@ CirclePostEditorContent::CirclePostEditorContent(std::shared_ptr<CirclePostEdito
 
     bodyLayout->addWidget(editorLabel(QStringLiteral("正文")));
     auto *contentBox = editorBox();
-    auto *contentLayout = new QVBoxLayout(contentBox);
-    contentLayout->setContentsMargins(10, 8, 10, 8);
-    contentLayout->setSpacing(6);
+    QVBoxLayout *contentLayout = circleColumn(contentBox, QMargins(10, 8, 10, 8), 6);
     m_content = new QPlainTextEdit;
     m_content->setFrameShape(QFrame::NoFrame);
     m_content->setMinimumHeight(200);
@@ -274,9 +268,7 @@ CirclePostEditorContent::CirclePostEditorContent(std::shared_ptr<CirclePostEdito
     bodyLayout->addWidget(contentBox);
 
     auto *imageBox = editorBox();
-    auto *imageLayout = new QVBoxLayout(imageBox);
-    imageLayout->setContentsMargins(20, 12, 20, 14);
-    imageLayout->setSpacing(10);
+    QVBoxLayout *imageLayout = circleColumn(imageBox, QMargins(20, 12, 20, 14), 10);
     auto *imageBar = new QHBoxLayout;
     m_imageCount = editorLabel(QString());
     imageBar->addWidget(m_imageCount, 1);
@@ -301,11 +293,8 @@ CirclePostEditorContent::CirclePostEditorContent(std::shared_ptr<CirclePostEdito
 
     // Bottom bar.
     column->addWidget(separatorLine(nullptr));
-    auto *bottom = new QHBoxLayout;
-    bottom->setContentsMargins(20, 12, 20, 12);
-    bottom->setSpacing(10);
-    auto *info = new CircleSvgIcon(QStringLiteral("assets/svgs/circle_detail_info.svg"), 16, CircleStyle::mutedTextColor());
-    info->setFixedSize(16, 16);
+    QHBoxLayout *bottom = circleRow(nullptr, QMargins(20, 12, 20, 12), 10);
+    auto *info = CircleSvgIcon::squared(QStringLiteral("assets/svgs/circle_detail_info.svg"), 16, CircleStyle::mutedTextColor());
     bottom->addWidget(info);
     m_hint = PlainTextLabel::create(QString(), ThemeUtil::uiFont(12), CircleStyle::mutedTextColor());
     m_hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

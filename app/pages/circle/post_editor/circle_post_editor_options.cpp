@@ -3,6 +3,7 @@
 // mode; every control is disabled while the editor is busy.
 
 #include "pages/circle/post_editor/circle_post_editor_logic.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
 #include "pages/circle/post_editor/circle_post_editor_dialog.h"
@@ -39,12 +40,9 @@ QWidget *optionRow(const OptionRowSpec &spec, bool busy, CustomSwitch **switchOu
     row->setObjectName(spec.key);
     row->setProperty("rowTitle", spec.title);
     row->setProperty("rowCaption", spec.caption);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 10, 0, 10);
-    layout->setSpacing(10);
+    QHBoxLayout *layout = circleRow(row, QMargins(0, 10, 0, 10), 10);
     if (!spec.icon.isEmpty()) {
-        auto *icon = new CircleSvgIcon(spec.icon, 20, spec.iconColor);
-        icon->setFixedSize(20, 20);
+        auto *icon = CircleSvgIcon::squared(spec.icon, 20, spec.iconColor);
         layout->addWidget(icon);
     }
     auto *texts = new QVBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "data/account/account.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
@@ -69,8 +70,7 @@ QHBoxLayout *optionTopBar(const QString &asset, const QColor &iconColor, const Q
 {
     auto *bar = new QHBoxLayout;
     bar->setSpacing(8);
-    auto *icon = new CircleSvgIcon(asset, 20, iconColor);
-    icon->setFixedSize(20, 20);
+    auto *icon = CircleSvgIcon::squared(asset, 20, iconColor);
     bar->addWidget(icon);
     bar->addWidget(PlainTextLabel::create(title, ThemeUtil::uiFont(17, QFont::DemiBold), ThemeUtil::titleColor()), 1);
     auto *button = new CircleDialogIconButton(QStringLiteral("assets/svgs/close.svg"), QStringLiteral("关闭"));
@@ -98,9 +98,7 @@ QString textOf(const core::Json &value)
 QWidget *durationBox(QList<CircleEditorButton *> &chips, QWidget *owner, std::function<void(int)> onPick)
 {
     auto *box = new QWidget;
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    QVBoxLayout *column = circleColumn(box, QMargins(0, 0, 0, 0), 8);
     column->addWidget(sectionLabel(QStringLiteral("有效期")));
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
@@ -136,9 +134,7 @@ QVBoxLayout *optionBody(QVBoxLayout *column)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
-    auto *bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 4, 0);
-    bodyLayout->setSpacing(10);
+    QVBoxLayout *bodyLayout = circleColumn(body, QMargins(0, 0, 4, 0), 10);
     scroll->setWidget(body);
     body->setAutoFillBackground(false); // the panel shows through
     column->addWidget(scroll, 1);
@@ -374,9 +370,7 @@ QList<QAbstractButton *> CirclePollDialogContent::removeButtons() const
 void CirclePollDialogContent::_addOption(const QString &text)
 {
     auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    QHBoxLayout *layout = circleRow(row, QMargins(0, 0, 0, 0), 6);
     QWidget *box = nullptr;
     QLineEdit *field = optionField(QString(), &box);
     BusinessTextInputFormatter::forController(field, 80, QStringLiteral("tb_circle_poll_option.option_text"));
@@ -501,8 +495,7 @@ CircleRedPacketDialogContent::CircleRedPacketDialogContent(std::optional<core::J
                                   .arg(CircleStyle::borderColor().name(QColor::HexArgb)));
     auto *balanceRow = new QHBoxLayout(balanceBox);
     balanceRow->setContentsMargins(12, 10, 12, 10);
-    auto *wallet = new CircleSvgIcon(QStringLiteral("assets/svgs/circle_detail_info.svg"), 18, CircleDialogKit::orange());
-    wallet->setFixedSize(18, 18);
+    auto *wallet = CircleSvgIcon::squared(QStringLiteral("assets/svgs/circle_detail_info.svg"), 18, CircleDialogKit::orange());
     balanceRow->addWidget(wallet);
     balanceRow->addWidget(PlainTextLabel::create(QStringLiteral("当前可用积分"), ThemeUtil::uiFont(14), ThemeUtil::titleColor()), 1);
     m_balance = PlainTextLabel::create(QString(), ThemeUtil::uiFont(16, QFont::DemiBold), CircleDialogKit::red());

@@ -9,7 +9,7 @@
 
 #include "core/json/json.h"
 
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 
 #include <QAbstractButton>
 #include <QList>

@@ -93,8 +93,7 @@ CircleTopicSelectDialogContent::CircleTopicSelectDialogContent(QString initialTo
     // Top bar: tag icon, title, "移除" while a topic is set, close.
     auto *bar = new QHBoxLayout;
     bar->setSpacing(8);
-    auto *icon = new CircleSvgIcon(QStringLiteral("assets/svgs/circle_tag.svg"), 20, CircleDialogKit::accentBlue());
-    icon->setFixedSize(20, 20);
+    auto *icon = CircleSvgIcon::squared(QStringLiteral("assets/svgs/circle_tag.svg"), 20, CircleDialogKit::accentBlue());
     bar->addWidget(icon);
     bar->addWidget(PlainTextLabel::create(QStringLiteral("选择话题"), ThemeUtil::uiFont(17, QFont::DemiBold),
                                           ThemeUtil::titleColor()),

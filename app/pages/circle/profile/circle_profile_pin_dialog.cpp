@@ -1,6 +1,7 @@
 #include "pages/circle/profile/circle_profile_pin_dialog.h"
 
 #include "core/async.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"
@@ -85,9 +86,7 @@ CircleProfilePinCard::CircleProfilePinCard(std::function<void()> onCancel, std::
 {
     setFocusPolicy(Qt::StrongFocus);
     setMaximumWidth(CircleProfilePinDialog::kMaxWidth);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(22, 20, 22, 18);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = circleColumn(this, QMargins(22, 20, 22, 18), 0);
 
     auto *title = new QLabel(QStringLiteral("替换主页置顶"), this);
     title->setTextFormat(Qt::PlainText);

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "entity/http/response_entity.h"
 #include "pages/circle/circle_community_dialogs.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_time_util.h"
@@ -65,9 +66,7 @@ CircleSupporterRow::CircleSupporterRow(const CircleSupporterEntity &supporter, Q
     setFixedHeight(62);
     const UserNickname::Params nick = circleNickname(user);
     setAccessibleName(nick.text);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 0, 12, 0);
-    row->setSpacing(10);
+    QHBoxLayout *row = circleRow(this, QMargins(12, 0, 12, 0), 10);
     auto *avatar = new CircleAuthorAvatar(user, 38);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(avatar, 0, Qt::AlignVCenter);

@@ -8,6 +8,7 @@
 #include "pages/circle/profile/circle_user_profile_logic.h"
 #include "pages/circle/profile/circle_profile_pin.h"
 #include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_user_identity.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_time_util.h"
@@ -72,9 +73,7 @@ public:
         circleClearLayout(m_layout);
         const std::weak_ptr<CircleUserProfileLogic> weak = logic;
         auto *head = new QWidget(this);
-        auto *line = new QHBoxLayout(head);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(6);
+        QHBoxLayout *line = circleRow(head, QMargins(0, 0, 0, 0), 6);
         const auto &author = comment.author;
         std::function<void()> onAuthor;
         if (author && author->id) {
@@ -110,9 +109,7 @@ public:
         if (comment.postId) {
             auto *origin = new QWidget(this);
             origin->setObjectName(QStringLiteral("circle_profile_comment_origin"));
-            auto *originLine = new QHBoxLayout(origin);
-            originLine->setContentsMargins(0, 0, 0, 0);
-            originLine->setSpacing(4);
+            QHBoxLayout *originLine = circleRow(origin, QMargins(0, 0, 0, 0), 4);
             auto *icon = new CircleSvgIcon(QStringLiteral("assets/svgs/learning_article.svg"), 14,
                                            CircleDialogKit::accentBlue(), origin);
             icon->setFixedSize(14, 14);

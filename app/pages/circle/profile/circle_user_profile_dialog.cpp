@@ -4,7 +4,9 @@
 #include "data/account/account.h"
 #include "pages/circle/circle_community_dialogs.h"
 #include "pages/circle/profile/circle_user_profile_logic.h"
+#include "pages/circle/kit/circle_clear_scroll_list.h"
 #include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_user_identity.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
@@ -14,6 +16,7 @@
 #include "pages/circle/kit/circle_labels.h"
 #include "pages/circle/kit/circle_paged_list_dialog.h"
 #include "pages/circle/kit/circle_panel_card.h"
+#include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/kit/circle_svg_icon.h"
 #include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"
@@ -146,11 +149,10 @@ QWidget *CircleProfileInfoDialog::build() const
 {
     auto *box = new QWidget;
     box->setFixedWidth(CircleDialogKit::panelSize(360, 10, 0.82, 1.0).width());
-    QVBoxLayout *column = circleDialogPanelColumn(box, 8, QMargins(16, 10, 10, 14), 6);
+    QVBoxLayout *column = circlePanelColumn(box, 8, QMargins(16, 10, 10, 14), 6);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    auto *glyph = new CircleSvgIcon(icon, 18, CircleDialogKit::accentBlue());
-    glyph->setFixedSize(18, 18);
+    auto *glyph = CircleSvgIcon::squared(icon, 18, CircleDialogKit::accentBlue());
     header->addWidget(glyph);
     header->addWidget(CircleLabels::clearText(title, 15.5, ThemeUtil::titleColor(), QFont::DemiBold), 1);
     auto *close = new CircleDialogIconButton(QStringLiteral("assets/svgs/close.svg"), QStringLiteral("关闭"), 30);
@@ -292,7 +294,7 @@ QWidget *CircleUserProfileContent::makePanel()
                                                 QString::fromUtf8(CircleUserProfileDialog::kUnavailable), 24);
         return box;
     }
-    QScrollArea *scroll = circleTransparentScroll();
+    QScrollArea *scroll = circleClearScroll();
     auto *content = profileBlock();
     content->setPalette(scroll->palette());
     scroll->setWidget(content);
@@ -307,9 +309,7 @@ QWidget *CircleUserProfileContent::profileBlock()
     const std::optional<CircleAuthorEntity> &user = profile.user;
     auto *block = new QWidget;
     block->setObjectName(QStringLiteral("circle_profile_panel"));
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(18, 18, 14, 16);
-    column->setSpacing(12);
+    QVBoxLayout *column = circleColumn(block, QMargins(18, 18, 14, 16), 12);
 
     // 1. Avatar, nickname with badges, chips.
     auto *head = new QHBoxLayout;
@@ -355,9 +355,7 @@ QWidget *CircleUserProfileContent::profileBlock()
     QWidget *bioBox = CircleLabels::styledBox(QStringLiteral("circle_profile_bio"),
                                               QStringLiteral("border: 1px solid %1; border-radius: 8px;")
                                                   .arg(CircleStyle::borderColor().name(QColor::HexArgb)));
-    auto *bioColumn = new QVBoxLayout(bioBox);
-    bioColumn->setContentsMargins(12, 10, 12, 10);
-    bioColumn->setSpacing(4);
+    QVBoxLayout *bioColumn = circleColumn(bioBox, QMargins(12, 10, 12, 10), 4);
     bioColumn->addWidget(CircleLabels::clearText(QStringLiteral("个人简介"), 12.5, ThemeUtil::titleColor(), QFont::DemiBold));
     const QFont bioFont = CircleLabels::font(12.5);
     const QString bio = CircleUserProfileDialog::_bioText(user ? user->bio : std::nullopt);
@@ -401,9 +399,7 @@ QWidget *CircleUserProfileContent::profileBlock()
         for (int i = pair * 2; i < pair * 2 + 2; ++i) {
             QWidget *tile = CircleLabels::styledBox(QStringLiteral("circle_profile_metric"), CircleLabels::softTileRule());
             tile->setProperty("metricLabel", metrics[i].first);
-            auto *tileColumn = new QVBoxLayout(tile);
-            tileColumn->setContentsMargins(10, 8, 10, 8);
-            tileColumn->setSpacing(2);
+            QVBoxLayout *tileColumn = circleColumn(tile, QMargins(10, 8, 10, 8), 2);
             auto *number = CircleLabels::clearText(CircleStyle::formatCount(metrics[i].second), 17, ThemeUtil::titleColor(), QFont::DemiBold);
             number->setObjectName(QStringLiteral("metricValue"));
             tileColumn->addWidget(number, 0, Qt::AlignHCenter);
@@ -459,18 +455,14 @@ QWidget *CircleUserProfileContent::makeRelationRow(const QString &icon, const QS
     row->setProperty("relationLabel", label);
     row->setFixedHeight(40);
     row->setAccessibleName(label);
-    auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(8, 0, 8, 0);
-    line->setSpacing(10);
-    auto *glyph = new CircleSvgIcon(icon, 17, ThemeUtil::titleColor());
-    glyph->setFixedSize(17, 17);
+    QHBoxLayout *line = circleRow(row, QMargins(8, 0, 8, 0), 10);
+    auto *glyph = CircleSvgIcon::squared(icon, 17, ThemeUtil::titleColor());
     line->addWidget(glyph);
     line->addWidget(CircleLabels::clearText(label, 13.5, ThemeUtil::titleColor(), QFont::Medium), 1);
     auto *value = CircleLabels::clearText(CircleUserProfileDialog::relationCount(count), 13, CircleStyle::secondaryTextColor());
     value->setObjectName(QStringLiteral("relationCount"));
     line->addWidget(value);
-    auto *chevron = new CircleSvgIcon(QStringLiteral("assets/svgs/chevron_right.svg"), 14, CircleStyle::mutedTextColor());
-    chevron->setFixedSize(14, 14);
+    auto *chevron = CircleSvgIcon::squared(QStringLiteral("assets/svgs/chevron_right.svg"), 14, CircleStyle::mutedTextColor());
     line->addWidget(chevron);
     return row;
 }
@@ -552,12 +544,9 @@ void CircleUserProfileContent::_showMoreActions()
             row->setObjectName(QStringLiteral("circle_profile_action_tile"));
             row->setAccessibleName(tile.label);
             row->setFixedHeight(44);
-            auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(8, 0, 8, 0);
-            line->setSpacing(10);
+            QHBoxLayout *line = circleRow(row, QMargins(8, 0, 8, 0), 10);
             const QColor colour = tile.danger ? CircleDialogKit::red() : ThemeUtil::titleColor();
-            auto *glyph = new CircleSvgIcon(tile.icon, 18, colour);
-            glyph->setFixedSize(18, 18);
+            auto *glyph = CircleSvgIcon::squared(tile.icon, 18, colour);
             line->addWidget(glyph);
             line->addWidget(CircleLabels::clearText(tile.label, 14, colour, QFont::Medium), 1);
             if (tile.busy) line->addWidget(new CircleSpinner(16, CircleDialogKit::accentBlue()));

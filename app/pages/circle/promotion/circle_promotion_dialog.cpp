@@ -6,6 +6,7 @@
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/circle/promotion/circle_promotion_controller.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
@@ -64,9 +65,7 @@ CirclePromotionDialogContent::CirclePromotionDialogContent(Params params, QWidge
     auto *panel = new CircleDialogPanel(8);
     panel->setAccessibleName(QStringLiteral("积分推广"));
     outer->addWidget(panel);
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(24, 24, 24, 20);
-    column->setSpacing(14);
+    QVBoxLayout *column = circleColumn(panel, QMargins(24, 24, 24, 20), 14);
     column->addWidget(promotionLabel(QStringLiteral("积分推广"), 17, QFont::DemiBold, ThemeUtil::titleColor()));
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -115,9 +114,7 @@ QStringList CirclePromotionDialogContent::bodyTexts() const
 QWidget *CirclePromotionDialogContent::_body()
 {
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    QVBoxLayout *column = circleColumn(body, QMargins(0, 0, 0, 0), 8);
     const QColor muted = CircleStyle::mutedTextColor();
     const auto add = [&](const QString &text, int size, QFont::Weight weight, const QColor &colour) {
         m_texts << text;

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
 #include "utils/theme_util.h"
@@ -21,9 +22,7 @@ QCoro::Task<std::optional<QString>> CirclePromotionReasonDialog::choose()
         .builder = [pick](const DialogHandle &) -> QWidget * {
             auto *panel = new CircleDialogPanel(12);
             panel->setFixedWidth(390);
-            auto *column = new QVBoxLayout(panel);
-            column->setContentsMargins(22, 20, 22, 18);
-            column->setSpacing(10);
+            QVBoxLayout *column = circleColumn(panel, QMargins(22, 20, 22, 18), 10);
             column->addWidget(circle_detail::label(QStringLiteral("确认处置原因"), 16, QFont::DemiBold, ThemeUtil::titleColor()));
             column->addWidget(circle_detail::label(QStringLiteral("如帖子正在积分推广，本次操作将立即终止推广。请选择原因："), 13,
                                                    QFont::Normal, CircleStyle::secondaryTextColor(), true));

@@ -1,6 +1,7 @@
 #include "pages/circle/promotion/circle_promotion_strip.h"
 
 #include "pages/circle/promotion/circle_promotion_controller.h"
+#include "pages/circle/kit/circle_layout.h"
 
 #include <QVBoxLayout>
 
@@ -8,9 +9,7 @@ CirclePromotionStrip::CirclePromotionStrip(const CirclePromotionController &cont
                                            QWidget *parent)
     : QWidget(parent)
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = circleColumn(this, QMargins(0, 0, 0, 0), 0);
     for (const CirclePromotionItemEntity &item : controller.items()) {
         if (!item.post) continue;
         QWidget *card = itemBuilder ? itemBuilder(std::make_shared<CirclePostEntity>(*item.post)) : nullptr;

@@ -2,6 +2,8 @@
 
 #include "core/async.h"
 #include "pages/circle/search/circle_search_logic.h"
+#include "pages/circle/kit/circle_clear_scroll_list.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
 #include "pages/circle/kit/circle_author_avatar.h"
@@ -45,11 +47,8 @@ public:
         setObjectName(QStringLiteral("circle_search_topic"));
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(QStringLiteral("#") + topic.name.value_or(QString()));
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(14, 10, 12, 10);
-        row->setSpacing(10);
-        auto *tag = new CircleSvgIcon(QStringLiteral("assets/svgs/circle_tag.svg"), 18, CircleDialogKit::accentBlue());
-        tag->setFixedSize(18, 18);
+        QHBoxLayout *row = circleRow(this, QMargins(14, 10, 12, 10), 10);
+        auto *tag = CircleSvgIcon::squared(QStringLiteral("assets/svgs/circle_tag.svg"), 18, CircleDialogKit::accentBlue());
         row->addWidget(tag);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -69,8 +68,7 @@ public:
                                 12, CircleStyle::mutedTextColor());
         meta->setObjectName(QStringLiteral("meta"));
         row->addWidget(meta);
-        auto *chevron = new CircleSvgIcon(QStringLiteral("assets/svgs/chevron_right.svg"), 14, CircleStyle::mutedTextColor());
-        chevron->setFixedSize(14, 14);
+        auto *chevron = CircleSvgIcon::squared(QStringLiteral("assets/svgs/chevron_right.svg"), 14, CircleStyle::mutedTextColor());
         row->addWidget(chevron);
     }
     void tap()
@@ -266,19 +264,14 @@ CircleSearchContent::CircleSearchContent(const CircleSearchDialog &params, QWidg
     // Search bar.
     auto *searchBar = new QWidget;
     searchBar->setFixedHeight(58);
-    auto *bar = new QHBoxLayout(searchBar);
-    bar->setContentsMargins(18, 0, 18, 0);
-    bar->setSpacing(10);
+    QHBoxLayout *bar = circleRow(searchBar, QMargins(18, 0, 18, 0), 10);
     QWidget *box = CircleLabels::styledBox(
         QStringLiteral("circle_search_box"),
         QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px;")
             .arg(ThemeUtil::pageBgColor().name(QColor::HexArgb), CircleStyle::borderColor().name(QColor::HexArgb)));
     box->setFixedHeight(40);
-    auto *boxRow = new QHBoxLayout(box);
-    boxRow->setContentsMargins(10, 0, 8, 0);
-    boxRow->setSpacing(6);
-    auto *lens = new CircleSvgIcon(QStringLiteral("assets/svgs/full_search.svg"), 16, CircleStyle::mutedTextColor());
-    lens->setFixedSize(16, 16);
+    QHBoxLayout *boxRow = circleRow(box, QMargins(10, 0, 8, 0), 6);
+    auto *lens = CircleSvgIcon::squared(QStringLiteral("assets/svgs/full_search.svg"), 16, CircleStyle::mutedTextColor());
     boxRow->addWidget(lens);
     const std::weak_ptr<CircleSearchLogic> weak = m_logic;
     CenteredSingleLineTextField::Params field;
@@ -413,8 +406,7 @@ void CircleSearchContent::applyArea()
         [&](QVBoxLayout *centre) {
             if (state == QLatin1String("intro")) {
                 centre->addStretch(1);
-                auto *icon = new CircleSvgIcon(QStringLiteral("assets/svgs/full_search.svg"), 44, CircleDialogKit::accentBlue());
-                icon->setFixedSize(44, 44);
+                auto *icon = CircleSvgIcon::squared(QStringLiteral("assets/svgs/full_search.svg"), 44, CircleDialogKit::accentBlue());
                 centre->addWidget(icon, 0, Qt::AlignHCenter);
                 centre->addSpacing(8);
                 centre->addWidget(CircleLabels::styledText(QStringLiteral("搜索帖子、话题或用户"), 16, ThemeUtil::titleColor(),
@@ -438,9 +430,7 @@ void CircleSearchContent::applyArea()
     if (updating && !m_updating) {
         m_updating = new QWidget;
         m_updating->setFixedHeight(30);
-        auto *row = new QHBoxLayout(m_updating);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        QHBoxLayout *row = circleRow(m_updating, QMargins(0, 0, 0, 0), 8);
         row->addWidget(new CircleSpinner(14, CircleDialogKit::accentBlue()));
         row->addWidget(CircleLabels::styledText(QStringLiteral("正在更新搜索结果"), 12, CircleStyle::secondaryTextColor()));
         row->addStretch(1);
@@ -483,13 +473,11 @@ void CircleSearchContent::applyArea()
 
 QWidget *CircleSearchContent::makeTopics()
 {
-    QScrollArea *scroll = circleTransparentScroll();
+    const CircleClearScrollList clear = circleClearScrollList(QMargins(0, 0, 6, 12), 8, true);
+    QScrollArea *scroll = clear.scroll;
     scroll->setObjectName(QStringLiteral("circle_search_topics"));
-    auto *list = new QWidget;
-    list->setPalette(scroll->palette());
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 6, 12);
-    rows->setSpacing(8);
+    QWidget *list = clear.list;
+    QVBoxLayout *rows = clear.rows;
     const std::weak_ptr<CircleSearchLogic> weak = m_logic;
     for (const CircleTopicEntity &topic : m_logic->topics())
         rows->addWidget(new SearchTopicRow(topic, [weak, topic] {

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "data/account/account.h"
 #include "data/http/api.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_panel_column.h"
 #include "pages/circle/share/circle_post_share_poster.h"
 #include "pages/circle/kit/circle_send.h"
@@ -102,11 +103,8 @@ QWidget *CirclePostShareDialogContent::_topBarWidget()
 {
     auto *titleBar = new QWidget;
     titleBar->setFixedHeight(54);
-    auto *bar = new QHBoxLayout(titleBar);
-    bar->setContentsMargins(18, 0, 12, 0);
-    bar->setSpacing(8);
-    auto *icon = new CircleSvgIcon(QStringLiteral("assets/svgs/circle_share.svg"), 20, CircleDialogKit::accentBlue());
-    icon->setFixedSize(20, 20);
+    QHBoxLayout *bar = circleRow(titleBar, QMargins(18, 0, 12, 0), 8);
+    auto *icon = CircleSvgIcon::squared(QStringLiteral("assets/svgs/circle_share.svg"), 20, CircleDialogKit::accentBlue());
     bar->addWidget(icon);
     bar->addWidget(PlainTextLabel::create(QStringLiteral("分享帖子"), ThemeUtil::uiFont(17, QFont::DemiBold),
                                           ThemeUtil::titleColor()),
@@ -125,9 +123,7 @@ QWidget *CirclePostShareDialogContent::_actionBarWidget()
 {
     auto *actionBar = new QWidget;
     actionBar->setFixedHeight(68);
-    auto *row = new QHBoxLayout(actionBar);
-    row->setContentsMargins(18, 0, 18, 0);
-    row->setSpacing(10);
+    QHBoxLayout *row = circleRow(actionBar, QMargins(18, 0, 18, 0), 10);
     QLabel *hint = CircleDialogKit::mutedLabel(QStringLiteral("可复制分享文案，也可以保存海报图片后发送给好友。"), 13);
     hint->setMinimumWidth(1);
     hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

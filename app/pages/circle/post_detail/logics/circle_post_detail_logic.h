@@ -317,6 +317,12 @@ private:
     // `body` with it; none when the action was dropped on the way.
     QCoro::Task<std::optional<ResponseEntity>> sendModeration(AccountRequestGuard::Check check, bool askReason, API api,
                                                               core::Json body);
+    // The answer to a change of the post: a made one is toasted with `doneText`, applied
+    // here by `applyLocal` and the detail read again; a refused one toasts why. The
+    // detail is then free for the next action.
+    QCoro::Task<> settlePostChange(ResponseEntity reply, QString doneText, std::function<void()> applyLocal);
+    // The action is over: the detail, still on screen, is free for the next one.
+    void endAction();
     void closeManageDialog();
     void takeCommentPage(const ResponseEntity &reply, bool replace, bool retained, const QSet<qint64> &relocatedIds);
 

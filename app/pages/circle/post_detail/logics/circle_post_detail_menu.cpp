@@ -258,9 +258,7 @@ QCoro::Task<> CirclePostDetailLogic::_deletePost(QString reason)
     } else {
         toast(circleReplyText(*reply));
     }
-    if (!self->isMounted()) co_return;
-    m_state.actionBusy = false;
-    changed();
+    endAction();
 }
 
 // ---- copy, the pending edit, comments ------------------------------------------------------
@@ -311,15 +309,9 @@ QCoro::Task<> CirclePostDetailLogic::_updateCommentClosed(bool closed)
     QCoro::Task<std::optional<ResponseEntity>> sending = accountRequestInSession(API::updateCirclePostCommentStatus(), {.data = std::move(body)});
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply || !check() || !self->isMounted()) co_return;
-    if (reply->status == 200) {
+    const QString done = closed ? QStringLiteral("已关闭评论") : QStringLiteral("已开启评论");
+    QCoro::Task<> settling = settlePostChange(*reply, done, [this, closed] {
         if (m_state.post) m_state.post->commentClosed = closed;
-        toast(closed ? QStringLiteral("已关闭评论") : QStringLiteral("已开启评论"));
-        QCoro::Task<> reloading = _loadDetail(true);
-        co_await std::move(reloading);
-    } else {
-        toast(circleReplyText(*reply));
-    }
-    if (!self->isMounted()) co_return;
-    m_state.actionBusy = false;
-    changed();
+    });
+    co_await std::move(settling);
 }

@@ -133,6 +133,27 @@ QCoro::Task<std::optional<ResponseEntity>> CirclePostDetailLogic::sendModeration
     co_return reply;
 }
 
+QCoro::Task<> CirclePostDetailLogic::settlePostChange(ResponseEntity reply, QString doneText, std::function<void()> applyLocal)
+{
+    auto self = shared_from_this();
+    if (reply.status == 200) {
+        toast(doneText);
+        applyLocal();
+        QCoro::Task<> reloading = _loadDetail(true);
+        co_await std::move(reloading);
+    } else {
+        toast(circleReplyText(reply));
+    }
+    self->endAction();
+}
+
+void CirclePostDetailLogic::endAction()
+{
+    if (!isMounted()) return;
+    m_state.actionBusy = false;
+    changed();
+}
+
 // ---- hide and restore ----------------------------------------------------------------------
 
 void CirclePostDetailLogic::confirmUpdatePostStatus(int status)
@@ -161,17 +182,11 @@ QCoro::Task<> CirclePostDetailLogic::_updatePostStatus(int status, QString reaso
         sendModeration(check, status == 4, API::updateCircleManagePostStatus(), std::move(body));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply) co_return;
-    if (reply->status == 200) {
-        toast(status == 4 ? QStringLiteral("已隐藏帖子") : QStringLiteral("已恢复展示"));
+    const QString done = status == 4 ? QStringLiteral("已隐藏帖子") : QStringLiteral("已恢复展示");
+    QCoro::Task<> settling = settlePostChange(*reply, done, [this, status] {
         if (m_state.post) m_state.post->status = QString::number(status);
-        QCoro::Task<> reloading = _loadDetail(true);
-        co_await std::move(reloading);
-    } else {
-        toast(circleReplyText(*reply));
-    }
-    if (!self->isMounted()) co_return;
-    m_state.actionBusy = false;
-    changed();
+    });
+    co_await std::move(settling);
 }
 
 // ---- marks ---------------------------------------------------------------------------------
@@ -203,18 +218,12 @@ QCoro::Task<> CirclePostDetailLogic::_markPost(QString markType, bool active, QS
         sendModeration(check, askReason, API::markCircleManagePost(), std::move(body));
     const std::optional<ResponseEntity> reply = co_await std::move(sending);
     if (!reply) co_return;
-    if (reply->status == 200) {
-        toast((active ? QStringLiteral("已设置") : QStringLiteral("已取消")) + label);
+    const QString done = (active ? QStringLiteral("已设置") : QStringLiteral("已取消")) + label;
+    QCoro::Task<> settling = settlePostChange(*reply, done, [this, markType, active] {
         if (m_state.post) applyLocalMark(*m_state.post, markType, active);
         changed();
-        QCoro::Task<> reloading = _loadDetail(true);
-        co_await std::move(reloading);
-    } else {
-        toast(circleReplyText(*reply));
-    }
-    if (!self->isMounted()) co_return;
-    m_state.actionBusy = false;
-    changed();
+    });
+    co_await std::move(settling);
 }
 
 // ---- exposure in the community feed -----------------------------------------------------------

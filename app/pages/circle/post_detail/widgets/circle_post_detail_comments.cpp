@@ -5,9 +5,10 @@
 #include "pages/circle/post_detail/widgets/circle_post_detail_comments.h"
 
 #include "data/account/account.h"
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/comments/circle_comment_item.h"
 #include "pages/circle/kit/circle_load_more_button.h"
@@ -134,14 +135,11 @@ QWidget *circle_detail::commentsHeaderWidget(CirclePostDetailLogic &logic)
     const std::weak_ptr<CirclePostDetailLogic> weak = logic.weak_from_this();
     auto *block = new QWidget;
     block->setObjectName(QStringLiteral("circleDetailComments"));
-    auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 22, 0, 12);
-    column->setSpacing(12);
+    QVBoxLayout *column = circleColumn(block, QMargins(0, 22, 0, 12), 12);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    auto *icon = new CircleSvgIcon(QString::fromLatin1(CircleSvgIcon::kComment), 18, ThemeUtil::titleColor());
-    icon->setFixedSize(18, 18);
+    auto *icon = CircleSvgIcon::squared(QString::fromLatin1(CircleSvgIcon::kComment), 18, ThemeUtil::titleColor());
     row->addWidget(icon);
     const qint64 count = s.post ? s.post->commentCount.value_or(0) : 0;
     QWidget *title = label(QStringLiteral("评论 %1").arg(count), 16, QFont::DemiBold, ThemeUtil::titleColor());

@@ -9,6 +9,7 @@
 #include "pages/circle/composer/circle_comment_composer.h"
 #include "pages/circle/feed/circle_post_card_model.h"
 #include "pages/circle/post_detail/circle_post_detail_rules.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/composer/circle_comment_composer_widget.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
@@ -125,16 +126,12 @@ CirclePostDetailDialogContent::CirclePostDetailDialogContent(CirclePostDetailOpt
     // effect would render and blur the whole panel again on every frame of a spinner.
     m_panel->setGraphicsEffect(nullptr);
     outer->addWidget(m_panel);
-    auto *column = new QVBoxLayout(m_panel);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = circleColumn(m_panel, QMargins(0, 0, 0, 0), 0);
 
     // Top bar, 54 high.
     auto *topBar = new QWidget;
     topBar->setFixedHeight(54);
-    auto *bar = new QHBoxLayout(topBar);
-    bar->setContentsMargins(20, 0, 14, 0);
-    bar->setSpacing(6);
+    QHBoxLayout *bar = circleRow(topBar, QMargins(20, 0, 14, 0), 6);
     bar->addWidget(circle_detail::label(QStringLiteral("帖子详情"), 17, QFont::DemiBold, ThemeUtil::titleColor()), 1);
     const std::weak_ptr<CirclePostDetailLogic> weak = m_logic;
     m_manage = new CircleDialogIconButton(QStringLiteral("assets/svgs/circle_detail_admin.svg"), QStringLiteral("社区管理"));
@@ -432,9 +429,7 @@ void CirclePostDetailDialogContent::applyBottomBar()
         buttons->setSpacing(10);
         if (commentable) {
             m_bottomNotice.clear();
-            auto *column = new QVBoxLayout(m_bottomContent);
-            column->setContentsMargins(20, 10, 20, 10);
-            column->setSpacing(8);
+            QVBoxLayout *column = circleColumn(m_bottomContent, QMargins(20, 10, 20, 10), 8);
             auto *area = new CircleDetailComposerArea;
             area->maxHeight = [this] { return composerMaxHeight(); };
             area->setObjectName(QStringLiteral("circleDetailComposerArea"));
@@ -464,9 +459,7 @@ void CirclePostDetailDialogContent::applyBottomBar()
         } else {
             m_bottomNotice = notice;
             m_bottomContent->setFixedHeight(62);
-            auto *row = new QHBoxLayout(m_bottomContent);
-            row->setContentsMargins(20, 0, 20, 0);
-            row->setSpacing(10);
+            QHBoxLayout *row = circleRow(m_bottomContent, QMargins(20, 0, 20, 0), 10);
             row->addWidget(circle_detail::softNotice(m_bottomNotice), 0, Qt::AlignVCenter);
             row->addStretch(1);
             row->addWidget(m_commentButton);
@@ -536,11 +529,8 @@ void CirclePostDetailDialogContent::_showRedPacketRewardDialog(qint64 gold)
         .builder = [tag, gold](const DialogHandle &) -> QWidget * {
             QWidget *card = circle_detail::smallCard([tag] { dismissTag(tag); });
             card->setFixedWidth(320);
-            auto *column = new QVBoxLayout(card);
-            column->setContentsMargins(24, 26, 24, 22);
-            column->setSpacing(10);
-            auto *icon = new CircleSvgIcon(QString::fromLatin1(CircleSvgIcon::kRedPacket), 28, Qt::white);
-            icon->setFixedSize(28, 28);
+            QVBoxLayout *column = circleColumn(card, QMargins(24, 26, 24, 22), 10);
+            auto *icon = CircleSvgIcon::squared(QString::fromLatin1(CircleSvgIcon::kRedPacket), 28, Qt::white);
             struct Round : QWidget {
                 using QWidget::QWidget;
                 void paintEvent(QPaintEvent *) override

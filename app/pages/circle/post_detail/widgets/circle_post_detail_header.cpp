@@ -6,6 +6,7 @@
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 #include "pages/circle/feed/circle_post_card_model.h"
 #include "pages/circle/post_detail/circle_post_detail_rules.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_time_util.h"
 #include "pages/circle/kit/circle_author_avatar.h"
@@ -43,11 +44,8 @@ public:
     CircleDetailStatusNotice(const CirclePostDetailNotice &notice, QWidget *action) : m_color(notice.color)
     {
         setAccessibleName(notice.text);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(14, 12, 14, 12);
-        row->setSpacing(9);
-        auto *icon = new CircleSvgIcon(notice.iconAsset, 18, notice.color);
-        icon->setFixedSize(18, 18);
+        QHBoxLayout *row = circleRow(this, QMargins(14, 12, 14, 12), 9);
+        auto *icon = CircleSvgIcon::squared(notice.iconAsset, 18, notice.color);
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *text = new CircleDetailText(notice.text, circle_detail::font(13.5), 1.45, ThemeUtil::titleColor());
         text->setObjectName(QStringLiteral("circleDetailNoticeText"));
@@ -133,9 +131,7 @@ QWidget *metaDot()
 QWidget *authorHeaderWidget(CirclePostDetailLogic &logic, const CirclePostEntity &post)
 {
     auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    QHBoxLayout *layout = circleRow(row, QMargins(0, 0, 0, 0), 10);
     std::function<void()> onTap;
     if (post.author && post.author->id) {
         const std::weak_ptr<CirclePostDetailLogic> weak = logic.weak_from_this();
@@ -408,9 +404,7 @@ QWidget *circle_detail::buildHeader(CirclePostDetailLogic &logic)
     const CirclePostEntity &post = *logic.state().post;
     auto *header = new QWidget;
     header->setObjectName(QStringLiteral("circleDetailHeader"));
-    auto *column = new QVBoxLayout(header);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = circleColumn(header, QMargins(0, 0, 0, 0), 0);
     column->addWidget(authorHeaderWidget(logic, post));
 
     const QList<CirclePostCardTag> tags = CirclePostDetailRules::tagList(post);

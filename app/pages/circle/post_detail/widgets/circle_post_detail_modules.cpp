@@ -7,6 +7,7 @@
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
 #include "pages/circle/feed/circle_post_card_model.h"
 #include "pages/circle/post_detail/circle_post_detail_rules.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_panel_card.h"
 #include "pages/circle/kit/circle_svg_icon.h"
@@ -224,13 +225,10 @@ QWidget *circle_detail::moduleWidget(QWidget *body, const QString &title, const 
                                      QWidget *trailing)
 {
     auto *panel = new CircleDetailPanel;
-    auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(12);
+    QVBoxLayout *column = circleColumn(panel, QMargins(14, 14, 14, 14), 12);
     auto *head = new QHBoxLayout;
     head->setSpacing(7);
-    auto *icon = new CircleSvgIcon(iconAsset, 18, color.isValid() ? color : kBrandBlue);
-    icon->setFixedSize(18, 18);
+    auto *icon = CircleSvgIcon::squared(iconAsset, 18, color.isValid() ? color : kBrandBlue);
     head->addWidget(icon);
     head->addWidget(label(title, 14.5, QFont::DemiBold, ThemeUtil::titleColor()), 1);
     if (trailing) {
@@ -348,9 +346,7 @@ QWidget *circle_detail::pollWidget(CirclePostDetailLogic &logic, const CirclePol
     const bool interact = logic.canInteract();
     const qint64 denominator = CirclePostDetailRules::pollDenominator(poll);
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    QVBoxLayout *column = circleColumn(body, QMargins(0, 0, 0, 0), 8);
     std::weak_ptr<CirclePostDetailLogic> weak = logic.weak_from_this();
     for (const CirclePollOptionEntity &option : poll.optionList) {
         const bool clickable = interact && !voted && option.id.has_value();
@@ -450,9 +446,7 @@ int CircleDetailWrap::arrange(int width, bool place) const
 QWidget *circle_detail::redPacketWidget(const CircleRedPacketEntity &redPacket)
 {
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    QVBoxLayout *column = circleColumn(body, QMargins(0, 0, 0, 0), 6);
     column->addWidget(label(CirclePostDetailRules::redPacketHeadline(redPacket), 13.5, QFont::Medium, ThemeUtil::titleColor(), true));
     column->addWidget(label(CirclePostDetailRules::redPacketTotals(redPacket), 12.5, QFont::Normal, CircleStyle::secondaryTextColor(), true));
     return moduleWidget(body, QStringLiteral("积分红包"), CirclePostCardModel::redAccent(), QString::fromLatin1(CircleSvgIcon::kRedPacket));
@@ -494,9 +488,7 @@ void CircleDetailSummaryTile::paintEvent(QPaintEvent *)
 QWidget *circle_detail::interactionSummaryWidget(CirclePostDetailLogic &logic, const CirclePostEntity &post)
 {
     auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    QHBoxLayout *layout = circleRow(row, QMargins(0, 0, 0, 0), 12);
     const bool clickable = post.id.has_value() && post.isPublished();
     std::weak_ptr<CirclePostDetailLogic> weak = logic.weak_from_this();
     auto *likes = new CircleDetailSummaryTile(QString::fromLatin1(CircleSvgIcon::kLike), QStringLiteral("点赞"),

@@ -10,7 +10,7 @@
 
 #include "entity/circle/circle_post_entity.h"
 
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 
 #include <QAbstractButton>
 #include <QColor>

@@ -5,7 +5,8 @@
 
 #include "pages/circle/kit/circle_dialog_kit.h"
 #include "pages/circle/kit/circle_enter_card.h"
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"
@@ -102,9 +103,7 @@ QWidget *circle_detail::confirmCard(const QString &title, QWidget *message, cons
 {
     QWidget *card = smallCard(onConfirm);
     card->setFixedWidth(360);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(22, 20, 22, 18);
-    column->setSpacing(10);
+    QVBoxLayout *column = circleColumn(card, QMargins(22, 20, 22, 18), 10);
     column->addWidget(label(title, 16, QFont::DemiBold, ThemeUtil::titleColor(), true));
     column->addWidget(message);
     column->addSpacing(6);

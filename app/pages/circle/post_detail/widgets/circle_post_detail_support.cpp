@@ -6,6 +6,7 @@
 #include "core/async.h"
 #include "pages/circle/post_detail/widgets/circle_post_detail_parts.h"
 #include "pages/circle/post_detail/logics/circle_post_detail_logic.h"
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_author_avatar.h"
 #include "pages/circle/kit/circle_dialog_kit.h"
@@ -34,9 +35,7 @@ QWidget *circle_detail::supportAuthorWidget(CirclePostDetailLogic &logic, const 
     const CirclePostDetailState &s = logic.state();
     const std::weak_ptr<CirclePostDetailLogic> weak = logic.weak_from_this();
     auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = circleColumn(body, QMargins(0, 0, 0, 0), 0);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
     QWidget *counters = label(QStringLiteral("%1人支持 · 累计%2积分")
@@ -125,9 +124,7 @@ CircleSupportAuthorPanel::CircleSupportAuthorPanel(std::weak_ptr<CirclePostDetai
     : CircleDialogPanel(12), m_logic(std::move(logic)), m_tag(std::move(tag))
 {
     setFixedWidth(390);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(22, 20, 22, 18);
-    column->setSpacing(14);
+    QVBoxLayout *column = circleColumn(this, QMargins(22, 20, 22, 18), 14);
     column->addWidget(circle_detail::label(QStringLiteral("支持作者"), 16, QFont::DemiBold, ThemeUtil::titleColor()));
     auto *chips = new CircleDetailWrap(8, 8);
     for (const qint64 amount : presets()) {

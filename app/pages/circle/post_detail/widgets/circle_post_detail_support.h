@@ -6,7 +6,7 @@
 
 #include "pages/circle/kit/circle_dialog_kit.h"
 
-#include "pages/circle/kit/circle_hover_button.h"
+#include "pages/circle/kit/circle_hover.h"
 
 #include <QAbstractButton>
 #include <QList>
