@@ -3,6 +3,7 @@
 // the memo search dialog with the way from a hit to the open note.
 
 #include "await.h"
+#include "toast_log.h"
 #include "virtual_time.h"
 
 #include "core/async.h"
@@ -266,15 +267,7 @@ protected:
     }
     void noteToasts()
     {
-        // Each toast once while it lives (a later toast may take a gone one's address).
-        QSet<const void *> alive;
-        for (QWidget *widget : QApplication::allWidgets()) {
-            if (auto *toast = dynamic_cast<AppHudToast *>(widget)) {
-                alive.insert(toast);
-                if (!seen.contains(toast)) toasts << toast->message();
-            }
-        }
-        seen = alive;
+        toastLog.note(toasts);
     }
 
     std::shared_ptr<testenv::VirtualTime> vt;
@@ -283,7 +276,7 @@ protected:
     MemoPage *page = nullptr;
     qint64 sessionGeneration = 1;
     SearchAnswer search;
-    QSet<const void *> seen;
+    testenv::ToastLog toastLog;
     QStringList toasts;
 };
 

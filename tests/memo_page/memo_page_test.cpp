@@ -3,6 +3,7 @@
 // desk.
 
 #include "await.h"
+#include "toast_log.h"
 #include "virtual_time.h"
 
 #include "core/async.h"
@@ -193,22 +194,14 @@ protected:
     }
     void noteToasts()
     {
-        // Each toast once while it lives (a later toast may take a gone one's address).
-        QSet<const void *> alive;
-        for (QWidget *widget : QApplication::allWidgets()) {
-            if (auto *toast = dynamic_cast<AppHudToast *>(widget)) {
-                alive.insert(toast);
-                if (!seenToasts.contains(toast)) toasts << toast->message();
-            }
-        }
-        seenToasts = alive;
+        toastLog.note(toasts);
     }
 
     std::shared_ptr<testenv::VirtualTime> vt;
     std::unique_ptr<QWidget> window;
     DialogLayerHost *host = nullptr;
     MemoPage *page = nullptr;
-    QSet<const void *> seenToasts;
+    testenv::ToastLog toastLog;
     QStringList toasts;
 };
 
@@ -1115,7 +1108,9 @@ TEST_F(MemoPageTest, AnEditOverAnotherVersionOrADeletedNoteIsKeptAsANoteOfItsOwn
         pump();
         EXPECT_EQ(qint64(rows(QStringLiteral("SELECT id FROM memo_note")).size()), notes);
         EXPECT_EQ(stored(copyId).title, QStringLiteral("甲（本机保留）"));
-        if (!c.deleted) EXPECT_EQ(stored(id).contentDelta, other);
+        if (!c.deleted) {
+            EXPECT_EQ(stored(id).contentDelta, other);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // toolbar order editor, and the dialog reached from the memo page's menu.
 
 #include "await.h"
+#include "toast_log.h"
 #include "virtual_time.h"
 
 #include "core/async.h"
@@ -91,14 +92,7 @@ protected:
     }
     void noteToasts()
     {
-        QSet<const void *> alive;
-        for (QWidget *widget : QApplication::allWidgets()) {
-            if (auto *toast = dynamic_cast<AppHudToast *>(widget)) {
-                alive.insert(toast);
-                if (!seen.contains(toast)) toasts << toast->message();
-            }
-        }
-        seen = alive;
+        toastLog.note(toasts);
     }
     bool toasted(const QString &message)
     {
@@ -135,7 +129,7 @@ protected:
     std::shared_ptr<testenv::VirtualTime> vt;
     std::unique_ptr<QWidget> window;
     DialogLayerHost *host = nullptr;
-    QSet<const void *> seen;
+    testenv::ToastLog toastLog;
     QStringList toasts;
 };
 
