@@ -8,8 +8,10 @@
 // back. Only http and https go out. A stream playlist passes through rewritten: its
 // http(s) entries go through the relay too, every entry of another scheme (file:, data:,
 // anything local) is dropped, so a remote playlist cannot make the player read local
-// files. A download is read from the network only as fast as the player takes it: at
-// most the buffer bound (setBufferBytes) is held for it at any time.
+// files. A download is read from the network only as fast as the player takes it: about
+// the buffer bound (setBufferBytes) is held for it at any time, and never more than half
+// as much again (the network thread may have handed over one more read buffer's worth
+// before it sees that the reply is full).
 
 #include <QHash>
 #include <QList>

@@ -246,7 +246,10 @@ TEST_F(LearningVideoBackendTest, TheRelayHoldsNoMoreThanItsBoundForASlowPlayer)
     ASSERT_TRUE(until([&] { return relay.peakHeldBytes() >= kBound / 2; })) << relay.peakHeldBytes();
     int spins = 0;
     testenv::waitUntil([&] { return ++spins > 40; });
-    EXPECT_LE(relay.peakHeldBytes(), kBound + 64 * 1024) << "bytes held while the player took nothing";
+    // The network thread can deliver one more read buffer (half the bound) before it sees
+    // that the reply is full, so that much over the bound is allowed, and no more.
+    constexpr qint64 kMostHeld = kBound + kBound / 2;
+    EXPECT_LE(relay.peakHeldBytes(), kMostHeld) << "bytes held while the player took nothing";
 
     // The player reads on: every byte arrives, in order, and the relay closes.
     player.setReadBufferSize(0);
@@ -262,7 +265,7 @@ TEST_F(LearningVideoBackendTest, TheRelayHoldsNoMoreThanItsBoundForASlowPlayer)
     ASSERT_GT(bodyAt, 0);
     EXPECT_TRUE(received.startsWith("HTTP/1.1 200")) << received.left(bodyAt).toStdString();
     EXPECT_TRUE(received.mid(bodyAt + 4) == media) << "got " << received.size() - bodyAt - 4 << " of " << media.size();
-    EXPECT_LE(relay.peakHeldBytes(), kBound + 64 * 1024);
+    EXPECT_LE(relay.peakHeldBytes(), kMostHeld);
 }
 
 } // namespace
