@@ -1,5 +1,6 @@
 #include "pages/circle/kit/circle_dialog_kit.h"
 
+#include "pages/circle/kit/circle_layout.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"
@@ -12,7 +13,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QRegion>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -163,4 +167,39 @@ QSize CircleDialogKit::panelSize(int width, int preferredHeight, double maxWidth
 QLabel *CircleDialogKit::mutedLabel(const QString &text, int pixelSize)
 {
     return PlainTextLabel::create(text, ThemeUtil::uiFont(pixelSize), CircleStyle::mutedTextColor());
+}
+
+QVBoxLayout *circlePanelColumn(QWidget *owner, double radius, const QMargins &margins, int spacing)
+{
+    auto *outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new CircleDialogPanel(radius);
+    outer->addWidget(panel);
+    QVBoxLayout *column = circleColumn(panel, margins, spacing);
+    return column;
+}
+
+QScrollArea *circleClearScroll(bool clearViewport)
+{
+    auto *scroll = new QScrollArea;
+    QPalette transparent = scroll->palette();
+    transparent.setColor(QPalette::Window, Qt::transparent);
+    scroll->setPalette(transparent);
+    if (clearViewport) scroll->viewport()->setAutoFillBackground(false);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
+CircleClearScrollList circleClearScrollList(const QMargins &margins, int spacing, bool clearViewport)
+{
+    CircleClearScrollList made;
+    made.scroll = circleClearScroll(clearViewport);
+    made.list = new QWidget;
+    made.list->setPalette(made.scroll->palette());
+    made.rows = new QVBoxLayout(made.list);
+    made.rows->setContentsMargins(margins);
+    made.rows->setSpacing(spacing);
+    return made;
 }

@@ -1,16 +1,20 @@
 #pragma once
 
-// Parts shared by the community's list dialogs (topic pickers, the friend picker, the
-// topic ranking): the panel they sit on, the square icon buttons of their top bars, the
-// clickable rows with an icon tile, and the size a dialog takes in the window.
+// Parts shared by the community's dialogs (topic pickers, the friend picker, the topic
+// ranking, the list dialogs): the panel they sit on and the column of content on it, the
+// see-through scroll list, the square icon buttons of their top bars, the clickable rows
+// with an icon tile, and the size a dialog takes in the window.
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QMargins>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
+class QScrollArea;
+class QVBoxLayout;
 
 // The dialog's panel: container colour, rounded corners, a soft shadow, its children
 // clipped to the rounded shape.
@@ -86,3 +90,31 @@ public:
     static QColor orange() { return QColor::fromRgba(0xFFFFAB40); }
     static QColor red() { return QColor::fromRgba(0xFFFF5252); }
 };
+
+// A community dialog's content: the rounded panel filling `owner` edge to edge, and the
+// column of the panel (`margins` inside, items `spacing` apart) that the caller fills.
+// The panel is the column's parent widget.
+
+
+
+QVBoxLayout *circlePanelColumn(QWidget *owner, double radius, const QMargins &margins, int spacing);
+
+// The see-through scrolling area of a community dialog: no frame, no horizontal bar, on
+// the dialog's own background. Where the viewport is cleared as well, nothing of the
+// area itself is painted.
+
+
+
+// The scroll area alone, for a caller that puts its own widget into it.
+QScrollArea *circleClearScroll(bool clearViewport = true);
+
+// The scroll area with a list widget for it on the same background. The caller fills
+// `rows` and then puts `list` into `scroll`.
+struct CircleClearScrollList {
+    QScrollArea *scroll = nullptr;
+    QWidget *list = nullptr;
+    // The list's layout: `margins` inside, rows `spacing` apart.
+    QVBoxLayout *rows = nullptr;
+};
+
+CircleClearScrollList circleClearScrollList(const QMargins &margins, int spacing, bool clearViewport = false);

@@ -2,7 +2,9 @@
 
 // A widget that knows whether the pointer is over it and paints again when that
 // changes: the community's cards, rows, chips and text buttons draw their hover colour
-// from hovered().
+// from hovered(), most with circlePaintCard or circlePaintWash (circle_style.h).
+
+#include "pages/circle/kit/circle_style.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -27,14 +29,6 @@ protected:
         placeChildren();
     }
 };
-
-// The rounded card of a row within `box`: a one-pixel border, the hover colour under the
-// pointer, else `idle` (the page background when invalid).
-void circlePaintCard(QPainter &p, const QRectF &box, bool hovered, QColor idle = QColor(), double radius = 8);
-
-// Fills all of `widget` with `color` in corners of `radius`: the wash under a hovered
-// control.
-void circlePaintWash(QPainter &p, const QWidget &widget, const QColor &color, double radius);
 
 template<typename Base>
 class CircleHoverable : public Base {

@@ -1,10 +1,12 @@
 #include "pages/circle/kit/circle_style.h"
 
+#include "pages/learning/learning_style.h"
 #include "utils/theme_util.h"
 #include "widget/svg_asset_widget.h"
 
 #include <QLineEdit>
 #include <QEvent>
+#include <QPainter>
 #include <QPalette>
 #include <QPointer>
 
@@ -180,4 +182,18 @@ void CircleStyle::applyInputDecoration(QLineEdit *field, const CircleInputDecora
         keeper->setSuffix(suffix);
         keeper->place();
     }
+}
+
+void circlePaintCard(QPainter &p, const QRectF &box, bool hovered, QColor idle, double radius)
+{
+    p.setPen(QPen(CircleStyle::borderColor(), 1));
+    p.setBrush(hovered ? LearningStyle::hoverColor() : (idle.isValid() ? idle : ThemeUtil::pageBgColor()));
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+void circlePaintWash(QPainter &p, const QWidget &widget, const QColor &color, double radius)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(widget.rect()), radius, radius);
 }

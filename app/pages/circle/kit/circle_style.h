@@ -1,8 +1,8 @@
 #pragma once
 
 // The community's look shared by every community screen: colour getters (read the
-// appearance on every call, nothing cached), the panel shadow, the count text and the
-// decoration of one-line text fields.
+// appearance on every call, nothing cached), the panel shadow, the count text, the
+// decoration of one-line text fields and the card and wash a hovered row paints.
 
 #include <QColor>
 #include <QList>
@@ -13,6 +13,8 @@
 #include <optional>
 
 class QLineEdit;
+class QPainter;
+class QRectF;
 class QWidget;
 
 struct CircleShadow {
@@ -64,3 +66,11 @@ public:
     static void applyInputDecoration(QLineEdit *field, const CircleInputDecoration &decoration, int height,
                                      QWidget *suffix = nullptr);
 };
+
+// The rounded card of a row within `box`: a one-pixel border, the hover colour under the
+// pointer, else `idle` (the page background when invalid).
+void circlePaintCard(QPainter &p, const QRectF &box, bool hovered, QColor idle = QColor(), double radius = 8);
+
+// Fills all of `widget` with `color` in corners of `radius`: the wash under a hovered
+// control.
+void circlePaintWash(QPainter &p, const QWidget &widget, const QColor &color, double radius);

@@ -4,6 +4,8 @@
 
 #include "widget/svg_asset_widget.h"
 
+#include <QtMath>
+
 class CircleSvgIcon : public SvgAssetWidget {
 public:
     static constexpr const char *kComment = "assets/svgs/circle_comment.svg";
@@ -15,7 +17,17 @@ public:
     static constexpr const char *kShare = "assets/svgs/circle_share.svg";
     static constexpr const char *kRedPacket = "assets/svgs/circle_red_packet.svg";
 
-    CircleSvgIcon(const QString &asset, double size, const QColor &color, QWidget *parent = nullptr);
+    CircleSvgIcon(const QString &asset, double size, const QColor &color, QWidget *parent = nullptr)
+        : SvgAssetWidget({asset, size, color}, parent)
+    {
+        const int side = qCeil(size);
+        setMinimumSize(side, side);
+    }
     // The icon in a box of exactly `size` by `size`.
-    static CircleSvgIcon *squared(const QString &asset, int size, const QColor &color, QWidget *parent = nullptr);
+    static CircleSvgIcon *squared(const QString &asset, int size, const QColor &color, QWidget *parent = nullptr)
+    {
+        auto *icon = new CircleSvgIcon(asset, size, color, parent);
+        icon->setFixedSize(size, size);
+        return icon;
+    }
 };

@@ -2,12 +2,10 @@
 
 #include "core/async.h"
 #include "entity/http/response_entity.h"
-#include "pages/circle/kit/circle_clear_scroll_list.h"
-#include "pages/circle/kit/circle_panel_column.h"
+#include "pages/circle/kit/circle_dialog_kit.h"
 #include "pages/circle/kit/circle_send.h"
 #include "pages/circle/kit/circle_style.h"
 #include "pages/circle/kit/circle_action_button.h"
-#include "pages/circle/kit/circle_dialog_kit.h"
 #include "pages/circle/kit/circle_panel_card.h"
 #include "pages/circle/kit/circle_svg_icon.h"
 #include "utils/business_text_input_formatter.h"

@@ -10,11 +10,25 @@
 class YouthRequestGuard {
 public:
     // A new token, or none while a request is in flight.
-    std::optional<int> tryBegin();
+    std::optional<int> tryBegin()
+    {
+        if (m_inFlight) return std::nullopt;
+        m_inFlight = true;
+        return ++m_sequence;
+    }
     // Ends the request of `token`: false (and nothing changes) when it is not current.
-    bool complete(int token);
+    bool complete(int token)
+    {
+        if (!isCurrent(token)) return false;
+        m_inFlight = false;
+        return true;
+    }
     // Makes every token handed out so far stale; the next tryBegin succeeds.
-    void cancel();
+    void cancel()
+    {
+        ++m_sequence;
+        m_inFlight = false;
+    }
 
     bool inFlight() const { return m_inFlight; }
     bool isCurrent(int token) const { return m_inFlight && token == m_sequence; }
