@@ -1,7 +1,6 @@
 // accountRequest against the fake service over loopback: the signed-in account's token and
-// what the caller hands over go out, a route for signed-in authors answers without
-// sending while nobody is signed in, and a request that outlives its account is
-// abandoned.
+// what the caller hands over go out, a guest's request goes without a token, and a request
+// that outlives its account is abandoned.
 
 #include "http_test_support.h"
 
@@ -11,12 +10,6 @@ using httptest::HttpTest;
 using testenv::await;
 using Json = nlohmann::ordered_json;
 
-namespace {
-
-const QString kSignInFirst = QStringLiteral("请先登录");
-
-} // namespace
-
 TEST_F(HttpTest, AnAccountRequestCarriesTheSignedInTokenTheBodyAndTheQuery)
 {
     login(QStringLiteral("author-token"));
@@ -24,7 +17,7 @@ TEST_F(HttpTest, AnAccountRequestCarriesTheSignedInTokenTheBodyAndTheQuery)
     service->route("GET", "/app/user/info", fake::Reply::envelope(200));
 
     const ResponseEntity voted = await(accountRequest(
-        API::voteCirclePost(), {.data = Json{{"postId", 5}}, .loggedOutText = kSignInFirst}));
+        API::voteCirclePost(), {.data = Json{{"postId", 5}}}));
     EXPECT_EQ(voted, ResponseEntity(200, QStringLiteral("成功"), Json{{"ok", true}}));
     const fake::Request &vote = service->lastRequest();
     EXPECT_EQ(vote.header("Authorization").value_or("<absent>"), QByteArray("Bearer author-token"));
@@ -38,25 +31,18 @@ TEST_F(HttpTest, AnAccountRequestCarriesTheSignedInTokenTheBodyAndTheQuery)
     EXPECT_TRUE(service->lastRequest().rawBody.isEmpty());
 }
 
-TEST_F(HttpTest, WithNobodySignedInAnAccountRequestSendsNoTokenOrAnswersWithTheLoginText)
+TEST_F(HttpTest, WithNobodySignedInAnAccountRequestGoesOutWithoutAToken)
 {
     service->route("GET", "/app/user/info", fake::Reply::envelope(200));
 
-    // A route for signed-in authors only: answered at once, nothing goes out.
-    const ResponseEntity refused = await(accountRequest(API::getUserInfo(), {.loggedOutText = kSignInFirst}));
-    EXPECT_EQ(refused.status, 401);
-    EXPECT_EQ(refused.message, kSignInFirst);
-    EXPECT_TRUE(service->requests().isEmpty());
-
-    // Any other route goes out as a guest's, without a token.
     const ResponseEntity open = await(accountRequest(API::getUserInfo()));
     EXPECT_EQ(open.status, 200);
     ASSERT_EQ(service->requests().size(), 1);
     EXPECT_FALSE(service->lastRequest().hasHeader("Authorization"));
 
-    // A signed-in author is sent through.
+    // Signed in later: the token goes with the next request.
     login(QStringLiteral("later-token"));
-    EXPECT_EQ(await(accountRequest(API::getUserInfo(), {.loggedOutText = kSignInFirst})).status, 200);
+    EXPECT_EQ(await(accountRequest(API::getUserInfo())).status, 200);
     EXPECT_EQ(service->lastRequest().header("Authorization").value_or("<absent>"), QByteArray("Bearer later-token"));
 }
 

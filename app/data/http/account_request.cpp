@@ -1,13 +1,11 @@
 #include "data/http/account_request.h"
 
 #include "data/http/http.h"
-#include "data/local/account_session_source.h"
 #include "data/local/writer_database_exceptions.h"
 #include "data/local/writer_session.h"
 
 QCoro::Task<ResponseEntity> accountRequest(API api, AccountRequestBody body)
 {
-    if (body.loggedOutText && !AccountSessionSource::current().isLogin()) co_return ResponseEntity(401, *body.loggedOutText);
     HttpRequest request{WriterSession::capture()};
     request.data = std::move(body.data);
     if (body.query.is_object() && !body.query.empty()) request.queryParameters = std::move(body.query);

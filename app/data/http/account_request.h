@@ -23,9 +23,6 @@ struct AccountRequestBody {
     // An object of query parameters; null or an empty object sends none.
     core::Json query = nullptr;
     std::shared_ptr<CancelToken> cancelToken;
-    // Set: a route for a signed-in author only. With nobody signed in the request is not
-    // sent and answers with this text (status 401) at once.
-    std::optional<QString> loggedOutText;
 };
 
 // Throws WriterDatabaseSessionChangedException when the account session ends on the way,
