@@ -12,7 +12,10 @@
 // Counters: p50_ms, p99_ms (UI-thread CPU per save), wall_p99_ms, process_cpu_p50_ms
 // (every thread: the database's work too), target_ms. SAVING_BENCH_SAMPLES=1 prints every
 // save's figure; SAVING_BENCH_NO_REPLAY=1 switches the replay recording off, to tell its
-// share of a slow save from the rest.
+// share of a slow save from the rest; SAVING_BENCH_TRACE=1 prints, for a save over 1 ms,
+// the events the UI thread delivered during it with their CPU (a repaint of the editor
+// that falls due inside the pass shows there as the viewport's paint event, 12);
+// SAVING_BENCH_SETTLE_MS sets how long the key settles before the save (150).
 //
 // BM_AfterASaveCommitted: what the UI thread spends once a save committed (the book's
 // record of the chapter and the views that show it), a save of the text alone against one
@@ -66,6 +69,56 @@ qint64 savingBenchThreadCpuNs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
+
+// With SAVING_BENCH_TRACE=1, the events the UI thread delivers during a timed save, each
+// charged the CPU up to the next one (a nested event's time is charged to the nested one).
+class SavingBenchEventTrace final : public QObject {
+public:
+    struct Charge {
+        QByteArray what;
+        double cpuMs = 0;
+    };
+    std::vector<Charge> charges;
+
+    void start()
+    {
+        charges.clear();
+        m_last = savingBenchThreadCpuNs();
+        m_current = "the save's own steps";
+        qApp->installEventFilter(this);
+    }
+    void stop()
+    {
+        qApp->removeEventFilter(this);
+        chargeUpTo(savingBenchThreadCpuNs());
+    }
+    void printSlow(double overMs) const
+    {
+        for (const Charge &c : charges)
+            if (c.cpuMs >= overMs) fprintf(stdout, "  %.2f ms  %s\n", c.cpuMs, c.what.constData());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        chargeUpTo(savingBenchThreadCpuNs());
+        m_current = QByteArray(watched->metaObject()->className()) + ' ' + QByteArray::number(int(event->type()));
+        if (event->type() == QEvent::MetaCall) m_current += " (queued call or coroutine resume)";
+        if (event->type() == QEvent::Timer) m_current += " (timer)";
+        if (!watched->objectName().isEmpty()) m_current += " \"" + watched->objectName().toUtf8() + '"';
+        return false;
+    }
+
+private:
+    void chargeUpTo(qint64 now)
+    {
+        const double ms = (now - m_last) / 1e6;
+        m_last = now;
+        if (ms > 0.05) charges.push_back({m_current, ms});
+    }
+    qint64 m_last = 0;
+    QByteArray m_current;
+};
 
 double savingBenchPercentile(std::vector<double> v, double q)
 {
@@ -185,12 +238,14 @@ struct SavingBenchPage {
 void BM_SaveAfterAKey(benchmark::State &state)
 {
     const qsizetype size = state.range(0);
+    const bool tracing = qEnvironmentVariableIsSet("SAVING_BENCH_TRACE");
     SavingBenchPage bench;
     if (!bench.open(QStringLiteral("save-bench-%1").arg(size), savingBenchChapter(size))) {
         state.SkipWithError("the chapter was not shown");
         return;
     }
     auto pane = bench.pane;
+    SavingBenchEventTrace events;
     std::vector<double> cpu;
     std::vector<double> processCpu;
     std::vector<double> wall;
@@ -204,16 +259,24 @@ void BM_SaveAfterAKey(benchmark::State &state)
         pane->bodyController().setText(pane->bodyController().text() + QChar(u'甲' + (n++ % 50)));
         // The key's own layout and paint are the typing benchmark's: they finish before
         // the save is timed.
-        SavingBenchPage::settle(150);
+        SavingBenchPage::settle(qEnvironmentVariableIntValue("SAVING_BENCH_SETTLE_MS") ?: 150);
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
         const qint64 cpuStart = savingBenchThreadCpuNs();
         const qint64 processStart = bench::processCpuNs();
+        if (tracing) events.start();
         bench::runTask(pane->saveChapter());
         cpu.push_back((savingBenchThreadCpuNs() - cpuStart) / 1e6);
         processCpu.push_back((bench::processCpuNs() - processStart) / 1e6);
         wall.push_back(timer.nsecsElapsed() / 1e6);
+        if (tracing) {
+            events.stop();
+            if (cpu.back() > 1) {
+                fprintf(stdout, "save %d: %.2f ms of UI-thread CPU\n", n, cpu.back());
+                events.printSlow(0.2);
+            }
+        }
         if (pane->hasSaveError()) state.SkipWithError("the save failed");
     }
     if (qEnvironmentVariableIsSet("SAVING_BENCH_SAMPLES")) {
