@@ -69,7 +69,7 @@ private:
     QList<CircleCommentEmoji> m_emojis;
 };
 
-// The four sticker packs, each in its own source file.
+// The four sticker packs (circle_comment_sticker_packs.cpp).
 const CircleCommentEmojiPack &circleCommentWriterDogPack();
 const CircleCommentEmojiPack &circleCommentEditorCatPack();
 const CircleCommentEmojiPack &circleCommentTirvenPack();
