@@ -109,6 +109,14 @@ private:
     };
     QList<EmbedWidget> m_embedWidgets;
     bool m_embedWidgetsDirty = true;
+    // Embeds whose lines were not laid out yet when the widgets were made, in document
+    // order: each gets its widget once its line is laid out (a paint reaching it, or the
+    // document's lazy layout in idle turns), so no line is laid out early for a widget.
+    QList<int> m_waitingEmbeds;
+    bool m_waitingEmbedsQueued = false;
+    int makeWaitingEmbedWidgets(int limit, double bottom);
+    void queueWaitingEmbedWidgets();
+    QWidget *makeEmbedWidget(int position, QList<EmbedWidget> &into);
 };
 
 class RichTextEditor : public RichTextView {
