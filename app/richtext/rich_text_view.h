@@ -16,6 +16,8 @@
 //   resource (a file or image of pasted HTML) is ever read.
 // - The viewer has no caret, stays selectable and either scrolls or takes its content's
 //   height (`setScrollsItself(false)`, inside a dialog's own scroll view).
+// - A long document is laid out as far as a frame shows and the rest in idle turns; an
+//   embed's widget is made once the layout has reached its line, never by laying it out.
 
 #include "richtext/rich_text_controller.h"
 
