@@ -552,8 +552,11 @@ TEST_F(LearningArticleLayoutTest, ALongArticleShowsItsFirstScreenFirstAndEndsLai
     EXPECT_FALSE(first.first().isNull()) << "the first screen is laid out";
     EXPECT_TRUE(first.last().isNull()) << "the end waits for idle turns";
     EXPECT_LT(blockWidgetRects(view).size(), embedRects(view->viewer()).size()) << "blocks below wait for their lines";
-    for (qsizetype i = 0; i < first.size(); ++i)
-        if (!first.at(i).isNull()) EXPECT_EQ(first.at(i), atOnce.at(i)) << "line " << i;
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        if (!first.at(i).isNull()) {
+            EXPECT_EQ(first.at(i), atOnce.at(i)) << "line " << i;
+        }
+    }
 
     EXPECT_TRUE(finishesAs(view, atOnce));
     expectBlocksOverEmbeds(view);
