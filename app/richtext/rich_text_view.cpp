@@ -1,6 +1,7 @@
 #include "richtext/rich_text_view.h"
 
 #include "core/async.h"
+#include "core/clock.h"
 #include "richtext/rich_text_document.h"
 #include "utils/theme_util.h"
 #include "widget/app_jump_util.h"
@@ -19,6 +20,8 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QUrl>
+
+#include <limits>
 
 namespace {
 
@@ -111,8 +114,10 @@ void RichTextView::showDocument(bool keepScroll)
         setTextCursor(c);
     }
     connect(doc, &QTextDocument::contentsChange, this, [this] { m_embedWidgetsDirty = true; });
-    connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
-            [this] { updateContentHeight(); });
+    connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        updateContentHeight();
+        queueWaitingEmbedWidgets();
+    });
     // The same text in a new look (a restyle): the embeds' widgets go on over the new
     // document where their embed still stands (a playing video plays on, a loaded picture
     // stays), the next sync drops any that do not.
@@ -386,12 +391,81 @@ void RichTextView::paintUnderlay(QPainter &p, const QRect &clip)
     }
 }
 
+namespace {
+
+// Whether the document's layout has reached this line (it lays a long document out lazily).
+bool richTextLineLaidOut(const QTextBlock &block)
+{
+    const QTextLayout *layout = block.layout();
+    return layout && layout->lineCount() > 0;
+}
+
+} // namespace
+
+QWidget *RichTextView::makeEmbedWidget(int position, QList<EmbedWidget> &into)
+{
+    auto *handler = RichTextObjectHandler::of(document());
+    if (!handler) return nullptr;
+    const std::optional<RichTextEmbedContext> ctx = handler->context(document(), position);
+    if (!ctx) return nullptr;
+    const auto builder = handler->builderFor(ctx->embed.type);
+    if (!builder) return nullptr;
+    QWidget *w = builder->createWidget(*ctx, viewport());
+    if (!w) return nullptr;
+    // The line is laid out: placing the tracker lays out nothing.
+    QTextCursor tracker(document());
+    tracker.setPosition(position);
+    into.append({tracker, ctx->embed, w});
+    w->show();
+    return w;
+}
+
+int RichTextView::makeWaitingEmbedWidgets(int limit, double bottom)
+{
+    QTextDocument *doc = document();
+    qsizetype done = 0;
+    int made = 0;
+    for (; done < m_waitingEmbeds.size() && made < limit; ++done) {
+        const int pos = m_waitingEmbeds.at(done);
+        if (pos >= doc->characterCount()) continue;
+        const QTextBlock block = doc->findBlock(pos);
+        if (!richTextLineLaidOut(block)) break;
+        if (block.layout()->position().y() > bottom) break;
+        if (makeEmbedWidget(pos, m_embedWidgets)) ++made;
+    }
+    m_waitingEmbeds.remove(0, done);
+    return made;
+}
+
+void RichTextView::queueWaitingEmbedWidgets()
+{
+    if (m_waitingEmbeds.isEmpty() || m_waitingEmbedsQueued) return;
+    m_waitingEmbedsQueued = true;
+    QPointer<RichTextView> self(this);
+    core::Scheduler::instance().post([self] {
+        if (!self) return;
+        self->m_waitingEmbedsQueued = false;
+        if (self->m_embedWidgetsDirty) return; // the next paint makes them all again
+        // A few per turn, so an idle turn stays short; the rest in the turns after, or
+        // once the layout has gone further (it reports a new document size).
+        constexpr int kWidgetsPerTurn = 4;
+        if (self->makeWaitingEmbedWidgets(kWidgetsPerTurn, std::numeric_limits<double>::max()) == 0) return;
+        for (EmbedWidget &w : self->m_embedWidgets) {
+            if (!w.widget) continue;
+            const QRect r = self->embedRect(w.tracker.position()).toAlignedRect();
+            if (w.widget->geometry() != r) w.widget->setGeometry(r);
+        }
+        self->queueWaitingEmbedWidgets();
+    }, this);
+}
+
 void RichTextView::syncEmbedWidgets()
 {
     auto *handler = RichTextObjectHandler::of(document());
     if (!handler) return;
     if (m_embedWidgetsDirty) {
         m_embedWidgetsDirty = false;
+        m_waitingEmbeds.clear();
         bool anyBuilderMakesWidgets = false;
         for (const auto &b : handler->builders())
             if (b) anyBuilderMakesWidgets = true;
@@ -413,26 +487,29 @@ void RichTextView::syncEmbedWidgets()
                             m_embedWidgets.erase(found);
                             continue;
                         }
-                        const std::optional<RichTextEmbedContext> ctx = handler->context(doc, pos);
-                        if (!ctx) continue;
-                        QWidget *w = handler->builderFor(embed->type)->createWidget(*ctx, viewport());
-                        if (!w) continue;
-                        QTextCursor tracker(doc);
-                        tracker.setPosition(pos);
-                        keep.append({tracker, *embed, w});
-                        w->show();
+                        // A line below what the layout has reached waits for it.
+                        if (!m_waitingEmbeds.isEmpty() || !richTextLineLaidOut(b)) {
+                            m_waitingEmbeds.append(pos);
+                            continue;
+                        }
+                        makeEmbedWidget(pos, keep);
                     }
                 }
             }
         }
         for (EmbedWidget &w : m_embedWidgets) delete w.widget;
         m_embedWidgets = keep;
+    } else if (!m_waitingEmbeds.isEmpty()) {
+        // The lines a paint has laid out since, down to a screen below the view.
+        const double bottom = verticalScrollBar()->value() + 2.0 * viewport()->height();
+        makeWaitingEmbedWidgets(std::numeric_limits<int>::max(), bottom);
     }
     for (EmbedWidget &w : m_embedWidgets) {
         if (!w.widget) continue;
         const QRect r = embedRect(w.tracker.position()).toAlignedRect();
         if (w.widget->geometry() != r) w.widget->setGeometry(r);
     }
+    queueWaitingEmbedWidgets();
 }
 
 void RichTextView::paintEvent(QPaintEvent *event)

@@ -16,6 +16,8 @@
 //   resource (a file or image of pasted HTML) is ever read.
 // - The viewer has no caret, stays selectable and either scrolls or takes its content's
 //   height (`setScrollsItself(false)`, inside a dialog's own scroll view).
+// - A long document is laid out as far as a frame shows and the rest in idle turns; an
+//   embed's widget is made once the layout has reached its line, never by laying it out.
 
 #include "richtext/rich_text_controller.h"
 
@@ -109,6 +111,14 @@ private:
     };
     QList<EmbedWidget> m_embedWidgets;
     bool m_embedWidgetsDirty = true;
+    // Embeds whose lines were not laid out yet when the widgets were made, in document
+    // order: each gets its widget once its line is laid out (a paint reaching it, or the
+    // document's lazy layout in idle turns), so no line is laid out early for a widget.
+    QList<int> m_waitingEmbeds;
+    bool m_waitingEmbedsQueued = false;
+    int makeWaitingEmbedWidgets(int limit, double bottom);
+    void queueWaitingEmbedWidgets();
+    QWidget *makeEmbedWidget(int position, QList<EmbedWidget> &into);
 };
 
 class RichTextEditor : public RichTextView {

@@ -15,6 +15,7 @@
 #include "widget/cached_image.h"
 #include "widget/dialog_layer/app_hud.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -22,10 +23,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -441,6 +446,180 @@ TEST_F(LearningArticleViewTest, AThemeSwitchKeepsThePlayerAndTheBlocksOverTheirE
         EXPECT_EQ(view->viewer()->toPlainText(), text);
         if (player) EXPECT_TRUE(player->isVisible());
     }
+}
+
+} // namespace
+} // namespace learningtest
+
+namespace learningtest {
+namespace {
+
+// A long article (read here, not on a worker): sections of paragraphs and lists, a table
+// every third section and a media card every fifth.
+QString layeredArticleHtml()
+{
+    QString html;
+    for (int section = 1; section <= 36; ++section) {
+        html += QStringLiteral("<h2>第%1节：冲突与选择</h2>").arg(section);
+        for (int p = 0; p < 4; ++p)
+            html += QStringLiteral("<p>第%1段：好的冲突让人物<b>不得不选择</b>，而选择要付出<i>代价</i>，"
+                                   "<a href=\"https://example.com/%1\">延伸阅读</a>里有更多例子。</p>")
+                        .arg(section * 10 + p);
+        html += QStringLiteral("<ul><li>外部冲突：环境与对手</li><li>内部冲突：欲望与恐惧</li></ul>");
+        if (section % 3 == 0)
+            html += QStringLiteral("<table><tr><th>类型</th><th>例子</th></tr><tr><td>第%1节</td><td>追兵逼近城门</td></tr></table>")
+                        .arg(section);
+        if (section % 5 == 0)
+            html += QStringLiteral("<iframe src=\"https://pages.example.com/talk%1\" title=\"讲座%1\"></iframe>").arg(section);
+    }
+    return html;
+}
+
+// Where the layout has put each line of the document: its place and size, empty for a
+// line it has not reached. Read without laying anything out.
+QList<QRectF> laidOutLines(const RichTextViewer *viewer)
+{
+    QList<QRectF> places;
+    for (QTextBlock b = viewer->document()->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout *layout = b.layout();
+        places.append(layout && layout->lineCount() > 0 ? QRectF(layout->position(), layout->boundingRect().size())
+                                                        : QRectF());
+    }
+    return places;
+}
+
+// The viewport rectangles of the document's embeds, in document order.
+QList<QRect> embedRects(const RichTextViewer *viewer)
+{
+    QList<QRect> rects;
+    const QString text = viewer->document()->toRawText();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text.at(i) == QChar(QChar::ObjectReplacementCharacter)) rects.append(viewer->embedRect(int(i)).toAlignedRect());
+    return rects;
+}
+
+// The block widgets laid over the embeds, in document order.
+QList<QRect> blockWidgetRects(const LearningArticleRichText *view)
+{
+    QList<QRect> rects;
+    for (QWidget *w : view->findChildren<LearningArticleTableBlock *>()) rects.append(w->geometry());
+    for (QWidget *w : view->findChildren<LearningArticleMediaCard *>()) rects.append(w->geometry());
+    std::sort(rects.begin(), rects.end(), [](const QRect &a, const QRect &b) { return a.top() < b.top(); });
+    return rects;
+}
+
+class LearningArticleLayoutTest : public LearningArticleViewTest {
+protected:
+    // The article laid out all at once at the window's current size: its lines and the
+    // number of its embeds.
+    QList<QRectF> layoutAllAtOnce(const QString &html)
+    {
+        LearningArticleRichText *view = showArticle(html);
+        EXPECT_NE(view->viewer(), nullptr);
+        if (!view->viewer()) return {};
+        view->viewer()->document()->documentLayout()->documentSize();
+        return laidOutLines(view->viewer());
+    }
+
+    // Lets the idle turns run until the layout is `expected`, then paints once.
+    bool finishesAs(LearningArticleRichText *view, const QList<QRectF> &expected)
+    {
+        const bool same = until([&] { return laidOutLines(view->viewer()) == expected; });
+        window->grab();
+        advance(0);
+        return same;
+    }
+
+    // Every embed has its block over its rectangle.
+    void expectBlocksOverEmbeds(LearningArticleRichText *view)
+    {
+        EXPECT_EQ(blockWidgetRects(view), embedRects(view->viewer()));
+    }
+};
+
+// The first frame shows the first screen laid out; the rest is laid out in idle turns
+// into the same lines as a layout of the whole article at once, each embed with its block.
+TEST_F(LearningArticleLayoutTest, ALongArticleShowsItsFirstScreenFirstAndEndsLaidOutAsAllAtOnce)
+{
+    const QString html = layeredArticleHtml();
+    const QList<QRectF> atOnce = layoutAllAtOnce(html);
+    ASSERT_GT(atOnce.size(), 200);
+
+    LearningArticleRichText *view = showArticle(html);
+    ASSERT_NE(view->viewer(), nullptr);
+    const QList<QRectF> first = laidOutLines(view->viewer());
+    ASSERT_EQ(first.size(), atOnce.size());
+    EXPECT_FALSE(first.first().isNull()) << "the first screen is laid out";
+    EXPECT_TRUE(first.last().isNull()) << "the end waits for idle turns";
+    EXPECT_LT(blockWidgetRects(view).size(), embedRects(view->viewer()).size()) << "blocks below wait for their lines";
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        if (!first.at(i).isNull()) {
+            EXPECT_EQ(first.at(i), atOnce.at(i)) << "line " << i;
+        }
+    }
+
+    EXPECT_TRUE(finishesAs(view, atOnce));
+    expectBlocksOverEmbeds(view);
+    // Scrolling to the end shows the last blocks where their embeds stand.
+    QScrollBar *bar = view->viewer()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    window->grab();
+    advance(0);
+    expectBlocksOverEmbeds(view);
+    EXPECT_EQ(laidOutLines(view->viewer()), atOnce) << "scrolling lays nothing out again";
+}
+
+// A jump to the last embed before the layout has reached it lands on it: the embed is in
+// view with its block over it.
+TEST_F(LearningArticleLayoutTest, AJumpToTheEndBeforeItIsLaidOutLandsOnIt)
+{
+    const QString html = layeredArticleHtml();
+    const QList<QRectF> atOnce = layoutAllAtOnce(html);
+    LearningArticleRichText *view = showArticle(html);
+    ASSERT_NE(view->viewer(), nullptr);
+    RichTextViewer *viewer = view->viewer();
+    ASSERT_TRUE(laidOutLines(viewer).last().isNull());
+
+    const QString text = viewer->document()->toRawText();
+    const int lastEmbed = int(text.lastIndexOf(QChar(QChar::ObjectReplacementCharacter)));
+    ASSERT_GT(lastEmbed, text.size() / 2);
+    QTextCursor cursor(viewer->document());
+    cursor.setPosition(lastEmbed);
+    viewer->setTextCursor(cursor);
+    viewer->ensureCursorVisible();
+    window->grab();
+    advance(0);
+
+    const QRect target = viewer->embedRect(lastEmbed).toAlignedRect();
+    EXPECT_TRUE(viewer->viewport()->rect().intersects(target)) << "the embed is in view";
+    EXPECT_TRUE(blockWidgetRects(view).contains(target)) << "its block stands over it";
+    EXPECT_TRUE(finishesAs(view, atOnce));
+    expectBlocksOverEmbeds(view);
+}
+
+// A resize while the rest is still being laid out ends as a layout at the new width.
+TEST_F(LearningArticleLayoutTest, AResizeMidwayEndsLaidOutAtTheNewWidth)
+{
+    const QString html = layeredArticleHtml();
+    const QSize original = window->size();
+    const QSize narrower(original.width() - 220, original.height());
+    window->resize(narrower);
+    advance(0);
+    const QList<QRectF> narrowAtOnce = layoutAllAtOnce(html);
+    window->resize(original);
+    advance(0);
+    const QList<QRectF> wideAtOnce = layoutAllAtOnce(html);
+    ASSERT_NE(narrowAtOnce, wideAtOnce);
+
+    LearningArticleRichText *view = showArticle(html);
+    ASSERT_NE(view->viewer(), nullptr);
+    ASSERT_TRUE(laidOutLines(view->viewer()).last().isNull());
+    window->resize(narrower);
+    advance(0);
+    window->grab();
+    advance(0);
+    EXPECT_TRUE(finishesAs(view, narrowAtOnce));
+    expectBlocksOverEmbeds(view);
 }
 
 } // namespace

@@ -56,11 +56,21 @@ QSizeF LearningArticleEmbedBuilder::size(const RichTextEmbedContext &context, do
     case Block::image:
         return {lineWidth, LearningArticleImageBlock::blockHeight(layoutOf(context), m_compact,
                                                                    m_pictureSizes->value(value), lineWidth)};
-    case Block::table: return {lineWidth, LearningArticleTableBlock::blockHeight(*entry, m_compact)};
+    case Block::table: return {lineWidth, fixedBlockHeight(value, *entry, Block::table)};
     case Block::video: return {lineWidth, m_video.height(lineWidth, m_compact)};
-    case Block::card: return {lineWidth, LearningArticleMediaCard::blockHeight(m_compact)};
+    case Block::card: return {lineWidth, fixedBlockHeight(value, *entry, Block::card)};
     }
     return {lineWidth, 0};
+}
+
+double LearningArticleEmbedBuilder::fixedBlockHeight(const QString &value, const LearningArticleEmbedData &entry,
+                                                     Block block) const
+{
+    if (const auto known = m_fixedHeights.constFind(value); known != m_fixedHeights.cend()) return *known;
+    const double height = block == Block::table ? LearningArticleTableBlock::blockHeight(entry, m_compact)
+                                                : LearningArticleMediaCard::blockHeight(m_compact);
+    m_fixedHeights.insert(value, height);
+    return height;
 }
 
 void LearningArticleEmbedBuilder::paint(QPainter &, const QRectF &, const RichTextEmbedContext &) const

@@ -50,6 +50,13 @@ private:
     bool m_compact;
     std::function<void(const QString &)> m_onImageTap;
     LearningArticleVideoBuilder m_video;
+    // The height of a table or card block, which does not depend on the column width.
+    double fixedBlockHeight(const QString &value, const LearningArticleEmbedData &entry, Block block) const;
+
     // Sizes of the pictures that have arrived, by address (the block follows them).
     std::shared_ptr<QHash<QString, QSize>> m_pictureSizes = std::make_shared<QHash<QString, QSize>>();
+    // Measured table and card heights by marker: the view asks for an embed's size whenever
+    // it shapes the embed's line (each placement of a block widget), and measuring a
+    // table's cells each time would cost every frame.
+    mutable QHash<QString, double> m_fixedHeights;
 };
