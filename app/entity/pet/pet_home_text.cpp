@@ -1,219 +1,15 @@
 #include "entity/pet/pet_home_text.h"
 
 #include "core/json/json_nesting.h"
-#include "core/json/json_text_cursor.h"
-
-#include <cstdint>
-#include <functional>
-#include <vector>
-
-namespace {
-
-using core::JsonTextCursor;
-using PetTextKind = JsonTextCursor::Kind;
-
-template<typename R>
-class PetTextFields;
-template<typename R>
-const PetTextFields<R> &petTextFields();
-template<typename T>
-    requires(!core::JsonRecord<T>)
-bool petTextRead(JsonTextCursor &c, T &out);
-template<typename T>
-    requires core::JsonRecord<T>
-bool petTextRead(JsonTextCursor &c, T &out);
-template<typename T>
-bool petTextRead(JsonTextCursor &c, QList<T> &out);
-
-// One record's keys for the direct reader, in its descriptor's order. A field reader
-// returns false when the value is not one it takes as it stands: the record is then
-// read from its own parsed value instead.
-template<typename R>
-class PetTextFields {
-public:
-    template<typename M>
-    PetTextFields &&field(const char *key, M R::*member) &&
-    {
-        m_entries.push_back({key, [member](R &r, JsonTextCursor &c) { return petTextRead(c, r.*member); }, false});
-        return std::move(*this);
-    }
-    // A JSON object the record must have (the descriptor's requiredObject).
-    PetTextFields &&requiredObject(const char *key, core::Json R::*member) &&
-    {
-        m_entries.push_back({key,
-                             [member](R &r, JsonTextCursor &c) {
-                                 if (c.peek() != PetTextKind::object) return false;
-                                 r.*member = c.valueJson(c.position());
-                                 return true;
-                             },
-                             true});
-        return std::move(*this);
-    }
-
-    bool read(R &record, JsonTextCursor &c) const
-    {
-        quint64 seen = 0;
-        size_t next = 0;
-        for (bool more = c.firstMember(); more; more = c.nextMember()) {
-            const std::string_view key = c.key();
-            // Keys mostly come in the table's order.
-            size_t index = next < m_entries.size() && m_entries[next].key == key ? next : m_entries.size();
-            if (index == m_entries.size()) {
-                for (size_t i = 0; i < m_entries.size(); ++i)
-                    if (m_entries[i].key == key) {
-                        index = i;
-                        break;
-                    }
-            }
-            if (index == m_entries.size()) {
-                c.skipValue();
-                continue;
-            }
-            // A key given twice reads as its last value in the document.
-            if (seen & (quint64(1) << index)) return false;
-            seen |= quint64(1) << index;
-            if (!m_entries[index].read(record, c)) return false;
-            next = index + 1;
-        }
-        return (seen & m_required) == m_required;
-    }
-
-    QStringList keys() const
-    {
-        QStringList out;
-        for (const Entry &e : m_entries) out << QString::fromUtf8(e.key.data(), qsizetype(e.key.size()));
-        return out;
-    }
-
-    PetTextFields &&done() &&
-    {
-        Q_ASSERT(m_entries.size() <= 64);
-        for (size_t i = 0; i < m_entries.size(); ++i)
-            if (m_entries[i].required) m_required |= quint64(1) << i;
-        return std::move(*this);
-    }
-
-private:
-    struct Entry {
-        std::string_view key;
-        std::function<bool(R &, JsonTextCursor &)> read;
-        bool required = false;
-    };
-    std::vector<Entry> m_entries;
-    quint64 m_required = 0;
-};
-
-template<typename R>
-bool petTextReadRecord(JsonTextCursor &c, R &record)
-{
-    return petTextFields<R>().read(record, c);
-}
-
-// What the document reader makes of the record value that starts here: read straight
-// when it reads as it stands, otherwise from its parsed value by the converter.
-template<typename R>
-std::optional<R> petTextConvertRecord(JsonTextCursor &c)
-{
-    const PetTextKind kind = c.peek();
-    const char *start = c.position();
-    if (kind == PetTextKind::object) {
-        R record;
-        if (petTextReadRecord(c, record)) return record;
-    }
-    const core::Json value = c.valueJson(start);
-    return core::JsonConvert::convert<R>(value);
-}
-
-// A null leaves a field at its default, as the converter gives none for it.
-bool petTextSkipNull(JsonTextCursor &c, PetTextKind kind)
-{
-    if (kind != PetTextKind::null) return false;
-    c.readNull();
-    return true;
-}
-
-// One value of a scalar field or list element as it stands; false for another kind.
-bool petTextScalar(JsonTextCursor &c, PetTextKind kind, qint64 &out)
-{
-    if (kind != PetTextKind::number) return false;
-    const std::optional<qint64> value = JsonTextCursor::integerOf(c.readNumber());
-    if (!value) return false;
-    out = *value;
-    return true;
-}
-
-bool petTextScalar(JsonTextCursor &c, PetTextKind kind, double &out)
-{
-    if (kind != PetTextKind::number) return false;
-    const std::optional<double> value = JsonTextCursor::doubleOf(c.readNumber());
-    if (!value) return false;
-    out = *value;
-    return true;
-}
-
-bool petTextScalar(JsonTextCursor &c, PetTextKind kind, bool &out)
-{
-    if (kind != PetTextKind::boolean) return false;
-    out = c.readBool();
-    return true;
-}
-
-bool petTextScalar(JsonTextCursor &c, PetTextKind kind, QString &out)
-{
-    if (kind != PetTextKind::string) return false;
-    out = c.readQString();
-    return true;
-}
-
-template<typename T>
-    requires(!core::JsonRecord<T>)
-bool petTextRead(JsonTextCursor &c, T &out)
-{
-    const PetTextKind kind = c.peek();
-    return petTextSkipNull(c, kind) || petTextScalar(c, kind, out);
-}
-
-// A nested record: one that does not read keeps the default, never failing the holder.
-template<typename T>
-    requires core::JsonRecord<T>
-bool petTextRead(JsonTextCursor &c, T &out)
-{
-    if (petTextSkipNull(c, c.peek())) return true;
-    if (std::optional<T> record = petTextConvertRecord<T>(c)) out = std::move(*record);
-    return true;
-}
-
-// A list: null keeps the default; anything but a list, or an element that does not
-// convert, fails the holder.
-template<typename T>
-bool petTextRead(JsonTextCursor &c, QList<T> &out)
-{
-    const PetTextKind kind = c.peek();
-    if (petTextSkipNull(c, kind)) return true;
-    if (kind != PetTextKind::array) return false;
-    QList<T> list;
-    for (bool more = c.firstElement(); more; more = c.nextElement()) {
-        if constexpr (core::JsonRecord<T>) {
-            std::optional<T> record = petTextConvertRecord<T>(c);
-            if (!record) return false;
-            list.push_back(std::move(*record));
-        } else {
-            T value{};
-            if (!petTextScalar(c, c.peek(), value)) return false;
-            list.push_back(std::move(value));
-        }
-    }
-    out = std::move(list);
-    return true;
-}
+#include "core/json/json_text_fields.h"
 
 // The tables: the same keys, in the same order, as each record's own descriptor.
 
 template<>
-const PetTextFields<PetItemEntity> &petTextFields<PetItemEntity>()
+const core::JsonTextFields<PetItemEntity> &core::jsonTextFields<PetItemEntity>()
 {
     using E = PetItemEntity;
-    static const auto fields = PetTextFields<E>()
+    static const auto fields = core::JsonTextFields<E>()
                                    .field("giftableQuantity", &E::giftableQuantity)
                                    .field("id", &E::id)
                                    .field("itemType", &E::itemType)
@@ -228,10 +24,10 @@ const PetTextFields<PetItemEntity> &petTextFields<PetItemEntity>()
 }
 
 template<>
-const PetTextFields<PetOutfitEntity> &petTextFields<PetOutfitEntity>()
+const core::JsonTextFields<PetOutfitEntity> &core::jsonTextFields<PetOutfitEntity>()
 {
     using E = PetOutfitEntity;
-    static const auto fields = PetTextFields<E>()
+    static const auto fields = core::JsonTextFields<E>()
                                    .field("requiredWritingWeeks", &E::requiredWritingWeeks)
                                    .field("unlockHint", &E::unlockHint)
                                    .field("code", &E::code)
@@ -250,19 +46,19 @@ const PetTextFields<PetOutfitEntity> &petTextFields<PetOutfitEntity>()
 }
 
 template<>
-const PetTextFields<PetEquipmentEntity> &petTextFields<PetEquipmentEntity>()
+const core::JsonTextFields<PetEquipmentEntity> &core::jsonTextFields<PetEquipmentEntity>()
 {
     using E = PetEquipmentEntity;
     static const auto fields =
-        PetTextFields<E>().field("head", &E::head).field("chest", &E::chest).field("version", &E::version).done();
+        core::JsonTextFields<E>().field("head", &E::head).field("chest", &E::chest).field("version", &E::version).done();
     return fields;
 }
 
 template<>
-const PetTextFields<PetNestEntity> &petTextFields<PetNestEntity>()
+const core::JsonTextFields<PetNestEntity> &core::jsonTextFields<PetNestEntity>()
 {
     using E = PetNestEntity;
-    static const auto fields = PetTextFields<E>()
+    static const auto fields = core::JsonTextFields<E>()
                                    .field("requiredWritingWeeks", &E::requiredWritingWeeks)
                                    .field("unlockHint", &E::unlockHint)
                                    .field("code", &E::code)
@@ -286,18 +82,18 @@ const PetTextFields<PetNestEntity> &petTextFields<PetNestEntity>()
 }
 
 template<>
-const PetTextFields<PetNestSelectionEntity> &petTextFields<PetNestSelectionEntity>()
+const core::JsonTextFields<PetNestSelectionEntity> &core::jsonTextFields<PetNestSelectionEntity>()
 {
     using E = PetNestSelectionEntity;
-    static const auto fields = PetTextFields<E>().field("code", &E::code).field("version", &E::version).done();
+    static const auto fields = core::JsonTextFields<E>().field("code", &E::code).field("version", &E::version).done();
     return fields;
 }
 
 template<>
-const PetTextFields<PetKeepsakeRewardEntity> &petTextFields<PetKeepsakeRewardEntity>()
+const core::JsonTextFields<PetKeepsakeRewardEntity> &core::jsonTextFields<PetKeepsakeRewardEntity>()
 {
     using E = PetKeepsakeRewardEntity;
-    static const auto fields = PetTextFields<E>()
+    static const auto fields = core::JsonTextFields<E>()
                                    .field("key", &E::key)
                                    .field("title", &E::title)
                                    .field("requirement", &E::requirement)
@@ -324,10 +120,10 @@ const PetTextFields<PetKeepsakeRewardEntity> &petTextFields<PetKeepsakeRewardEnt
 }
 
 template<>
-const PetTextFields<PetStoryChapterEntity> &petTextFields<PetStoryChapterEntity>()
+const core::JsonTextFields<PetStoryChapterEntity> &core::jsonTextFields<PetStoryChapterEntity>()
 {
     using E = PetStoryChapterEntity;
-    static const auto fields = PetTextFields<E>()
+    static const auto fields = core::JsonTextFields<E>()
                                    .field("requiredWritingDays", &E::requiredWritingDays)
                                    .field("writingDays", &E::writingDays)
                                    .field("code", &E::code)
@@ -343,10 +139,10 @@ const PetTextFields<PetStoryChapterEntity> &petTextFields<PetStoryChapterEntity>
 }
 
 template<>
-const PetTextFields<PetRecordEntity> &petTextFields<PetRecordEntity>()
+const core::JsonTextFields<PetRecordEntity> &core::jsonTextFields<PetRecordEntity>()
 {
     using E = PetRecordEntity;
-    static const auto fields = PetTextFields<E>()
+    static const auto fields = core::JsonTextFields<E>()
                                    .field("eventId", &E::eventId)
                                    .field("kind", &E::kind)
                                    .field("occurredAt", &E::occurredAt)
@@ -356,10 +152,10 @@ const PetTextFields<PetRecordEntity> &petTextFields<PetRecordEntity>()
 }
 
 template<>
-const PetTextFields<PetSocialSummaryEntity> &petTextFields<PetSocialSummaryEntity>()
+const core::JsonTextFields<PetSocialSummaryEntity> &core::jsonTextFields<PetSocialSummaryEntity>()
 {
     using E = PetSocialSummaryEntity;
-    static const auto fields = PetTextFields<E>()
+    static const auto fields = core::JsonTextFields<E>()
                                    .field("allowGifts", &E::allowGifts)
                                    .field("giftWeeklyLimit", &E::giftWeeklyLimit)
                                    .field("giftsRemaining", &E::giftsRemaining)
@@ -381,10 +177,10 @@ const PetTextFields<PetSocialSummaryEntity> &petTextFields<PetSocialSummaryEntit
 }
 
 template<>
-const PetTextFields<PetStateEntity> &petTextFields<PetStateEntity>()
+const core::JsonTextFields<PetStateEntity> &core::jsonTextFields<PetStateEntity>()
 {
     using E = PetStateEntity;
-    static const auto fields = PetTextFields<E>()
+    static const auto fields = core::JsonTextFields<E>()
                                    .field("name", &E::name)
                                    .field("at", &E::at)
                                    .field("hatchedAt", &E::hatchedAt)
@@ -409,10 +205,10 @@ const PetTextFields<PetStateEntity> &petTextFields<PetStateEntity>()
 }
 
 template<>
-const PetTextFields<PetRulesEntity> &petTextFields<PetRulesEntity>()
+const core::JsonTextFields<PetRulesEntity> &core::jsonTextFields<PetRulesEntity>()
 {
     using E = PetRulesEntity;
-    static const auto fields = PetTextFields<E>()
+    static const auto fields = core::JsonTextFields<E>()
                                    .field("firstTierMood", &E::firstTierMood)
                                    .field("growthByTier", &E::growthByTier)
                                    .field("hatchWords", &E::hatchWords)
@@ -430,10 +226,10 @@ const PetTextFields<PetRulesEntity> &petTextFields<PetRulesEntity>()
 }
 
 template<>
-const PetTextFields<PetProgressEntity> &petTextFields<PetProgressEntity>()
+const core::JsonTextFields<PetProgressEntity> &core::jsonTextFields<PetProgressEntity>()
 {
     using E = PetProgressEntity;
-    static const auto fields = PetTextFields<E>()
+    static const auto fields = core::JsonTextFields<E>()
                                    .field("stage", &E::stage)
                                    .field("stageName", &E::stageName)
                                    .field("growth", &E::growth)
@@ -452,10 +248,10 @@ const PetTextFields<PetProgressEntity> &petTextFields<PetProgressEntity>()
 }
 
 template<>
-const PetTextFields<PetWeeklyWritingEntity> &petTextFields<PetWeeklyWritingEntity>()
+const core::JsonTextFields<PetWeeklyWritingEntity> &core::jsonTextFields<PetWeeklyWritingEntity>()
 {
     using E = PetWeeklyWritingEntity;
-    static const auto fields = PetTextFields<E>()
+    static const auto fields = core::JsonTextFields<E>()
                                    .field("writingDays", &E::writingDays)
                                    .field("available", &E::available)
                                    .field("weekStart", &E::weekStart)
@@ -478,10 +274,10 @@ const PetTextFields<PetWeeklyWritingEntity> &petTextFields<PetWeeklyWritingEntit
 }
 
 template<>
-const PetTextFields<PetBoardingEntity> &petTextFields<PetBoardingEntity>()
+const core::JsonTextFields<PetBoardingEntity> &core::jsonTextFields<PetBoardingEntity>()
 {
     using E = PetBoardingEntity;
-    static const auto fields = PetTextFields<E>()
+    static const auto fields = core::JsonTextFields<E>()
                                    .field("id", &E::id)
                                    .field("active", &E::active)
                                    .field("startedAt", &E::startedAt)
@@ -495,10 +291,10 @@ const PetTextFields<PetBoardingEntity> &petTextFields<PetBoardingEntity>()
 }
 
 template<>
-const PetTextFields<PetBoardingPlanEntity> &petTextFields<PetBoardingPlanEntity>()
+const core::JsonTextFields<PetBoardingPlanEntity> &core::jsonTextFields<PetBoardingPlanEntity>()
 {
     using E = PetBoardingPlanEntity;
-    static const auto fields = PetTextFields<E>()
+    static const auto fields = core::JsonTextFields<E>()
                                    .field("code", &E::code)
                                    .field("name", &E::name)
                                    .field("days", &E::days)
@@ -510,18 +306,18 @@ const PetTextFields<PetBoardingPlanEntity> &petTextFields<PetBoardingPlanEntity>
 }
 
 template<>
-const PetTextFields<PetStoryChoiceEntity> &petTextFields<PetStoryChoiceEntity>()
+const core::JsonTextFields<PetStoryChoiceEntity> &core::jsonTextFields<PetStoryChoiceEntity>()
 {
     using E = PetStoryChoiceEntity;
-    static const auto fields = PetTextFields<E>().field("code", &E::code).field("text", &E::text).done();
+    static const auto fields = core::JsonTextFields<E>().field("code", &E::code).field("text", &E::text).done();
     return fields;
 }
 
 template<>
-const PetTextFields<PetStoryEntity> &petTextFields<PetStoryEntity>()
+const core::JsonTextFields<PetStoryEntity> &core::jsonTextFields<PetStoryEntity>()
 {
     using E = PetStoryEntity;
-    static const auto fields = PetTextFields<E>()
+    static const auto fields = core::JsonTextFields<E>()
                                    .field("code", &E::code)
                                    .field("title", &E::title)
                                    .field("text", &E::text)
@@ -532,10 +328,10 @@ const PetTextFields<PetStoryEntity> &petTextFields<PetStoryEntity>()
 }
 
 template<>
-const PetTextFields<PetHomeEntity> &petTextFields<PetHomeEntity>()
+const core::JsonTextFields<PetHomeEntity> &core::jsonTextFields<PetHomeEntity>()
 {
     using E = PetHomeEntity;
-    static const auto fields = PetTextFields<E>()
+    static const auto fields = core::JsonTextFields<E>()
                                    .field("weeklyWriting", &E::weeklyWriting)
                                    .field("pendingStory", &E::pendingStory)
                                    .field("keepsakeRewards", &E::keepsakeRewards)
@@ -572,17 +368,15 @@ const PetTextFields<PetHomeEntity> &petTextFields<PetHomeEntity>()
     return fields;
 }
 
-} // namespace
-
 std::optional<PetHomeEntity> petHomeFromTextDirect(std::string_view text)
 {
     // The parser passes over a byte order mark; this reader leaves such a text to it.
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
-    JsonTextCursor cursor(text.data(), text.data() + text.size());
+    core::JsonTextCursor cursor(text.data(), text.data() + text.size());
     try {
-        if (cursor.peek() != PetTextKind::object) return std::nullopt;
+        if (cursor.peek() != core::JsonTextCursor::Kind::object) return std::nullopt;
         PetHomeEntity home;
-        if (!petTextReadRecord(cursor, home) || !cursor.atEnd()) return std::nullopt;
+        if (!core::jsonTextReadRecord(cursor, home) || !cursor.atEnd()) return std::nullopt;
         return home;
     } catch (const core::JsonTextError &) {
         return std::nullopt;
@@ -602,23 +396,23 @@ QHash<QString, QStringList> petHomeTextReaderKeys()
 {
     QHash<QString, QStringList> keys;
     const auto add = [&keys](const char *name, QStringList list) { keys.insert(QString::fromUtf8(name), std::move(list)); };
-    add(PetItemEntity::jsonTypeName, petTextFields<PetItemEntity>().keys());
-    add(PetOutfitEntity::jsonTypeName, petTextFields<PetOutfitEntity>().keys());
-    add(PetEquipmentEntity::jsonTypeName, petTextFields<PetEquipmentEntity>().keys());
-    add(PetNestEntity::jsonTypeName, petTextFields<PetNestEntity>().keys());
-    add(PetNestSelectionEntity::jsonTypeName, petTextFields<PetNestSelectionEntity>().keys());
-    add(PetKeepsakeRewardEntity::jsonTypeName, petTextFields<PetKeepsakeRewardEntity>().keys());
-    add(PetStoryChapterEntity::jsonTypeName, petTextFields<PetStoryChapterEntity>().keys());
-    add(PetRecordEntity::jsonTypeName, petTextFields<PetRecordEntity>().keys());
-    add(PetSocialSummaryEntity::jsonTypeName, petTextFields<PetSocialSummaryEntity>().keys());
-    add(PetStateEntity::jsonTypeName, petTextFields<PetStateEntity>().keys());
-    add(PetRulesEntity::jsonTypeName, petTextFields<PetRulesEntity>().keys());
-    add(PetProgressEntity::jsonTypeName, petTextFields<PetProgressEntity>().keys());
-    add(PetWeeklyWritingEntity::jsonTypeName, petTextFields<PetWeeklyWritingEntity>().keys());
-    add(PetBoardingEntity::jsonTypeName, petTextFields<PetBoardingEntity>().keys());
-    add(PetBoardingPlanEntity::jsonTypeName, petTextFields<PetBoardingPlanEntity>().keys());
-    add(PetStoryChoiceEntity::jsonTypeName, petTextFields<PetStoryChoiceEntity>().keys());
-    add(PetStoryEntity::jsonTypeName, petTextFields<PetStoryEntity>().keys());
-    add(PetHomeEntity::jsonTypeName, petTextFields<PetHomeEntity>().keys());
+    add(PetItemEntity::jsonTypeName, core::jsonTextFields<PetItemEntity>().keys());
+    add(PetOutfitEntity::jsonTypeName, core::jsonTextFields<PetOutfitEntity>().keys());
+    add(PetEquipmentEntity::jsonTypeName, core::jsonTextFields<PetEquipmentEntity>().keys());
+    add(PetNestEntity::jsonTypeName, core::jsonTextFields<PetNestEntity>().keys());
+    add(PetNestSelectionEntity::jsonTypeName, core::jsonTextFields<PetNestSelectionEntity>().keys());
+    add(PetKeepsakeRewardEntity::jsonTypeName, core::jsonTextFields<PetKeepsakeRewardEntity>().keys());
+    add(PetStoryChapterEntity::jsonTypeName, core::jsonTextFields<PetStoryChapterEntity>().keys());
+    add(PetRecordEntity::jsonTypeName, core::jsonTextFields<PetRecordEntity>().keys());
+    add(PetSocialSummaryEntity::jsonTypeName, core::jsonTextFields<PetSocialSummaryEntity>().keys());
+    add(PetStateEntity::jsonTypeName, core::jsonTextFields<PetStateEntity>().keys());
+    add(PetRulesEntity::jsonTypeName, core::jsonTextFields<PetRulesEntity>().keys());
+    add(PetProgressEntity::jsonTypeName, core::jsonTextFields<PetProgressEntity>().keys());
+    add(PetWeeklyWritingEntity::jsonTypeName, core::jsonTextFields<PetWeeklyWritingEntity>().keys());
+    add(PetBoardingEntity::jsonTypeName, core::jsonTextFields<PetBoardingEntity>().keys());
+    add(PetBoardingPlanEntity::jsonTypeName, core::jsonTextFields<PetBoardingPlanEntity>().keys());
+    add(PetStoryChoiceEntity::jsonTypeName, core::jsonTextFields<PetStoryChoiceEntity>().keys());
+    add(PetStoryEntity::jsonTypeName, core::jsonTextFields<PetStoryEntity>().keys());
+    add(PetHomeEntity::jsonTypeName, core::jsonTextFields<PetHomeEntity>().keys());
     return keys;
 }
