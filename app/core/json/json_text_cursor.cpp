@@ -1,6 +1,7 @@
 #include "core/json/json_text_cursor.h"
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -61,6 +62,24 @@ int jsonCursorUtf8Length(const unsigned char *p, const unsigned char *end)
     return extra + 1;
 }
 
+// Whether the eight bytes at `p` are all plain string text: ASCII from 0x20 on, neither
+// a quote nor a backslash.
+bool jsonCursorPlainEight(const char *p)
+{
+    quint64 w = 0;
+    std::memcpy(&w, p, sizeof w);
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 high = 0x8080808080808080ULL;
+    if (w & high) return false;
+    // With every byte below 0x80 these tests are exact.
+    if ((w - ones * 0x20) & ~w & high) return false;
+    const quint64 quote = w ^ (ones * '"');
+    if ((quote - ones) & ~quote & high) return false;
+    const quint64 backslash = w ^ (ones * '\\');
+    if ((backslash - ones) & ~backslash & high) return false;
+    return true;
+}
+
 int jsonCursorHexValue(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -118,12 +137,19 @@ bool JsonTextCursor::atEnd()
     return m_p >= m_end;
 }
 
+void JsonTextCursor::enter()
+{
+    if (++m_depth > m_maxNesting) fail("nested too deep");
+}
+
 bool JsonTextCursor::firstMember()
 {
     expect('{');
+    enter();
     skipWhitespace();
     if (m_p < m_end && *m_p == '}') {
         ++m_p;
+        --m_depth;
         return false;
     }
     if (m_p >= m_end || *m_p != '"') fail("expected a key");
@@ -138,6 +164,7 @@ bool JsonTextCursor::nextMember()
     if (m_p >= m_end) fail("unexpected end");
     if (*m_p == '}') {
         ++m_p;
+        --m_depth;
         return false;
     }
     if (*m_p != ',') fail("expected , or }");
@@ -152,9 +179,11 @@ bool JsonTextCursor::nextMember()
 bool JsonTextCursor::firstElement()
 {
     expect('[');
+    enter();
     skipWhitespace();
     if (m_p < m_end && *m_p == ']') {
         ++m_p;
+        --m_depth;
         return false;
     }
     return true;
@@ -166,6 +195,7 @@ bool JsonTextCursor::nextElement()
     if (m_p >= m_end) fail("unexpected end");
     if (*m_p == ']') {
         ++m_p;
+        --m_depth;
         return false;
     }
     if (*m_p != ',') fail("expected , or ]");
@@ -304,6 +334,7 @@ std::string_view JsonTextCursor::scanString(std::string &scratch)
     const char *start = m_p;
     // Most strings have no escape: their text is the view itself.
     while (true) {
+        while (m_end - m_p >= 8 && jsonCursorPlainEight(m_p)) m_p += 8;
         if (m_p >= m_end) fail("unterminated string");
         const auto c = static_cast<unsigned char>(*m_p);
         if (c == '"') {
@@ -419,12 +450,13 @@ void JsonTextCursor::skipValue()
     }
 }
 
-Json JsonTextCursor::valueJson(const char *start)
+Json JsonTextCursor::valueJson(Mark start)
 {
-    m_p = start;
+    m_p = start.at;
+    m_depth = start.depth;
     skipValue();
     try {
-        return Json::parse(start, m_p);
+        return Json::parse(start.at, m_p);
     } catch (const Json::exception &) {
         // Nothing the cursor passed should fail here; if it does, the caller's document
         // reader decides.

@@ -10,8 +10,8 @@
 // parser's own outcome. A value the cursor has passed over can be parsed by itself
 // (valueJson) and then reads the same as inside the whole document.
 //
-// It does not count nesting: check the text with jsonTextNestsDeeperThan first, since
-// skipping a value recurses once per level.
+// Objects and arrays nested deeper than the cursor's limit throw JsonTextError as well
+// (skipping a value recurses once per level), counted as jsonTextNestsDeeperThan counts.
 
 #include "core/json/json.h"
 
@@ -41,10 +41,17 @@ public:
         bool integer = true; // no fraction, no exponent
     };
 
-    JsonTextCursor(const char *begin, const char *end) : m_begin(begin), m_p(begin), m_end(end) {}
+    JsonTextCursor(const char *begin, const char *end, int maxNesting)
+        : m_begin(begin), m_p(begin), m_end(end), m_maxNesting(maxNesting)
+    {
+    }
 
-    const char *position() const { return m_p; }
-    void seek(const char *p) { m_p = p; }
+    // Where the cursor stands, to come back to with valueJson.
+    struct Mark {
+        const char *at = nullptr;
+        int depth = 0;
+    };
+    Mark mark() const { return {m_p, m_depth}; }
 
     // The kind of the next value (whitespace skipped, nothing consumed).
     Kind peek();
@@ -71,9 +78,9 @@ public:
     QString readQString();
     // Passes over one value, checking it.
     void skipValue();
-    // The value that starts at `start` (passed over already, or passed over now) as the
-    // parser reads it on its own.
-    Json valueJson(const char *start);
+    // The value that starts at `start` (passed over already, partly or not at all) as
+    // the parser reads it on its own; the cursor then stands after it.
+    Json valueJson(Mark start);
 
     // An integer number that fits a qint64; none for a fraction, an exponent or a
     // larger magnitude (the document keeps those as other kinds of number).
@@ -89,10 +96,13 @@ private:
     std::string_view scanString(std::string &scratch);
     void skipString();
     void checkFinite(const Number &number) const;
+    void enter();
 
     const char *m_begin;
     const char *m_p;
     const char *m_end;
+    int m_maxNesting;
+    int m_depth = 0;
     std::string_view m_key;
     std::string m_keyScratch;
     std::string m_valueScratch;

@@ -58,7 +58,7 @@ public:
         m_entries.push_back({key,
                              [member](R &r, JsonTextCursor &c) {
                                  if (c.peek() != JsonTextCursor::Kind::object) return false;
-                                 r.*member = c.valueJson(c.position());
+                                 r.*member = c.valueJson(c.mark());
                                  return true;
                              },
                              true});
@@ -136,7 +136,7 @@ template<typename R>
 std::optional<R> jsonTextConvertRecord(JsonTextCursor &c)
 {
     const JsonTextCursor::Kind kind = c.peek();
-    const char *start = c.position();
+    const JsonTextCursor::Mark start = c.mark();
     if (kind == JsonTextCursor::Kind::object) {
         R record;
         if (jsonTextReadRecord(c, record)) return record;

@@ -178,17 +178,21 @@ Packet packetFromDocument(const QByteArray &bytes)
 
 Packet CodeC::decode(const QByteArray &bytes)
 {
-    packetCheckMessage(bytes);
-    // A room update, the largest packet by far, goes straight into its room.
-    const char *body = bytes.constData() + kHeaderLength;
-    if (std::optional<RoomUpdateBody> update = roomUpdateFromBody(body, bytes.constData() + bytes.size())) {
-        Packet packet;
-        packet.version = update->version;
-        packet.command = update->command;
-        packet.fields = std::move(update->fields);
-        packet.room = std::move(update->room);
-        return packet;
+    // A room update, the largest packet by far, goes straight into its room. A body the
+    // direct reader takes is well-formed UTF-8 and nested within the limit, so it would
+    // pass the checks below.
+    if (bytes.size() > kHeaderLength) {
+        const char *body = bytes.constData() + kHeaderLength;
+        if (std::optional<RoomUpdateBody> update = roomUpdateFromBody(body, bytes.constData() + bytes.size(), kMaxNesting)) {
+            Packet packet;
+            packet.version = update->version;
+            packet.command = update->command;
+            packet.fields = std::move(update->fields);
+            packet.room = std::move(update->room);
+            return packet;
+        }
     }
+    packetCheckMessage(bytes);
     return packetFromDocument(bytes);
 }
 

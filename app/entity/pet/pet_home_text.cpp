@@ -372,7 +372,7 @@ std::optional<PetHomeEntity> petHomeFromTextDirect(std::string_view text)
 {
     // The parser passes over a byte order mark; this reader leaves such a text to it.
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
-    core::JsonTextCursor cursor(text.data(), text.data() + text.size());
+    core::JsonTextCursor cursor(text.data(), text.data() + text.size(), core::JsonConvert::kMaxNesting);
     try {
         if (cursor.peek() != core::JsonTextCursor::Kind::object) return std::nullopt;
         PetHomeEntity home;
@@ -385,10 +385,11 @@ std::optional<PetHomeEntity> petHomeFromTextDirect(std::string_view text)
 
 PetHomeEntity petHomeFromText(std::string_view text)
 {
-    // Copying, writing or reading a value recurses once per level.
+    // The direct reader refuses what nests too deep; the document reader is not given it
+    // either: copying, writing or reading a value recurses once per level.
+    if (std::optional<PetHomeEntity> home = petHomeFromTextDirect(text)) return std::move(*home);
     if (core::jsonTextNestsDeeperThan(text.data(), qsizetype(text.size()), core::JsonConvert::kMaxNesting))
         throw core::JsonRecordError("宠物小院缓存嵌套过深");
-    if (std::optional<PetHomeEntity> home = petHomeFromTextDirect(text)) return std::move(*home);
     return PetHomeEntity::fromJson(core::Json::parse(text.begin(), text.end()));
 }
 

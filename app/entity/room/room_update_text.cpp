@@ -64,7 +64,7 @@ bool roomTextReadDecorationMap(RoomUserEntity &user, JsonTextCursor &c)
             seen.push_back(std::move(key));
             continue;
         }
-        const char *start = c.position();
+        const JsonTextCursor::Mark start = c.mark();
         DecorationItemEntity item;
         if (!core::jsonTextReadRecord(c, item)) item = DecorationItemEntity::fromJson(c.valueJson(start));
         map.insert(QString::fromUtf8(key.data(), qsizetype(key.size())), std::move(item));
@@ -131,7 +131,7 @@ bool roomTextReadObjects(JsonTextCursor &c, QList<T> &out)
     if (c.peek() != JsonTextCursor::Kind::array) return false;
     for (bool more = c.firstElement(); more; more = c.nextElement()) {
         if (c.peek() != JsonTextCursor::Kind::object) return false;
-        const char *start = c.position();
+        const JsonTextCursor::Mark start = c.mark();
         T record;
         if (!core::jsonTextReadRecord(c, record)) record = T::fromJson(c.valueJson(start));
         out.push_back(std::move(record));
@@ -187,7 +187,7 @@ std::optional<RoomUpdateBody> roomTextReadBody(JsonTextCursor &c)
             continue;
         }
         if (body.fields.contains(key)) return std::nullopt;
-        body.fields[std::move(key)] = c.valueJson(c.position());
+        body.fields[std::move(key)] = c.valueJson(c.mark());
     }
     if (!c.atEnd() || !usersSeen) return std::nullopt;
 
@@ -211,11 +211,11 @@ std::optional<RoomUpdateBody> roomTextReadBody(JsonTextCursor &c)
 
 } // namespace
 
-std::optional<RoomUpdateBody> roomUpdateFromBody(const char *begin, const char *end)
+std::optional<RoomUpdateBody> roomUpdateFromBody(const char *begin, const char *end, int maxNesting)
 {
     // The parser passes over a byte order mark; this reader leaves such a body to it.
     if (end - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) return std::nullopt;
-    JsonTextCursor cursor(begin, end);
+    JsonTextCursor cursor(begin, end, maxNesting);
     try {
         return roomTextReadBody(cursor);
     } catch (const core::JsonTextError &) {

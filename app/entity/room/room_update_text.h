@@ -28,8 +28,9 @@ struct RoomUpdateBody {
     std::shared_ptr<const RoomEntity> room;
 };
 
-// `begin`..`end` is the body: nested no deeper than the packet decoder allows.
-std::optional<RoomUpdateBody> roomUpdateFromBody(const char *begin, const char *end);
+// `begin`..`end` is the body; one nested deeper than `maxNesting` gives none. A body
+// read is well-formed UTF-8 throughout.
+std::optional<RoomUpdateBody> roomUpdateFromBody(const char *begin, const char *end, int maxNesting);
 
 // The keys the direct reader knows for each room record, by type name.
 QHash<QString, QStringList> roomUpdateTextReaderKeys();
