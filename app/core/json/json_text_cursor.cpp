@@ -95,11 +95,6 @@ void JsonTextCursor::fail(const char *what) const
     throw JsonTextError(std::string(what) + " at " + std::to_string(m_p - m_begin));
 }
 
-void JsonTextCursor::skipWhitespace()
-{
-    while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
-}
-
 void JsonTextCursor::expect(char c)
 {
     skipWhitespace();

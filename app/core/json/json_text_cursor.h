@@ -90,7 +90,13 @@ public:
 
 private:
     [[noreturn]] void fail(const char *what) const;
-    void skipWhitespace();
+    void skipWhitespace()
+    {
+        // Compact text has none: one look at the next byte.
+        while (m_p < m_end && static_cast<unsigned char>(*m_p) <= ' ' &&
+               (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
     void expect(char c);
     void expectLiteral(const char *literal, size_t size);
     std::string_view scanString(std::string &scratch);

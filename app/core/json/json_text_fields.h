@@ -18,6 +18,7 @@
 #include "core/json/json_fields.h"
 #include "core/json/json_text_cursor.h"
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -40,6 +41,12 @@ template<typename T>
 bool jsonTextRead(JsonTextCursor &c, QList<T> &out);
 template<typename T>
 bool jsonTextRead(JsonTextCursor &c, std::optional<T> &out);
+
+// Keys are short: their first byte tells most apart without a call.
+inline bool jsonTextSameKey(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+}
 
 template<typename R>
 class JsonTextFields {
@@ -86,10 +93,10 @@ public:
         for (bool more = c.firstMember(); more; more = c.nextMember()) {
             const std::string_view key = c.key();
             // Keys mostly come in the table's order.
-            size_t index = next < m_entries.size() && m_entries[next].key == key ? next : m_entries.size();
+            size_t index = next < m_entries.size() && jsonTextSameKey(m_entries[next].key, key) ? next : m_entries.size();
             if (index == m_entries.size()) {
                 for (size_t i = 0; i < m_entries.size(); ++i)
-                    if (m_entries[i].key == key) {
+                    if (jsonTextSameKey(m_entries[i].key, key)) {
                         index = i;
                         break;
                     }
