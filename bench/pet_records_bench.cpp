@@ -2,6 +2,7 @@
 // under 3 ms each), from and to parsed JSON and, as the cache stores it, from and to text.
 
 #include "entity/pet/pet_home_entity.h"
+#include "entity/pet/pet_home_text.h"
 #include "pet_bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -28,16 +29,28 @@ void BM_PetHomeToJson(benchmark::State &state)
 }
 BENCHMARK(BM_PetHomeToJson)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// As the cache is read: straight from the text into the records.
 void BM_PetHomeFromText(benchmark::State &state)
 {
     const std::string text = petbench::catalogueHomeJson().dump();
     state.counters["bytes"] = double(text.size());
     for (auto _ : state) {
-        PetHomeEntity home = PetHomeEntity::fromJson(core::Json::parse(text));
+        PetHomeEntity home = petHomeFromText(text);
         benchmark::DoNotOptimize(home);
     }
 }
 BENCHMARK(BM_PetHomeFromText)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The same through the parsed document, as the cache was read before.
+void BM_PetHomeFromTextByDocument(benchmark::State &state)
+{
+    const std::string text = petbench::catalogueHomeJson().dump();
+    for (auto _ : state) {
+        PetHomeEntity home = PetHomeEntity::fromJson(core::Json::parse(text));
+        benchmark::DoNotOptimize(home);
+    }
+}
+BENCHMARK(BM_PetHomeFromTextByDocument)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_PetHomeToText(benchmark::State &state)
 {

@@ -16,6 +16,7 @@
 
 // Records owned by the writing rooms and the community; the events carry them whole.
 struct RoomMessageEntity;
+struct RoomEntity;
 struct CircleCheckInStatusEntity;
 
 // ---- Account -------------------------------------------------------------------
@@ -159,12 +160,15 @@ struct BookshelfHomeRequestedEvent : BusEvent {};
 // ---- Real-time channel and writing rooms ---------------------------------------
 
 struct WebSocketReceivedDataEvent : BusEvent {
-    WebSocketReceivedDataEvent(int command, nlohmann::ordered_json data)
-        : command(command), data(std::move(data))
+    WebSocketReceivedDataEvent(int command, nlohmann::ordered_json data, std::shared_ptr<const RoomEntity> room = nullptr)
+        : command(command), data(std::move(data)), room(std::move(room))
     {
     }
     const int command;              // the packet's command code
     const nlohmann::ordered_json data; // the packet's decoded body (an object)
+    // A room update's room as the decoder read it (Packet::room), its member lists then
+    // not in `data`; none otherwise.
+    const std::shared_ptr<const RoomEntity> room;
 };
 
 struct WebSocketDisconnectedEvent : BusEvent {};

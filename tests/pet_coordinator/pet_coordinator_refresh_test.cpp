@@ -266,6 +266,28 @@ TEST_F(PetCoordinatorFixture, AnUnreadableReplyOrCacheChangesNothingHeld)
     EXPECT_TRUE(pet_().home().has_value());
 }
 
+TEST_F(PetCoordinatorFixture, ACachedHomeCutShortWrongOrNestedTooDeepIsReadAsAbsent)
+{
+    startPet();
+    const std::string good = HiveUtil().getString(PetCoordinator::homeKey(7)).toStdString();
+    ASSERT_GT(good.size(), 100u);
+    const std::string deep = R"({"gold":3,"extra":)" + std::string(200, '[') + std::string(200, ']') + "}";
+    for (const std::string &bad : {good.substr(0, good.size() / 2), deep, std::string(R"({"goods":"none"})")}) {
+        switchTo(8);
+        testenv::await(HiveUtil().setString(PetCoordinator::homeKey(7), QString::fromStdString(bad)));
+        pet->holdHome = true;
+        switchTo(7);
+        ASSERT_TRUE(until([&] { return pet_().ready() && pet_().loading(); })) << bad;
+        EXPECT_FALSE(pet_().home().has_value()) << bad;
+        EXPECT_EQ(pet_().mode(), QStringLiteral("shown"));
+        pet->holdHome = false;
+        for (const auto &held : service->heldReplies())
+            if (held->isPending()) held->release(pet->homeReply(held->request(), false));
+        ASSERT_TRUE(settled());
+        EXPECT_TRUE(pet_().home().has_value());
+    }
+}
+
 TEST_F(PetCoordinatorFixture, SocialSettingsAndTheWritingNotice)
 {
     testenv::await(HiveUtil().setString(QStringLiteral("pet.notice.7"), QStringLiteral("2 笔码字未计入：重复。")));

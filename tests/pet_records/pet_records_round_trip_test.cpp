@@ -4,6 +4,7 @@
 
 #include "entity/pet/pet_action_feedback_entity.h"
 #include "entity/pet/pet_home_entity.h"
+#include "entity/pet/pet_home_text.h"
 #include "entity/pet/pet_journal_records.h"
 #include "entity/pet/pet_social_records.h"
 #include "entity/pet/pet_writing_event_entity.h"
@@ -197,4 +198,39 @@ TEST(PetRecordRoundTrip, MangledSnapshotsNeverCrashTheReader)
     testing::internal::GetCapturedStderr();
     EXPECT_GT(taken, 100);
     EXPECT_GT(refused, 100);
+}
+
+TEST(PetRecordRoundTrip, MangledSnapshotTextReadsAsItsDocument)
+{
+    // The cache's text reader gives the document reader's record or its error, whatever
+    // was mangled.
+    int n = 0;
+    const Json rich = enrich(PetHomeEntity().toJson(), n, "");
+    std::mt19937 rng(20261229);
+    int direct = 0;
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 1000; ++round) {
+        Json mangled = rich;
+        const int mutations = 1 + int(rng() % 4);
+        for (int i = 0; i < mutations; ++i) mutate(mangled, rng);
+        const std::string text = mangled.dump();
+        std::optional<PetHomeEntity> document;
+        std::string documentError;
+        try {
+            document = PetHomeEntity::fromJson(Json::parse(text));
+        } catch (const std::exception &e) {
+            documentError = e.what();
+        }
+        try {
+            const PetHomeEntity home = petHomeFromText(text);
+            ASSERT_TRUE(document.has_value()) << text;
+            ASSERT_EQ(home, *document) << text;
+        } catch (const std::exception &e) {
+            ASSERT_FALSE(document.has_value()) << text;
+            ASSERT_EQ(std::string(e.what()), documentError) << text;
+        }
+        if (petHomeFromTextDirect(text)) ++direct;
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_GT(direct, 100);
 }

@@ -220,6 +220,10 @@ TEST_F(SpellingFixture, RoomPacketsUpdateOnlyTheJoinedRoom)
     rooms->pushRoomChanged(17, QStringLiteral("远山加入了房间"), Json{{"eventId", "e1"}, {"fromUser", {{"nick", "远山"}}}});
     ASSERT_TRUE(until([&] { return logic->roomInfo()->name == QStringLiteral("改名了"); }));
     EXPECT_EQ(logic->roomInfoVersion(), version + 1);
+    // The members the decoder read from the packet are the room form's.
+    const RoomEntity sent = RoomEntity::fromResponseData(rooms->replyForm(17));
+    ASSERT_FALSE(sent.roomUserList.isEmpty());
+    EXPECT_EQ(logic->roomInfo()->roomUserList, sent.roomUserList);
     ASSERT_FALSE(logic->roomMessageList().isEmpty());
     EXPECT_EQ(logic->roomMessageList().last().content, QStringLiteral("远山加入了房间"));
     EXPECT_EQ(logic->roomMessageList().last().type, QStringLiteral("3"));

@@ -3,6 +3,7 @@
 
 #include "data/socket/byte_array.h"
 #include "data/socket/packet.h"
+#include "entity/room/room_update_text.h"
 
 #include "core/json/json.h"
 
@@ -132,17 +133,27 @@ QByteArray CodeC::encode(const Packet &packet)
     return bytes;
 }
 
-Packet CodeC::decode(const QByteArray &bytes)
+namespace {
+
+// The checks every message goes through before its body is read.
+void packetCheckMessage(const QByteArray &bytes)
 {
     using Kind = PacketDecodeError::Kind;
     const qsizetype size = bytes.size();
-    if (size < kHeaderLength) throw PacketDecodeError(Kind::tooShort, size);
-    const char *body = bytes.constData() + kHeaderLength;
-    const qsizetype bodySize = size - kHeaderLength;
+    if (size < CodeC::kHeaderLength) throw PacketDecodeError(Kind::tooShort, size);
+    const char *body = bytes.constData() + CodeC::kHeaderLength;
+    const qsizetype bodySize = size - CodeC::kHeaderLength;
     if (bodySize == 0) throw PacketDecodeError(Kind::emptyBody, size);
     if (!packetBodyIsValidUtf8(body, bodySize)) throw PacketDecodeError(Kind::invalidUtf8, size);
-    if (core::jsonTextNestsDeeperThan(body, bodySize, kMaxNesting)) throw PacketDecodeError(Kind::tooDeep, size);
+    if (core::jsonTextNestsDeeperThan(body, bodySize, CodeC::kMaxNesting)) throw PacketDecodeError(Kind::tooDeep, size);
+}
 
+Packet packetFromDocument(const QByteArray &bytes)
+{
+    using Kind = PacketDecodeError::Kind;
+    const qsizetype size = bytes.size();
+    const char *body = bytes.constData() + CodeC::kHeaderLength;
+    const qsizetype bodySize = size - CodeC::kHeaderLength;
     core::Json json = core::Json::parse(body, body + bodySize, nullptr, false);
     if (json.is_discarded()) throw PacketDecodeError(Kind::invalidJson, size);
     if (!json.is_object()) throw PacketDecodeError(Kind::notAnObject, size);
@@ -161,4 +172,32 @@ Packet CodeC::decode(const QByteArray &bytes)
     packet.command = *command;
     packet.fields = std::move(json);
     return packet;
+}
+
+} // namespace
+
+Packet CodeC::decode(const QByteArray &bytes)
+{
+    // A room update, the largest packet by far, goes straight into its room. A body the
+    // direct reader takes is well-formed UTF-8 and nested within the limit, so it would
+    // pass the checks below.
+    if (bytes.size() > kHeaderLength) {
+        const char *body = bytes.constData() + kHeaderLength;
+        if (std::optional<RoomUpdateBody> update = roomUpdateFromBody(body, bytes.constData() + bytes.size(), kMaxNesting)) {
+            Packet packet;
+            packet.version = update->version;
+            packet.command = update->command;
+            packet.fields = std::move(update->fields);
+            packet.room = std::move(update->room);
+            return packet;
+        }
+    }
+    packetCheckMessage(bytes);
+    return packetFromDocument(bytes);
+}
+
+Packet CodeC::decodeAsDocument(const QByteArray &bytes)
+{
+    packetCheckMessage(bytes);
+    return packetFromDocument(bytes);
 }

@@ -48,5 +48,9 @@ public:
     static constexpr int kMaxNesting = 64;
 
     static QByteArray encode(const Packet &packet);
+    // A room update (2000, 2002) comes with its room read from the body (Packet::room).
     static Packet decode(const QByteArray &bytes);
+    // The whole body read as one JSON document, without reading a room update's room:
+    // what decode gives for every other packet, its errors included.
+    static Packet decodeAsDocument(const QByteArray &bytes);
 };

@@ -8,6 +8,10 @@
 
 #include <QString>
 
+#include <memory>
+
+struct RoomEntity;
+
 struct Packet {
     // The version every packet this application creates carries.
     static constexpr int kVersion = 1;
@@ -15,6 +19,12 @@ struct Packet {
     int version = kVersion;
     int command = 0;
     core::Json fields = core::Json::object();
+    // A room update's room (commands 2000 and 2002), read by the decoder straight from
+    // the body: RoomEntity::fromResponseData of the body. Its member and progress lists
+    // ("roomUserList", "challengeProgressList") are then not in `fields`. None for
+    // every other packet, and for a room update whose room form the decoder left to
+    // the reader of `fields`.
+    std::shared_ptr<const RoomEntity> room;
 
     // A packet of this application: version 1.
     static Packet createPacket(core::Json fields, int command);

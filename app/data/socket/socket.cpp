@@ -421,7 +421,7 @@ void Socket::handlePacket(const Packet &packet)
     default:
         break;
     }
-    eventBus.fire(WebSocketReceivedDataEvent(command, packet.fields));
+    eventBus.fire(WebSocketReceivedDataEvent(command, packet.fields, packet.room));
 }
 
 void Socket::startHeartbeat()

@@ -77,7 +77,7 @@ void SpellingLogic::onInit()
 {
     std::weak_ptr<SpellingLogic> weak = weak_from_this();
     m_subscriptions.push_back(eventBus.on<WebSocketReceivedDataEvent>([weak](const WebSocketReceivedDataEvent &event) {
-        if (const auto self = weak.lock()) self->handlePacket(event.command, event.data);
+        if (const auto self = weak.lock()) self->handlePacket(event.command, event.data, event.room);
     }));
     m_subscriptions.push_back(eventBus.on<WebSocketDisconnectedEvent>([weak](const WebSocketDisconnectedEvent &) {
         const auto self = weak.lock();
@@ -299,11 +299,11 @@ void SpellingLogic::onAccountSessionChanged()
 
 // ---- packets ------------------------------------------------------------------------------
 
-void SpellingLogic::handlePacket(int command, const core::Json &fields)
+void SpellingLogic::handlePacket(int command, const core::Json &fields, const std::shared_ptr<const RoomEntity> &room)
 {
     if (m_closed) return;
     try {
-        onRoomPacket(command, fields);
+        onRoomPacket(command, fields, room);
     } catch (...) {
         // A packet the controller cannot use is dropped; the room stays as it was.
         LogUtil::e(QStringLiteral("处理拼字房间消息失败 command=%1: %2")
@@ -312,7 +312,7 @@ void SpellingLogic::handlePacket(int command, const core::Json &fields)
     }
 }
 
-void SpellingLogic::onRoomPacket(int command, const core::Json &fields)
+void SpellingLogic::onRoomPacket(int command, const core::Json &fields, const std::shared_ptr<const RoomEntity> &decodedRoom)
 {
     switch (command) {
     case SocketCommand::loginReply: {
@@ -338,7 +338,7 @@ void SpellingLogic::onRoomPacket(int command, const core::Json &fields)
         if (spellingLenientInt(*roomJson, "id") != m_roomInfo->id) return;
         RoomEntity room;
         try {
-            room = RoomEntity::fromResponseData(fields);
+            room = decodedRoom ? *decodedRoom : RoomEntity::fromResponseData(fields);
         } catch (const RoomReplyFormError &e) {
             LogUtil::e(QStringLiteral("解析拼字房间更新失败: ") + QString::fromUtf8(e.what()));
             return;

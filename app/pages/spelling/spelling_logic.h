@@ -197,8 +197,10 @@ public:
     bool sendQuickRoomMessage(const QString &text) { return sendRoomMessage(text); }
 
     // ---- the channel ----------------------------------------------------------------
-    // One packet of the room channel (what the controller's listener receives).
-    void handlePacket(int command, const core::Json &fields);
+    // One packet of the room channel (what the controller's listener receives); `room`
+    // is a room update's room as the decoder read it, its member lists then not in
+    // `fields`.
+    void handlePacket(int command, const core::Json &fields, const std::shared_ptr<const RoomEntity> &room = nullptr);
 
     // ---- word counts ----------------------------------------------------------------
     static constexpr qint64 kAckRetryMs = 15'000;
@@ -223,7 +225,7 @@ private:
     void applyActiveRoom(const RoomEntity &room);
     void clearJoinedRoomAfterServerConfirmation();
     QCoro::Task<bool> runJoin(qint64 roomId, JoinOptions options);
-    void onRoomPacket(int command, const core::Json &fields);
+    void onRoomPacket(int command, const core::Json &fields, const std::shared_ptr<const RoomEntity> &decodedRoom);
     QCoro::Task<> delayRoomStartPk();
     void showRoomExitDialog(const QString &reason);
     void onAccountSessionChanged();

@@ -8,6 +8,7 @@
 #include "data/pet/pet_clock.h"
 #include "data/pet/pet_writing_coordinator.h"
 #include "data/pet/pet_writing_transport.h"
+#include "entity/pet/pet_home_text.h"
 #include "event/app_events.h"
 #include "event/event_bus.h"
 #include "pages/pet/coordinator/pet_action_queue.h"
@@ -177,8 +178,7 @@ void PetCoordinator::readStoredSession(qint64 userId)
     const QString storedHome = hive.preferenceString(homeKey(userId));
     if (!storedHome.isEmpty()) {
         try {
-            const core::Json json = core::Json::parse(storedHome.toStdString());
-            m_home = PetHomeEntity::fromJson(json);
+            m_home = petHomeFromText(storedHome.toStdString());
         } catch (const std::exception &e) {
             // A cache that does not read is no cache: the next refresh brings the home.
             LogUtil::w(QStringLiteral("宠物小院缓存无法读取，已忽略: ") + QString::fromUtf8(e.what()));
