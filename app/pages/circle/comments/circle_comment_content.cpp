@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -76,9 +77,10 @@ const RichTextStyleSet &commentStyleSet(const CircleCommentTextStyle &style)
     return *cache.insert(key, set);
 }
 
-// The document a comment's text is painted from (and measured with).
+// The document a comment's text is painted from (and measured with). Given its width
+// before it has a layout, the text is laid out once, as it is filled, at that width.
 void fillCommentDocument(QTextDocument *document, const Delta &delta, const CircleCommentTextStyle &style,
-                         RichTextEmbedBuilders builders)
+                         RichTextEmbedBuilders builders, std::optional<double> textWidth = std::nullopt)
 {
     const RichTextStyleSet &styles = commentStyleSet(style);
     document->setUndoRedoEnabled(false);
@@ -88,8 +90,34 @@ void fillCommentDocument(QTextDocument *document, const Delta &delta, const Circ
         styles.paragraph->text.applyTo(base);
         document->setDefaultFont(base.font());
     }
+    if (textWidth) document->setTextWidth(*textWidth);
     RichTextObjectHandler::install(document, std::move(builders), true);
     richtext_doc::build(document, delta, styles);
+}
+
+// One document per font to measure texts with, emptied after each (a long list measures
+// hundreds of comments; making a document, its layout and its embed handler for each
+// costs more than laying out its text). The layout, the handler, the font and the
+// margin stay over clear().
+QTextDocument *commentMeasuringDocument(const CircleCommentTextStyle &style)
+{
+    static QHash<QString, QPointer<QTextDocument>> documents;
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(style.fontSize)
+                            .arg(style.lineHeight)
+                            .arg(style.weight)
+                            .arg(ThemeUtil::uiFontFamily());
+    if (QTextDocument *document = documents.value(key)) return document;
+    if (documents.size() > 16) {
+        for (const QPointer<QTextDocument> &document : std::as_const(documents)) delete document.data();
+        documents.clear();
+    }
+    // Owned by the application, so that none outlives it.
+    auto *document = new QTextDocument(QCoreApplication::instance());
+    fillCommentDocument(document, Delta(), style, {std::make_shared<CircleCommentEmojiEmbed>(style.fontSize)});
+    document->clear();
+    documents.insert(key, document);
+    return document;
 }
 
 // The height of the "评论已删除" label in `style`'s font (one label per font).
@@ -349,11 +377,11 @@ int CircleCommentContent::measureHeight(const CircleCommentEntity &comment, cons
     int height = 0;
     const Body body = buildBody(comment, showReplyTarget);
     if (body.hasText) {
-        QTextDocument document;
-        fillCommentDocument(&document, body.delta, style,
-                            {std::make_shared<CircleCommentEmojiEmbed>(style.fontSize)});
-        document.setTextWidth(width);
-        height = int(std::ceil(document.documentLayout()->documentSize().height()));
+        QTextDocument *document = commentMeasuringDocument(style);
+        document->setTextWidth(width);
+        richtext_doc::build(document, body.delta, commentStyleSet(style));
+        height = int(std::ceil(document->documentLayout()->documentSize().height()));
+        document->clear();
     }
     if (!comment.images.isEmpty())
         height += (height > 0 ? kImagesGap : 0) + CircleCommentImages::heightFor(comment.images, width);
