@@ -8,6 +8,8 @@
 #include "pages/circle/comments/circle_comment_content.h"
 #include "pages/circle/comments/circle_comment_item.h"
 
+#include <QWidgetItem>
+
 #include <functional>
 
 namespace circletest {
@@ -202,6 +204,31 @@ TEST_F(CircleCommentRowHeightTest, TheMeasuredHeightIsTheBoundRowsHeight)
         }
     }
     setDark(false);
+}
+
+TEST_F(CircleCommentRowHeightTest, ARowNeverPlacedAnswersItsHeightAtTheAskedWidth)
+{
+    // What a list that measures through a bound widget reads: the row made and given its
+    // params, never placed nor shown. Its contents must not keep the minimum heights of
+    // their text wrapped at Qt's first width of 100 px.
+    for (const RowHeightCase &c : rowHeightCases()) {
+        for (const int width : {240, 520, 900}) {
+            CircleCommentItemParams params = rowHeightViewer();
+            c.make(params);
+            auto *item = new CircleCommentItem(CircleCommentItemParams{}, page);
+            item->setParams(params);
+            EXPECT_EQ(item->heightForWidth(width), CircleCommentItem::measureHeight(params, width))
+                << c.name << " at " << width;
+            delete item;
+        }
+    }
+    // A cut content as the profile's comment rows show it.
+    CircleCommentEntity comment = rowHeightComment(21, 8, QStringLiteral("这一章的转折写得很妙，人物的动机也交代清楚了"));
+    QWidget row; // not shown yet, as a measured row
+    auto *content = new CircleCommentContent(comment, {.fontSize = 13.5, .lineHeight = 1.5}, {}, false, 4, &row);
+    QWidgetItem asLaidOut(content);
+    ASSERT_TRUE(asLaidOut.hasHeightForWidth());
+    EXPECT_EQ(asLaidOut.heightForWidth(600), content->heightForWidth(600));
 }
 
 TEST_F(CircleCommentRowHeightTest, AContentMeasuresAsItsLaidOutTextAndImages)

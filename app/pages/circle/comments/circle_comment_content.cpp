@@ -439,7 +439,7 @@ void CircleCommentContent::rebuild()
         palette.setColor(QPalette::WindowText, m_style.color.isValid() ? m_style.color : ThemeUtil::titleColor());
         m_deleted->setPalette(palette);
         m_deleted->show();
-        applyWidth(width());
+        applyLaidOutWidth();
         return;
     }
 
@@ -460,8 +460,16 @@ void CircleCommentContent::rebuild()
         }
     }
     if (!m_comment.images.isEmpty()) m_images = new CircleCommentImages(m_comment.images, this);
-    applyWidth(width());
+    applyLaidOutWidth();
     updateGeometry();
+}
+
+void CircleCommentContent::applyLaidOutWidth()
+{
+    // A content never placed has Qt's first width of 100 px: laid out at it, its minimum
+    // height would be that of its text wrapped in 100 px, and a row measured before it
+    // is placed would come out too tall. It lays out at its first resize instead.
+    if (testAttribute(Qt::WA_Resized)) applyWidth(width());
 }
 
 RichTextEmbedBuilders CircleCommentContent::embedBuilders() const

@@ -169,6 +169,7 @@ private:
     void rebuild();
     RichTextEmbedBuilders embedBuilders() const;
     void applyWidth(int width);
+    void applyLaidOutWidth();
     void openLink(const QString &href);
     int textHeightFor(int width) const;
 
