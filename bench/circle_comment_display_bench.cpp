@@ -214,6 +214,7 @@ void BM_CircleCommentRowsOpened(benchmark::State &state)
     int content = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         auto view = std::make_unique<CirclePostDetailScrollView>();
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         view->resize(676, 800);
@@ -229,6 +230,7 @@ void BM_CircleCommentRowsOpened(benchmark::State &state)
         painter.end();
         state.PauseTiming();
         view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
     state.counters["content_px"] = content;
