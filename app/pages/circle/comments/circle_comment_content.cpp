@@ -77,10 +77,9 @@ const RichTextStyleSet &commentStyleSet(const CircleCommentTextStyle &style)
     return *cache.insert(key, set);
 }
 
-// The document a comment's text is painted from (and measured with). Given its width
-// before it has a layout, the text is laid out once, as it is filled, at that width.
+// The document a comment's text is painted from (and measured with).
 void fillCommentDocument(QTextDocument *document, const Delta &delta, const CircleCommentTextStyle &style,
-                         RichTextEmbedBuilders builders, std::optional<double> textWidth = std::nullopt)
+                         RichTextEmbedBuilders builders)
 {
     const RichTextStyleSet &styles = commentStyleSet(style);
     document->setUndoRedoEnabled(false);
@@ -90,7 +89,6 @@ void fillCommentDocument(QTextDocument *document, const Delta &delta, const Circ
         styles.paragraph->text.applyTo(base);
         document->setDefaultFont(base.font());
     }
-    if (textWidth) document->setTextWidth(*textWidth);
     RichTextObjectHandler::install(document, std::move(builders), true);
     richtext_doc::build(document, delta, styles);
 }
@@ -378,6 +376,7 @@ int CircleCommentContent::measureHeight(const CircleCommentEntity &comment, cons
     const Body body = buildBody(comment, showReplyTarget);
     if (body.hasText) {
         QTextDocument *document = commentMeasuringDocument(style);
+        // Given its width before it is filled, the text is laid out once, as it comes in.
         document->setTextWidth(width);
         richtext_doc::build(document, body.delta, commentStyleSet(style));
         height = int(std::ceil(document->documentLayout()->documentSize().height()));
