@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -44,6 +45,13 @@ DeltaAttributes mentionAttributes(qint64 userId)
     return attributes;
 }
 
+QFont deletedCommentFont(const CircleCommentTextStyle &style)
+{
+    QFont font = ThemeUtil::uiFont(int(std::round(style.fontSize)), QFont::Weight(style.weight));
+    font.setPixelSize(std::max(1, int(std::round(style.fontSize))));
+    return font;
+}
+
 // One style set per look (built once: a long list shares it).
 const RichTextStyleSet &commentStyleSet(const CircleCommentTextStyle &style)
 {
@@ -67,6 +75,60 @@ const RichTextStyleSet &commentStyleSet(const CircleCommentTextStyle &style)
     set.paragraph = paragraph;
     set.link = RichTextTextStyle{.underline = false, .color = kCommentAccent};
     return *cache.insert(key, set);
+}
+
+// The document a comment's text is painted from (and measured with).
+void fillCommentDocument(QTextDocument *document, const Delta &delta, const CircleCommentTextStyle &style,
+                         RichTextEmbedBuilders builders)
+{
+    const RichTextStyleSet &styles = commentStyleSet(style);
+    document->setUndoRedoEnabled(false);
+    document->setDocumentMargin(0);
+    if (styles.paragraph) {
+        QTextCharFormat base;
+        styles.paragraph->text.applyTo(base);
+        document->setDefaultFont(base.font());
+    }
+    RichTextObjectHandler::install(document, std::move(builders), true);
+    richtext_doc::build(document, delta, styles);
+}
+
+// One document per font to measure texts with, emptied after each (a long list measures
+// hundreds of comments; making a document, its layout and its embed handler for each
+// costs more than laying out its text). The layout, the handler, the font and the
+// margin stay over clear().
+QTextDocument *commentMeasuringDocument(const CircleCommentTextStyle &style)
+{
+    static QHash<QString, QPointer<QTextDocument>> documents;
+    const QString key = QStringLiteral("%1|%2|%3|%4")
+                            .arg(style.fontSize)
+                            .arg(style.lineHeight)
+                            .arg(style.weight)
+                            .arg(ThemeUtil::uiFontFamily());
+    if (QTextDocument *document = documents.value(key)) return document;
+    if (documents.size() > 16) {
+        for (const QPointer<QTextDocument> &document : std::as_const(documents)) delete document.data();
+        documents.clear();
+    }
+    // Owned by the application, so that none outlives it.
+    auto *document = new QTextDocument(QCoreApplication::instance());
+    fillCommentDocument(document, Delta(), style, {std::make_shared<CircleCommentEmojiEmbed>(style.fontSize)});
+    document->clear();
+    documents.insert(key, document);
+    return document;
+}
+
+// The height of the "评论已删除" label in `style`'s font (one label per font).
+int deletedCommentLabelHeight(const CircleCommentTextStyle &style)
+{
+    static QHash<QString, int> heights;
+    const QString key = QStringLiteral("%1|%2").arg(style.fontSize).arg(style.weight);
+    if (const auto it = heights.constFind(key); it != heights.constEnd()) return *it;
+    QLabel label(QString::fromUtf8(CircleCommentContent::kDeletedText));
+    label.setTextFormat(Qt::PlainText);
+    label.setFont(deletedCommentFont(style));
+    label.ensurePolished();
+    return *heights.insert(key, label.sizeHint().height());
 }
 
 } // namespace
@@ -306,6 +368,25 @@ int CircleCommentContent::lineCount(QTextDocument *document, double width)
     return lines;
 }
 
+int CircleCommentContent::measureHeight(const CircleCommentEntity &comment, const CircleCommentTextStyle &style,
+                                        bool showReplyTarget, int width)
+{
+    if (comment.deleted.value_or(false)) return deletedCommentLabelHeight(style);
+    int height = 0;
+    const Body body = buildBody(comment, showReplyTarget);
+    if (body.hasText) {
+        QTextDocument *document = commentMeasuringDocument(style);
+        // Given its width before it is filled, the text is laid out once, as it comes in.
+        document->setTextWidth(width);
+        richtext_doc::build(document, body.delta, commentStyleSet(style));
+        height = int(std::ceil(document->documentLayout()->documentSize().height()));
+        document->clear();
+    }
+    if (!comment.images.isEmpty())
+        height += (height > 0 ? kImagesGap : 0) + CircleCommentImages::heightFor(comment.images, width);
+    return height;
+}
+
 CircleCommentContent::CircleCommentContent(const CircleCommentEntity &comment, CircleCommentTextStyle style,
                                            MentionTap onMentionTap, bool showReplyTarget, std::optional<int> maxLines,
                                            QWidget *parent)
@@ -352,14 +433,12 @@ void CircleCommentContent::rebuild()
     if (m_comment.deleted.value_or(false)) {
         m_deleted = new QLabel(QString::fromUtf8(kDeletedText), this);
         m_deleted->setTextFormat(Qt::PlainText);
-        QFont font = ThemeUtil::uiFont(int(std::round(m_style.fontSize)), QFont::Weight(m_style.weight));
-        font.setPixelSize(std::max(1, int(std::round(m_style.fontSize))));
-        m_deleted->setFont(font);
+        m_deleted->setFont(deletedCommentFont(m_style));
         QPalette palette = m_deleted->palette();
         palette.setColor(QPalette::WindowText, m_style.color.isValid() ? m_style.color : ThemeUtil::titleColor());
         m_deleted->setPalette(palette);
         m_deleted->show();
-        applyWidth(width());
+        applyLaidOutWidth();
         return;
     }
 
@@ -370,17 +449,8 @@ void CircleCommentContent::rebuild()
         // edit, much heavier) is made only when the pointer comes over the text, so a long
         // list of comments lays out fast.
         m_delta = std::move(body.delta);
-        const RichTextStyleSet &styles = commentStyleSet(m_style);
         m_document = new QTextDocument(this);
-        m_document->setUndoRedoEnabled(false);
-        m_document->setDocumentMargin(0);
-        if (styles.paragraph) {
-            QTextCharFormat base;
-            styles.paragraph->text.applyTo(base);
-            m_document->setDefaultFont(base.font());
-        }
-        RichTextObjectHandler::install(m_document, embedBuilders(), true);
-        richtext_doc::build(m_document, m_delta, styles);
+        fillCommentDocument(m_document, m_delta, m_style, embedBuilders());
         m_cut = new CircleCommentCutText(m_document, m_maxLines.value_or(0),
                                          [this](const QString &href) { openLink(href); }, this);
         if (m_maxLines) {
@@ -389,8 +459,16 @@ void CircleCommentContent::rebuild()
         }
     }
     if (!m_comment.images.isEmpty()) m_images = new CircleCommentImages(m_comment.images, this);
-    applyWidth(width());
+    applyLaidOutWidth();
     updateGeometry();
+}
+
+void CircleCommentContent::applyLaidOutWidth()
+{
+    // A content never placed has Qt's first width of 100 px: laid out at it, its minimum
+    // height would be that of its text wrapped in 100 px, and a row measured before it
+    // is placed would come out too tall. It lays out at its first resize instead.
+    if (testAttribute(Qt::WA_Resized)) applyWidth(width());
 }
 
 RichTextEmbedBuilders CircleCommentContent::embedBuilders() const

@@ -134,6 +134,11 @@ public:
     static std::optional<qint64> mentionUserId(const QString &href);
     // The number of laid-out lines of `document` at `width`.
     static int lineCount(QTextDocument *document, double width);
+    // The height a content of `comment` shown whole (no cut) takes at `width`, from its
+    // text laid out in a document of its own and the images' boxes, without widgets:
+    // what heightForWidth answers once the content is laid out at that width.
+    static int measureHeight(const CircleCommentEntity &comment, const CircleCommentTextStyle &style,
+                             bool showReplyTarget, int width);
 
     bool expanded() const { return m_expanded; }
     bool overflows() const { return m_overflows; }
@@ -164,6 +169,7 @@ private:
     void rebuild();
     RichTextEmbedBuilders embedBuilders() const;
     void applyWidth(int width);
+    void applyLaidOutWidth();
     void openLink(const QString &href);
     int textHeightFor(int width) const;
 

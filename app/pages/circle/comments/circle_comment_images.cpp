@@ -103,17 +103,22 @@ CircleCommentImages::CircleCommentImages(QList<CircleCommentImageEntity> images,
     setSizePolicy(policy);
 }
 
-int CircleCommentImages::heightForWidth(int width) const
+int CircleCommentImages::heightFor(const QList<CircleCommentImageEntity> &images, int width)
 {
-    if (m_images.isEmpty()) return 0;
-    if (m_images.size() == 1) {
-        const CircleCommentImageSizing sizing(m_images.first().width, m_images.first().height);
+    if (images.isEmpty()) return 0;
+    if (images.size() == 1) {
+        const CircleCommentImageSizing sizing(images.first().width, images.first().height);
         return int(std::ceil(sizing.singleBox(width).height()));
     }
-    const auto grid = CircleCommentImageSizing::grid(int(m_images.size()), width);
+    const auto grid = CircleCommentImageSizing::grid(int(images.size()), width);
     if (grid.columns <= 0) return 0;
-    const int rows = int((m_images.size() + grid.columns - 1) / grid.columns);
+    const int rows = int((images.size() + grid.columns - 1) / grid.columns);
     return int(std::ceil(rows * grid.tile + (rows - 1) * CircleCommentImageSizing::kGridSpacing));
+}
+
+int CircleCommentImages::heightForWidth(int width) const
+{
+    return heightFor(m_images, width);
 }
 
 QSize CircleCommentImages::sizeHint() const

@@ -52,6 +52,9 @@ public:
     // Opens the preview of every image at `index` (what a click does).
     void openPreview(int index) const;
 
+    // The height `images` take in a column `width` wide.
+    static int heightFor(const QList<CircleCommentImageEntity> &images, int width);
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

@@ -11,7 +11,9 @@
 #include "pages/circle/kit/circle_svg_icon.h"
 #include "utils/theme_util.h"
 #include "widget/ui_style.h"
+#include "widget/avatar_with_frame.h"
 #include "widget/user/user_nickname.h"
+#include "widget/user/vip_nickname_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,6 +49,95 @@ QLabel *itemTag(const QString &text, const QColor &color, double fontSize, int a
                            .arg(color.name(QColor::HexArgb), fill.name(QColor::HexArgb))
                            .arg(radius));
     return tag;
+}
+
+// The red packet's mark: its icon and, when known, the gold it brought.
+QWidget *itemRedPacket(const CircleCommentEntity &comment, bool compact, QWidget *parent)
+{
+    auto *packet = new QWidget(parent);
+    packet->setObjectName(QStringLiteral("circle_comment_red_packet"));
+    QHBoxLayout *packetRow = circleRow(packet, QMargins(5, 1, 5, 1), 2);
+    const int iconSize = compact ? 12 : 13;
+    auto *icon = new CircleSvgIcon(QString::fromLatin1(CircleSvgIcon::kRedPacket), iconSize, UiStyle::redAccentColor(),
+                                   packet);
+    icon->setFixedSize(iconSize, iconSize);
+    packetRow->addWidget(icon);
+    const qint64 gold = comment.redPacketGold.value_or(0);
+    if (gold > 0) {
+        auto *amount = new QLabel(QStringLiteral("+%1").arg(gold), packet);
+        amount->setObjectName(QString::fromLatin1(kTagName));
+        amount->setTextFormat(Qt::PlainText);
+        amount->setFont(ThemeUtil::uiFont(compact ? 10 : 11, QFont::Medium));
+        amount->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(UiStyle::redAccentColor().name()));
+        packetRow->addWidget(amount);
+    }
+    QColor fill = UiStyle::redAccentColor();
+    fill.setAlpha(31);
+    packet->setAttribute(Qt::WA_StyledBackground);
+    packet->setStyleSheet(QStringLiteral("#circle_comment_red_packet { background: %1; border-radius: 10px; }")
+                              .arg(fill.name(QColor::HexArgb)));
+    return packet;
+}
+
+QFont itemNicknameFont(bool compact)
+{
+    QFont font = ThemeUtil::uiFont(compact ? 12 : 14, compact ? QFont::Medium : QFont::DemiBold);
+    font.setPixelSize(compact ? 12 : 13);
+    return font;
+}
+
+QFont itemMetaFont(bool compact)
+{
+    return ThemeUtil::uiFont(compact ? 11 : 12);
+}
+
+CircleCommentTextStyle itemTextStyle(const CircleCommentEntity &comment, bool reply)
+{
+    CircleCommentTextStyle style;
+    style.fontSize = reply ? 13 : 13.5;
+    style.lineHeight = reply ? 1.48 : 1.55;
+    style.color = comment.deleted.value_or(false) ? CircleStyle::mutedTextColor() : ThemeUtil::titleColor();
+    return style;
+}
+
+void styleItemReplyPanel(QWidget *panel)
+{
+    panel->setObjectName(QStringLiteral("circle_comment_replies"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setStyleSheet(QStringLiteral("#circle_comment_replies { border: 1px solid %1; border-radius: 8px; }")
+                             .arg(CircleStyle::borderColor().name(QColor::HexArgb)));
+}
+
+constexpr int kItemRowPadding = 8; // above and below the row
+constexpr int kItemRowSpacing = 6;
+constexpr int kItemAuthorLineSpacing = 2;
+constexpr int kItemReplyPanelSpacing = 6;
+const QMargins kItemReplyPanelMargins(10, 8, 10, 8);
+
+// The parts of a row whose height does not follow its text (tags, labels of one line,
+// buttons) are measured once per look on a part made for it, as the layout would take it.
+int itemPartHeight(const QString &key, const std::function<QWidget *()> &make)
+{
+    static QHash<QString, int> heights;
+    if (const auto it = heights.constFind(key); it != heights.constEnd()) return *it;
+    const std::unique_ptr<QWidget> part(make());
+    part->ensurePolished();
+    const int height = std::max(part->sizeHint().height(), part->minimumSizeHint().height());
+    if (heights.size() > 256) heights.clear();
+    return *heights.insert(key, height);
+}
+
+// What the reply panel's frame adds around its column.
+QMargins itemReplyPanelFrame()
+{
+    static std::optional<QMargins> frame;
+    if (!frame) {
+        QWidget panel;
+        styleItemReplyPanel(&panel);
+        panel.ensurePolished();
+        frame = panel.contentsMargins();
+    }
+    return *frame;
 }
 
 } // namespace
@@ -96,8 +187,8 @@ CircleCommentItem::CircleCommentItem(CircleCommentItemParams params, QWidget *pa
     : QWidget(parent), m_params(std::move(params))
 {
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 8, 0, 8);
-    m_layout->setSpacing(6);
+    m_layout->setContentsMargins(0, kItemRowPadding, 0, kItemRowPadding);
+    m_layout->setSpacing(kItemRowSpacing);
     rebuild();
 }
 
@@ -107,23 +198,138 @@ void CircleCommentItem::setParams(CircleCommentItemParams params)
     rebuild();
 }
 
-bool CircleCommentItem::_canDelete(const CircleCommentEntity &comment) const
+bool CircleCommentItem::canDeleteFor(const CircleCommentItemParams &params, const CircleCommentEntity &comment)
 {
     const std::optional<qint64> authorId = comment.author ? comment.author->id : std::nullopt;
-    return (m_params.currentUserId && authorId && *m_params.currentUserId == *authorId) || m_params.isCommunityManager;
+    return (params.currentUserId && authorId && *params.currentUserId == *authorId) || params.isCommunityManager;
+}
+
+bool CircleCommentItem::canReportFor(const CircleCommentItemParams &params, const CircleCommentEntity &comment)
+{
+    const std::optional<qint64> authorId = comment.author ? comment.author->id : std::nullopt;
+    return params.canInteract && (!params.currentUserId || params.currentUserId != authorId);
+}
+
+bool CircleCommentItem::canPinFor(const CircleCommentItemParams &params, const CircleCommentEntity &comment)
+{
+    return params.isCommunityManager && !params.postDeleted && comment.id && !comment.deleted.value_or(false)
+           && comment.parentId.value_or(0) == 0 && comment.rootId.value_or(0) == 0
+           && (comment.top.value_or(false) || params.canInteract);
+}
+
+bool CircleCommentItem::_canDelete(const CircleCommentEntity &comment) const
+{
+    return canDeleteFor(m_params, comment);
 }
 
 bool CircleCommentItem::canReport(const CircleCommentEntity &comment) const
 {
-    const std::optional<qint64> authorId = comment.author ? comment.author->id : std::nullopt;
-    return m_params.canInteract && (!m_params.currentUserId || m_params.currentUserId != authorId);
+    return canReportFor(m_params, comment);
 }
 
 bool CircleCommentItem::canPin(const CircleCommentEntity &comment) const
 {
-    return m_params.isCommunityManager && !m_params.postDeleted && comment.id && !comment.deleted.value_or(false)
-           && comment.parentId.value_or(0) == 0 && comment.rootId.value_or(0) == 0
-           && (comment.top.value_or(false) || m_params.canInteract);
+    return canPinFor(m_params, comment);
+}
+
+// ---- measuring -------------------------------------------------------------------------
+// Each part follows the layout rebuild() makes: a column takes the sum of its parts and
+// the spacing between them, a row the tallest of its parts.
+
+int CircleCommentItem::authorLineHeight(const CircleCommentItemParams &params, const CircleCommentEntity &comment,
+                                        bool compact)
+{
+    const auto &author = comment.author;
+    const double avatarSize = compact ? 24 : 30;
+    int row = int(std::lround(avatarSize * AvatarWithFrame::kDefaultFrameScale));
+    row = std::max(row, QFontMetrics(itemNicknameFont(compact)).height());
+    const double badgeSize = compact ? 12 : 14;
+    const std::optional<qint64> level = author && author->vip ? author->vip->level : std::nullopt;
+    const bool member = author && VipNicknameState::instance().isActive(false, author->id, std::nullopt, std::nullopt,
+                                                                        level.value_or(0));
+    const auto badge = author ? author->badge() : std::nullopt;
+    if (member || (badge && !badge->displayUrl().isEmpty())) row = std::max(row, int(qRound(1.7 * badgeSize)));
+    const QString size = compact ? QStringLiteral("c") : QStringLiteral("r");
+    if (author && author->id && params.postAuthorId && *author->id == *params.postAuthorId)
+        row = std::max(row, itemPartHeight(QStringLiteral("author|") + size, [compact] {
+                           return itemTag(QStringLiteral("作者"), kItemAccent, compact ? 9.5 : 10.5, 26, 6, nullptr);
+                       }));
+    if (comment.redPacketClaimed.value_or(false)) {
+        const bool gold = comment.redPacketGold.value_or(0) > 0;
+        row = std::max(row, itemPartHeight(QStringLiteral("packet|%1|%2").arg(size).arg(gold), [compact, gold] {
+                           CircleCommentEntity sample;
+                           if (gold) sample.redPacketGold = 1;
+                           return itemRedPacket(sample, compact, nullptr);
+                       }));
+    }
+    const QString meta = compact ? CircleTimeUtil::format(comment.createdAt) : _commentMetaText(comment);
+    row = std::max(row, itemPartHeight(QStringLiteral("meta|%1|%2").arg(size).arg(meta.isEmpty()), [compact, meta] {
+                       auto *label = new QLabel(meta.isEmpty() ? QString() : QStringLiteral("1楼"));
+                       label->setTextFormat(Qt::PlainText);
+                       label->setFont(itemMetaFont(compact));
+                       return label;
+                   }));
+    if (!compact && comment.top.value_or(false))
+        row += kItemAuthorLineSpacing + itemPartHeight(QStringLiteral("top"), [] {
+                   return itemTag(QStringLiteral("置頂"), kItemAccent, 10.5, 26, 6, nullptr);
+               });
+    return row;
+}
+
+int CircleCommentItem::actionBarHeight(const CircleCommentItemParams &params, const CircleCommentEntity &comment,
+                                       bool root)
+{
+    int bar = 0;
+    const bool anyAction = params.canCreateComment || (root && canPinFor(params, comment))
+                           || canDeleteFor(params, comment) || canReportFor(params, comment);
+    if (anyAction)
+        bar = itemPartHeight(QStringLiteral("action"),
+                             [] { return new CircleCommentAction({QStringLiteral("回复"), {}, {}}); });
+    if (params.canInteract) {
+        const bool busy = comment.id && params.reactingCommentIds.contains(*comment.id);
+        for (const int reaction : {-1, 1}) {
+            const bool active = comment.myReaction.value_or(0) == reaction;
+            bar = std::max(bar, itemPartHeight(QStringLiteral("reaction|%1|%2").arg(active).arg(busy), [active, busy] {
+                               return new CircleCommentReactionButton(1, 0, active, busy);
+                           }));
+        }
+    }
+    return bar;
+}
+
+int CircleCommentItem::replyPanelHeight(const CircleCommentItemParams &params, int width)
+{
+    const CircleCommentEntity &comment = params.comment;
+    const QMargins frame = itemReplyPanelFrame();
+    const int inner = std::max(0, width - frame.left() - frame.right() - kItemReplyPanelMargins.left()
+                                      - kItemReplyPanelMargins.right());
+    const qsizetype shown = params.repliesExpanded ? comment.replies.size()
+                                                   : std::min<qsizetype>(kCollapsedReplies, comment.replies.size());
+    int height = 0;
+    int parts = 0;
+    const auto add = [&](int part) {
+        height += (parts++ > 0 ? kItemReplyPanelSpacing : 0) + part;
+    };
+    for (qsizetype i = 0; i < shown; ++i) {
+        const CircleCommentEntity &reply = comment.replies[i];
+        add(authorLineHeight(params, reply, true));
+        add(CircleCommentContent::measureHeight(reply, itemTextStyle(reply, true), true, inner));
+        if (!reply.deleted.value_or(false)) add(actionBarHeight(params, reply, false));
+    }
+    if (comment.replies.size() > kCollapsedReplies)
+        add(itemPartHeight(QStringLiteral("action"),
+                           [] { return new CircleCommentAction({QStringLiteral("回复"), {}, {}}); }));
+    return height + frame.top() + frame.bottom() + kItemReplyPanelMargins.top() + kItemReplyPanelMargins.bottom();
+}
+
+int CircleCommentItem::measureHeight(const CircleCommentItemParams &params, int width)
+{
+    const CircleCommentEntity &comment = params.comment;
+    int height = kItemRowPadding + authorLineHeight(params, comment, false);
+    height += kItemRowSpacing + CircleCommentContent::measureHeight(comment, itemTextStyle(comment, false), false, width);
+    if (!comment.replies.isEmpty()) height += kItemRowSpacing + replyPanelHeight(params, width);
+    if (!comment.deleted.value_or(false)) height += kItemRowSpacing + actionBarHeight(params, comment, true);
+    return height + kItemRowPadding;
 }
 
 QString CircleCommentItem::_commentMetaText(const CircleCommentEntity &comment)
@@ -152,11 +358,8 @@ void CircleCommentItem::rebuild()
     m_replyToggle = nullptr;
     const CircleCommentEntity &comment = m_params.comment;
     m_layout->addWidget(authorLine(comment, false));
-    CircleCommentTextStyle style;
-    style.fontSize = 13.5;
-    style.lineHeight = 1.55;
-    style.color = comment.deleted.value_or(false) ? CircleStyle::mutedTextColor() : ThemeUtil::titleColor();
-    m_content = new CircleCommentContent(comment, style, m_params.onMentionTap, false, std::nullopt, this);
+    m_content = new CircleCommentContent(comment, itemTextStyle(comment, false), m_params.onMentionTap, false,
+                                         std::nullopt, this);
     m_layout->addWidget(m_content);
     if (!comment.replies.isEmpty()) m_layout->addWidget(replyPanel());
     if (!comment.deleted.value_or(false)) m_layout->addWidget(actionBar(comment, true));
@@ -167,7 +370,7 @@ QWidget *CircleCommentItem::authorLine(const CircleCommentEntity &comment, bool 
     // The floor and time end the author's row, centred on it like the name; "置頂" sits
     // under them at the right.
     auto *line = new QWidget(this);
-    QVBoxLayout *lineColumn = circleColumn(line, QMargins(0, 0, 0, 0), 2);
+    QVBoxLayout *lineColumn = circleColumn(line, QMargins(0, 0, 0, 0), kItemAuthorLineSpacing);
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
     lineColumn->addLayout(row);
@@ -185,9 +388,7 @@ QWidget *CircleCommentItem::authorLine(const CircleCommentEntity &comment, bool 
     nick.userId = author ? author->id : std::nullopt;
     if (author && author->vip) nick.vipLevel = author->vip->level;
     nick.currentUser = m_params.currentUserId && nick.userId == m_params.currentUserId;
-    QFont font = ThemeUtil::uiFont(compact ? 12 : 14, compact ? QFont::Medium : QFont::DemiBold);
-    font.setPixelSize(compact ? 12 : 13);
-    nick.font = font;
+    nick.font = itemNicknameFont(compact);
     if (compact) nick.color = CircleStyle::secondaryTextColor();
     auto *name = new UserNickname(nick, line);
     name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -200,31 +401,7 @@ QWidget *CircleCommentItem::authorLine(const CircleCommentEntity &comment, bool 
     QHBoxLayout *tagRow = circleRow(tags, QMargins(0, 0, 0, 0), 4);
     if (author && author->id && m_params.postAuthorId && *author->id == *m_params.postAuthorId)
         tagRow->addWidget(itemTag(QStringLiteral("作者"), kItemAccent, compact ? 9.5 : 10.5, 26, 6, tags));
-    if (comment.redPacketClaimed.value_or(false)) {
-        auto *packet = new QWidget(tags);
-        packet->setObjectName(QStringLiteral("circle_comment_red_packet"));
-        QHBoxLayout *packetRow = circleRow(packet, QMargins(5, 1, 5, 1), 2);
-        const int iconSize = compact ? 12 : 13;
-        auto *icon = new CircleSvgIcon(QString::fromLatin1(CircleSvgIcon::kRedPacket), iconSize,
-                                       UiStyle::redAccentColor(), packet);
-        icon->setFixedSize(iconSize, iconSize);
-        packetRow->addWidget(icon);
-        const qint64 gold = comment.redPacketGold.value_or(0);
-        if (gold > 0) {
-            auto *amount = new QLabel(QStringLiteral("+%1").arg(gold), packet);
-            amount->setObjectName(QString::fromLatin1(kTagName));
-            amount->setTextFormat(Qt::PlainText);
-            amount->setFont(ThemeUtil::uiFont(compact ? 10 : 11, QFont::Medium));
-            amount->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(UiStyle::redAccentColor().name()));
-            packetRow->addWidget(amount);
-        }
-        QColor fill = UiStyle::redAccentColor();
-        fill.setAlpha(31);
-        packet->setAttribute(Qt::WA_StyledBackground);
-        packet->setStyleSheet(QStringLiteral("#circle_comment_red_packet { background: %1; border-radius: 10px; }")
-                                  .arg(fill.name(QColor::HexArgb)));
-        tagRow->addWidget(packet);
-    }
+    if (comment.redPacketClaimed.value_or(false)) tagRow->addWidget(itemRedPacket(comment, compact, tags));
     row->addWidget(tags, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
@@ -232,7 +409,7 @@ QWidget *CircleCommentItem::authorLine(const CircleCommentEntity &comment, bool 
     auto *metaLabel = new QLabel(meta, line);
     metaLabel->setObjectName(QString::fromLatin1(kCommentMetaName));
     metaLabel->setTextFormat(Qt::PlainText);
-    metaLabel->setFont(ThemeUtil::uiFont(compact ? 11 : 12));
+    metaLabel->setFont(itemMetaFont(compact));
     QPalette palette = metaLabel->palette();
     palette.setColor(QPalette::WindowText, CircleStyle::mutedTextColor());
     metaLabel->setPalette(palette);
@@ -314,22 +491,15 @@ QWidget *CircleCommentItem::replyPanel()
 {
     const CircleCommentEntity &comment = m_params.comment;
     auto *panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("circle_comment_replies"));
-    panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setStyleSheet(QStringLiteral("#circle_comment_replies { border: 1px solid %1; border-radius: 8px; }")
-                             .arg(CircleStyle::borderColor().name(QColor::HexArgb)));
-    QVBoxLayout *column = circleColumn(panel, QMargins(10, 8, 10, 8), 6);
+    styleItemReplyPanel(panel);
+    QVBoxLayout *column = circleColumn(panel, kItemReplyPanelMargins, kItemReplyPanelSpacing);
     const qsizetype shown = m_params.repliesExpanded ? comment.replies.size()
                                                      : std::min<qsizetype>(kCollapsedReplies, comment.replies.size());
-    CircleCommentTextStyle style;
-    style.fontSize = 13;
-    style.lineHeight = 1.48;
     for (qsizetype i = 0; i < shown; ++i) {
         const CircleCommentEntity &reply = comment.replies[i];
         column->addWidget(authorLine(reply, true));
-        CircleCommentTextStyle replyStyle = style;
-        replyStyle.color = reply.deleted.value_or(false) ? CircleStyle::mutedTextColor() : ThemeUtil::titleColor();
-        auto *content = new CircleCommentContent(reply, replyStyle, m_params.onMentionTap, true, std::nullopt, panel);
+        auto *content = new CircleCommentContent(reply, itemTextStyle(reply, true), m_params.onMentionTap, true,
+                                                 std::nullopt, panel);
         content->setObjectName(reply.id ? QStringLiteral("circle_reply_content_%1").arg(*reply.id)
                                         : QStringLiteral("circle_reply_content_%1").arg(quintptr(&reply)));
         column->addWidget(content);

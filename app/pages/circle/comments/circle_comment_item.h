@@ -73,6 +73,11 @@ public:
     void setParams(CircleCommentItemParams params);
     const CircleCommentItemParams &params() const { return m_params; }
 
+    // The height a row of `params` takes at `width` once laid out, from the texts, their
+    // font metrics and the fixed sizes of its parts, without building the row: a long
+    // list measures every row this way and binds widgets only to the rows on screen.
+    static int measureHeight(const CircleCommentItemParams &params, int width);
+
     // ---- rights ----
     bool _canDelete(const CircleCommentEntity &comment) const;
     bool canReport(const CircleCommentEntity &comment) const;
@@ -95,6 +100,13 @@ public:
     QStringList tagsOf(std::optional<qint64> replyId = std::nullopt) const;
 
 private:
+    static bool canDeleteFor(const CircleCommentItemParams &params, const CircleCommentEntity &comment);
+    static bool canReportFor(const CircleCommentItemParams &params, const CircleCommentEntity &comment);
+    static bool canPinFor(const CircleCommentItemParams &params, const CircleCommentEntity &comment);
+    static int authorLineHeight(const CircleCommentItemParams &params, const CircleCommentEntity &comment, bool compact);
+    static int actionBarHeight(const CircleCommentItemParams &params, const CircleCommentEntity &comment, bool root);
+    static int replyPanelHeight(const CircleCommentItemParams &params, int width);
+
     void rebuild();
     QWidget *authorLine(const CircleCommentEntity &comment, bool compact);
     QWidget *actionBar(const CircleCommentEntity &comment, bool root);

@@ -324,7 +324,15 @@ void CirclePostDetailCommentRows::bindRow(QWidget *widget, int row)
     item->setProperty("circleCommentKey", m_rows[row].key);
 }
 
-CircleCommentItemParams CirclePostDetailCommentRows::params(CirclePostDetailLogic &logic, const CircleCommentEntity &comment)
+int CirclePostDetailCommentRows::measureRow(int row, int width)
+{
+    const auto logic = m_logic.lock();
+    if (!logic || row < 0 || row >= m_rows.size()) return -1;
+    return CircleCommentItem::measureHeight(shownParams(*logic, m_rows[row].comment), width);
+}
+
+CircleCommentItemParams CirclePostDetailCommentRows::shownParams(const CirclePostDetailLogic &logic,
+                                                                 const CircleCommentEntity &comment)
 {
     const CirclePostDetailState &s = logic.state();
     const auto &user = Account::instance().user();
@@ -340,6 +348,12 @@ CircleCommentItemParams CirclePostDetailCommentRows::params(CirclePostDetailLogi
     p.reactingCommentIds = s.reactingCommentIds;
     p.topBusyCommentId = s.topUpdatingCommentId;
     p.postDeleted = !s.post || s.post->status.value_or(QString()) == QLatin1String(CirclePostEntity::kStatusDeleted);
+    return p;
+}
+
+CircleCommentItemParams CirclePostDetailCommentRows::params(CirclePostDetailLogic &logic, const CircleCommentEntity &comment)
+{
+    CircleCommentItemParams p = shownParams(logic, comment);
     const std::weak_ptr<CirclePostDetailLogic> weak = logic.weak_from_this();
     p.onToggleReplies = [weak, comment] {
         if (auto l = weak.lock()) l->toggleReplies(comment);

@@ -33,11 +33,15 @@ public:
     qint64 rowRevision(int row) const override;
     QWidget *createRow(const QString &kind) override;
     void bindRow(QWidget *widget, int row) override;
+    // From the comment's texts and metrics: no row widget is built or bound to measure.
+    int measureRow(int row, int width) override;
 
     // What a row of `comment` is given.
     static CircleCommentItemParams params(CirclePostDetailLogic &logic, const CircleCommentEntity &comment);
 
 private:
+    // What a row of `comment` shows (its params without the callbacks).
+    static CircleCommentItemParams shownParams(const CirclePostDetailLogic &logic, const CircleCommentEntity &comment);
     QString sharedSignature(const CirclePostDetailLogic &logic) const;
 
     struct Row {
