@@ -698,7 +698,11 @@ void EditorBottomBarWidget::requestRefresh()
     const bool typing = m_textChangedBeforeMs >= 0 && m_textChangedMs - m_textChangedBeforeMs < kTypingQuietMs
                         && now - m_textChangedMs < kTypingQuietMs;
     if (typing && !m_refreshPending && (m_refreshedMs < 0 || now - m_refreshedMs < kTypingMaxWaitMs)) {
-        refreshClock(bottomBarConfig().get());
+        // The clock's text changes once a second: only then is it set.
+        if (QString time = m_display->timeText(); time != m_clockCheckedText) {
+            m_clockCheckedText = std::move(time);
+            refreshClock(bottomBarConfig().get());
+        }
         if (!m_typingRefresh.isActive()) armTypingRefresh(now);
         return;
     }

@@ -178,6 +178,8 @@ private:
     qint64 m_textChangedMs = -1;
     qint64 m_textChangedBeforeMs = -1;
     qint64 m_refreshedMs = -1;
+    // The clock's text when the typing last looked at it.
+    QString m_clockCheckedText;
     // The pass that follows a pause in the typing (or its longest wait).
     core::TimerHandle m_typingRefresh;
     // What the information row was last made of (none without a chapter): a key
