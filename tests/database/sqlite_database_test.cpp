@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QFile>
 
+#include <sqlite3.h>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -704,4 +706,79 @@ TEST(SqliteDatabase, KeptStatementsRunAgainWithTheirNewArguments)
     }));
     EXPECT_EQ(found, (QList<qint64>{10, 20, 30}));
     EXPECT_EQ(nested, (QList<qint64>{10, 20, 30}));
+}
+
+// The transaction statements a save runs for every key are kept on the connection: each
+// mode takes the lock it names, and one that fails (a COMMIT refused by a deferred
+// constraint, a BEGIN inside a transaction) leaves the transaction as SQLite left it and
+// runs again afterwards.
+TEST(SqliteConnection, KeptTransactionStatementsTakeTheirLocksAndRunAgainAfterAFailure)
+{
+    using Begin = core::SqliteConnection::Begin;
+    const QString path = tempPath(QStringLiteral("kept-transactions.db"));
+    auto conn = core::SqliteConnection::open(path);
+    conn->executeScript(QStringLiteral("PRAGMA foreign_keys = ON;"
+                                       "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+                                       "CREATE TABLE child (id INTEGER PRIMARY KEY, parent INTEGER "
+                                       "REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)"));
+    auto other = core::SqliteConnection::open(path);
+    sqlite3_busy_timeout(other->handle(), 0);
+    const auto otherCanRead = [&other] {
+        try {
+            other->query(QStringLiteral("SELECT count(*) FROM parent"));
+            return true;
+        } catch (const SqliteException &) {
+            return false;
+        }
+    };
+    const auto otherCanWrite = [&other] {
+        try {
+            other->begin(Begin::immediate);
+        } catch (const SqliteException &e) {
+            EXPECT_EQ(e.primaryCode(), SQLITE_BUSY);
+            return false;
+        }
+        other->rollbackQuietly();
+        return true;
+    };
+    struct Case {
+        Begin mode;
+        bool othersRead;
+        bool othersWrite;
+    };
+    const Case cases[] = {{Begin::deferred, true, true}, {Begin::immediate, true, false}, {Begin::exclusive, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        conn->begin(c.mode);
+        EXPECT_TRUE(conn->inTransaction());
+        EXPECT_EQ(otherCanRead(), c.othersRead);
+        EXPECT_EQ(otherCanWrite(), c.othersWrite);
+        conn->insert(QStringLiteral("INSERT INTO parent DEFAULT VALUES"));
+        conn->commit();
+        EXPECT_FALSE(conn->inTransaction());
+    }
+    EXPECT_EQ(other->query(QStringLiteral("SELECT count(*) FROM parent")).front().value(0).toInt64(), 3);
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        conn->begin();
+        EXPECT_THROW(conn->begin(), SqliteException);
+        conn->insert(QStringLiteral("INSERT INTO child(parent) VALUES(99)"));
+        try {
+            conn->commit();
+            ADD_FAILURE() << "a commit with a broken reference succeeded";
+        } catch (const SqliteException &e) {
+            EXPECT_EQ(e.primaryCode(), SQLITE_CONSTRAINT);
+            EXPECT_TRUE(e.message().contains(QLatin1String("COMMIT"))) << e.message().toStdString();
+        }
+        // Still open: the caller decides, and rolling back leaves nothing of it.
+        EXPECT_TRUE(conn->inTransaction());
+        conn->rollbackQuietly();
+        EXPECT_FALSE(conn->inTransaction());
+    }
+    conn->begin();
+    conn->insert(QStringLiteral("INSERT INTO child(parent) VALUES(1)"));
+    conn->commit();
+    EXPECT_EQ(other->query(QStringLiteral("SELECT parent FROM child")).size(), 1u);
+    EXPECT_EQ(other->query(QStringLiteral("SELECT parent FROM child")).front().value(0).toInt64(), 1);
 }

@@ -106,6 +106,53 @@ TEST_F(BottomBarBurstTest, ABurstOfKeysIsShownOnceWithTheExactCountAndSpeed)
     EXPECT_EQ(bar->shownInfoText(), shown);
 }
 
+// Keys at an author's pace (one per 80 ms) come faster than the bar's quiet time: the
+// bar shows the first key at once, then waits for the pause (or its longest wait while the
+// keys go on) instead of being made for every key, and after the pause it shows exactly
+// what the statistics and the text hold.
+TEST_F(BottomBarBurstTest, AtTheAuthorsPaceTheBarWaitsForThePauseAndThenShowsEveryKey)
+{
+    openEditor();
+    EditorBottomBarWidget *bar = bottomBar();
+    ASSERT_NE(bar, nullptr);
+    typeIntoChapter(QStringLiteral("风"));
+    advance(2100);
+    pump();
+    const qint64 countBefore = tab()->bodyWordCount();
+    const QStringList keys = QStringLiteral("夜色深沉城南灯火他握紧手中那封没有署名的信李四推开客栈木门只见柜台").split(QString(), Qt::SkipEmptyParts);
+    constexpr int kPaceMs = 80;
+    static_assert(kPaceMs < EditorBottomBarWidget::kTypingQuietMs);
+    const int refreshes = bar->refreshes();
+    const QString shown = bar->shownInfoText();
+    typeIntoChapter(keys.front());
+    EXPECT_NE(bar->shownInfoText(), shown) << "the first key after a pause shows at once";
+    EXPECT_EQ(bar->shownInfoText(), expectedInfo());
+    for (qsizetype i = 1; i < keys.size(); ++i) {
+        advance(kPaceMs);
+        typeIntoChapter(keys[i]);
+    }
+    const int typingMs = int(keys.size() - 1) * kPaceMs;
+    const int made = bar->refreshes() - refreshes;
+    // The first two keys (the second is told before the pace is known), then one pass per
+    // longest wait.
+    EXPECT_LE(made, 2 + typingMs / EditorBottomBarWidget::kTypingMaxWaitMs + 1) << made << " passes for " << keys.size() << " keys";
+    EXPECT_GE(made, 1 + typingMs / EditorBottomBarWidget::kTypingMaxWaitMs) << "the figures move while the keys go on";
+
+    advance(EditorBottomBarWidget::kTypingQuietMs);
+    pump();
+    EXPECT_EQ(bar->shownInfoText(), expectedInfo()) << "the pause shows every key";
+    EXPECT_EQ(tab()->bodyWordCount() - countBefore, keys.size());
+
+    // Keys of a burst faster than that are the same: one pass once they pause.
+    for (const QString &key : {QStringLiteral("，"), QStringLiteral("城"), QStringLiteral("。")}) {
+        typeIntoChapter(key);
+        advance(5);
+    }
+    advance(EditorBottomBarWidget::kTypingQuietMs);
+    pump();
+    EXPECT_EQ(bar->shownInfoText(), expectedInfo());
+}
+
 TEST_F(BottomBarBurstTest, ABarGoneBeforeItsPassRunsNothing)
 {
     openEditor();

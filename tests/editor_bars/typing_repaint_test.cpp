@@ -111,6 +111,9 @@ TEST_F(TypingRepaintTest, AKeyRepaintsTheFieldAndTheChangedFigureOnly)
         {"a Latin letter", QStringLiteral("a")},
     };
     for (const Case &c : cases) {
+        // A key after a pause: the bar shows it at once (typed keys wait for the pause).
+        advance(EditorBottomBarWidget::kTypingQuietMs);
+        pump();
         const QString before = bar->shownInfoText();
         PaintRecorder recorder;
         typeIntoChapter(c.key);

@@ -599,3 +599,59 @@ TEST_F(EditorFieldTest, RepaintsOfChangesLeaveWhatAFullPaintShows)
 }
 
 } // namespace
+
+namespace {
+
+// Typing on the first line, under the title row, and the caret's blinking there repaint
+// the text only: the title field above it is not drawn again, and the screen still shows
+// what a full paint shows.
+TEST_F(EditorFieldTest, KeysAndTheCaretOnTheFirstLineLeaveTheTitleRowUndrawn)
+{
+    field->setBackgroundColor(QColor(0xFAF7F0));
+    auto *row = new QWidget;
+    auto *title = new QLineEdit(row);
+    title->setFrame(false);
+    title->setText(u"第一章 风起"_qs);
+    title->setStyleSheet(u"QLineEdit { background: transparent; border: none; padding: 0; }"_qs);
+    title->setGeometry(0, 30, 400, 30);
+    field->setTitleRow(row);
+    load(u"\u3000\u3000夜色|"_qs);
+    QCoreApplication::processEvents();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } rowPaints, titlePaints;
+    row->installEventFilter(&rowPaints);
+    title->installEventFilter(&titlePaints);
+    const QString keys = u"城南灯火abc，。"_qs;
+    for (const QChar key : keys) {
+        type(QString(key));
+        QCoreApplication::processEvents();
+        vt->advance(80);
+        QCoreApplication::processEvents();
+    }
+    // The caret blinks on with nothing typed.
+    vt->advance(3 * QGuiApplication::styleHints()->cursorFlashTime());
+    QCoreApplication::processEvents();
+    key(Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowPaints.paints, 0);
+    EXPECT_EQ(titlePaints.paints, 0);
+    row->removeEventFilter(&rowPaints);
+    title->removeEventFilter(&titlePaints);
+
+    const QPoint at = field->viewport()->mapTo(window.get(), QPoint(0, 0));
+    const QImage shown = window->screen()
+                             ->grabWindow(window->winId(), at.x(), at.y(), field->viewport()->width(),
+                                          field->viewport()->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    const QImage painted = field->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shown == painted);
+}
+
+} // namespace

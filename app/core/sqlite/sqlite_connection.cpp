@@ -259,6 +259,7 @@ qsizetype SqliteConnection::releaseBindBuffers()
 SqliteConnection::~SqliteConnection()
 {
     m_statements.reset(); // finalized before the connection closes
+    for (sqlite3_stmt *&stmt : m_kept) sqlite3_finalize(std::exchange(stmt, nullptr));
     if (m_db) sqlite3_close_v2(m_db);
 }
 
@@ -600,9 +601,57 @@ bool SqliteConnection::inTransaction() const
     return sqlite3_get_autocommit(m_db) == 0;
 }
 
+namespace {
+
+constexpr const char *kSqliteKeptStatementTexts[] = {"BEGIN DEFERRED", "BEGIN IMMEDIATE", "BEGIN EXCLUSIVE", "COMMIT",
+                                               "ROLLBACK"};
+
+} // namespace
+
+int SqliteConnection::stepKept(KeptStatement which) noexcept
+{
+    sqlite3_stmt *&stmt = m_kept[which];
+    if (!stmt) {
+        // They name no table, so no change of the schema ever prepares them again.
+        const int rc = sqlite3_prepare_v3(m_db, kSqliteKeptStatementTexts[which], -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+                                          nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(std::exchange(stmt, nullptr));
+            return rc;
+        }
+    }
+    const int rc = sqlite3_step(stmt);
+    // Reset at once, whatever the step gave: a kept statement left unreset after a failure
+    // would fail its next use (and the error stays the connection's for fail() to read).
+    sqlite3_reset(stmt);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+void SqliteConnection::runKept(KeptStatement which)
+{
+    const int rc = stepKept(which);
+    if (rc != SQLITE_OK) fail(rc, QString::fromLatin1(kSqliteKeptStatementTexts[which]));
+}
+
+void SqliteConnection::begin(Begin mode)
+{
+    switch (mode) {
+    case Begin::deferred: runKept(keptBeginDeferred); break;
+    case Begin::immediate: runKept(keptBeginImmediate); break;
+    case Begin::exclusive: runKept(keptBeginExclusive); break;
+    }
+}
+
+void SqliteConnection::commit()
+{
+    runKept(keptCommit);
+}
+
 void SqliteConnection::rollbackQuietly() noexcept
 {
-    if (inTransaction()) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!inTransaction()) return;
+    if (stepKept(keptRollback) != SQLITE_OK && inTransaction())
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 SqliteStatement SqliteConnection::prepare(const QString &sql)

@@ -106,6 +106,14 @@ public:
     qint64 pageCount();
     void setUserVersion(int version);
     bool inTransaction() const;
+    // The transaction statements, each prepared on its first use and kept for the
+    // connection's life: a save runs them for every key the author types, and parsing
+    // them as a script each time cost more than the statements themselves. A failed one
+    // throws as any statement does and leaves the connection as SQLite left it (a COMMIT
+    // refused by a lock or a deferred constraint keeps the transaction open).
+    enum class Begin { deferred, immediate, exclusive };
+    void begin(Begin mode = Begin::immediate);
+    void commit();
     // Rolls back an open transaction, if any; never throws.
     void rollbackQuietly() noexcept;
 
@@ -119,8 +127,14 @@ private:
     friend struct SqliteStatementCache;
     SqliteConnection(sqlite3 *db, QString path);
 
+    enum KeptStatement { keptBeginDeferred, keptBeginImmediate, keptBeginExclusive, keptCommit, keptRollback, keptCount };
+    // Steps the kept statement to its end and resets it; the SQLite result code.
+    int stepKept(KeptStatement which) noexcept;
+    void runKept(KeptStatement which);
+
     sqlite3 *m_db;
     QString m_path;
+    sqlite3_stmt *m_kept[keptCount] = {};
     // The statements of query() and forEachRow() stay prepared for the next call with
     // the same text (a save or a replay drain runs the same few statements every time).
     std::unique_ptr<SqliteStatementCache> m_statements;

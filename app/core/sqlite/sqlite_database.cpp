@@ -238,7 +238,7 @@ QCoro::Task<std::shared_ptr<SqliteDatabase>> SqliteDatabase::open(QString path, 
             }
             const int stored = conn->userVersion();
             if (options.version > 0 && stored < options.version) {
-                conn->executeScript(QStringLiteral("BEGIN EXCLUSIVE"));
+                conn->begin(SqliteConnection::Begin::exclusive);
                 try {
                     if (stored == 0) {
                         if (options.onCreate) options.onCreate(*conn, options.version);
@@ -246,7 +246,7 @@ QCoro::Task<std::shared_ptr<SqliteDatabase>> SqliteDatabase::open(QString path, 
                         options.onUpgrade(*conn, stored, options.version);
                     }
                     conn->setUserVersion(options.version);
-                    conn->executeScript(QStringLiteral("COMMIT"));
+                    conn->commit();
                 } catch (...) {
                     conn->rollbackQuietly();
                     throw; // the connection closes as `conn` goes
@@ -354,7 +354,7 @@ QCoro::Task<void> SqliteDatabase::runTransaction(
     ensureOpen();
     auto lock = co_await m_mutex.lock();
     std::function<void(SqliteConnection &)> begin = [](SqliteConnection &c) {
-        c.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+        c.begin();
     };
     QCoro::Task<void> begun = post<void>(std::move(begin));
     co_await begun;
@@ -370,7 +370,7 @@ QCoro::Task<void> SqliteDatabase::runTransaction(
     if (!error) {
         try {
             std::function<void(SqliteConnection &)> commit = [](SqliteConnection &c) {
-                c.executeScript(QStringLiteral("COMMIT"));
+                c.commit();
             };
             QCoro::Task<void> committed = post<void>(std::move(commit));
             co_await committed;

@@ -154,10 +154,10 @@ QCoro::Task<ChapterEditJournalAppendResult> TBChapterEditJournal::appendInOwnTra
     auto result = std::make_shared<ChapterEditJournalAppendResult>();
     auto shared = std::make_shared<const ChapterEditJournalAppend>(std::move(entry));
     std::function<void(core::SqliteConnection &)> job = [result, shared, stamp](core::SqliteConnection &c) {
-        c.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+        c.begin();
         try {
             *result = appendJournalEntry(c, *shared, stamp);
-            c.executeScript(QStringLiteral("COMMIT"));
+            c.commit();
         } catch (...) {
             // Also after a failed COMMIT (a full disk): nothing half-done stays.
             c.rollbackQuietly();
@@ -216,7 +216,7 @@ int TBChapterEditJournal::replayAll(core::SqliteConnection &c, qint64 now)
                  });
     if (order.isEmpty()) return 0;
     int restored = 0;
-    c.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+    c.begin();
     try {
         for (const QString &id : order) {
             const ChapterJournalChain &chain = chains[id];
@@ -245,7 +245,7 @@ int TBChapterEditJournal::replayAll(core::SqliteConnection &c, qint64 now)
             LogUtil::i(QStringLiteral("已从输入记录恢复章节: chapterId=%1, entries=%2").arg(id).arg(chain.deltas.size()));
         }
         c.execute(QStringLiteral("DELETE FROM %1").arg(table));
-        c.executeScript(QStringLiteral("COMMIT"));
+        c.commit();
     } catch (...) {
         c.rollbackQuietly();
         throw;

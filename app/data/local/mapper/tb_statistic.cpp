@@ -108,10 +108,10 @@ QCoro::Task<void> TBStatistic::saveWritingStatistic(StatisticEntity batch, QList
             return;
         }
         // The connection is ours alone while the job runs: no other transaction is open.
-        c.executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+        c.begin();
         try {
             save();
-            c.executeScript(QStringLiteral("COMMIT"));
+            c.commit();
         } catch (...) {
             // Also after a failed COMMIT (a full disk, a lock): leave nothing half-done.
             c.rollbackQuietly();

@@ -664,12 +664,48 @@ void EditorBottomBarWidget::followActivePane()
     m_followedPane = pane;
     m_paneSubscription = pane ? pane->changes().listen([this] { requestRefresh(); }) : EditorChangeNotifier::Subscription();
     // The selection and the text of the active pane change the chapter's figures.
-    m_bodySubscription = pane ? pane->bodyController().listeners().listen([this] { requestRefresh(); })
+    m_bodySubscription = pane ? pane->bodyController().listeners().listen([this] {
+        noteBodyChange();
+        requestRefresh();
+    })
                               : EditorChangeNotifier::Subscription();
+    if (pane) {
+        m_seenBody = &pane->bodyController();
+        m_seenTextRevision = pane->bodyController().textRevision();
+    } else {
+        m_seenBody = nullptr;
+    }
+}
+
+void EditorBottomBarWidget::noteBodyChange()
+{
+    const auto pane = m_followedPane.lock();
+    if (!pane) return;
+    const RichTextEditingController *body = &pane->bodyController();
+    const quint64 revision = body->textRevision();
+    if (body == m_seenBody && revision == m_seenTextRevision) return;
+    m_seenBody = body;
+    m_seenTextRevision = revision;
+    m_textChangedBeforeMs = m_textChangedMs;
+    m_textChangedMs = core::Clock::instance().monotonicMs();
 }
 
 void EditorBottomBarWidget::requestRefresh()
 {
+    // Typing: the last two changes of the text came within the quiet time, and the last
+    // one just now. The bar waits for the pause (the clock alone keeps its second).
+    const qint64 now = core::Clock::instance().monotonicMs();
+    const bool typing = m_textChangedBeforeMs >= 0 && m_textChangedMs - m_textChangedBeforeMs < kTypingQuietMs
+                        && now - m_textChangedMs < kTypingQuietMs;
+    if (typing && !m_refreshPending && (m_refreshedMs < 0 || now - m_refreshedMs < kTypingMaxWaitMs)) {
+        // The clock's text changes once a second: only then is it set.
+        if (QString time = m_display->timeText(); time != m_clockCheckedText) {
+            m_clockCheckedText = std::move(time);
+            refreshClock(bottomBarConfig().get());
+        }
+        if (!m_typingRefresh.isActive()) armTypingRefresh(now);
+        return;
+    }
     // A key notifies the bar several times (the body, the pane, the statistics) and a
     // burst of keys many more before the next frame: the bar is made once, after them
     // and before that frame is painted (a posted call runs ahead of the repaint).
@@ -678,6 +714,22 @@ void EditorBottomBarWidget::requestRefresh()
     std::weak_ptr<int> alive = m_alive;
     core::Scheduler::instance().post([this, alive] {
         if (!alive.lock() || !m_refreshPending) return;
+        refresh();
+    }, this);
+}
+
+void EditorBottomBarWidget::armTypingRefresh(qint64 now)
+{
+    // Due when the keys have paused for the quiet time, or at the longest wait; a key
+    // before then leaves the timer as it is, and the timer looks again when it runs.
+    qint64 due = m_textChangedMs + kTypingQuietMs;
+    if (m_refreshedMs >= 0) due = std::min(due, m_refreshedMs + kTypingMaxWaitMs);
+    m_typingRefresh = core::Scheduler::instance().after(std::max<qint64>(1, due - now), [this] {
+        const qint64 at = core::Clock::instance().monotonicMs();
+        if (at - m_textChangedMs < kTypingQuietMs && (m_refreshedMs < 0 || at - m_refreshedMs < kTypingMaxWaitMs)) {
+            armTypingRefresh(at);
+            return;
+        }
         refresh();
     }, this);
 }
@@ -700,6 +752,8 @@ std::optional<qint64> EditorBottomBarWidget::selectionWords(const EditorBodyTabL
 void EditorBottomBarWidget::refresh()
 {
     m_refreshPending = false;
+    m_typingRefresh.cancel();
+    m_refreshedMs = core::Clock::instance().monotonicMs();
     ++m_refreshes;
     // The statistics of a key are told while its input is formatted, before the body
     // holds it: the body's change refreshes the bar in the same call.
@@ -751,9 +805,7 @@ void EditorBottomBarWidget::refresh()
         m_info = info;
         m_infoView->setFields(fields);
     }
-    const QString time = config && config->isShowSystemTime() ? m_display->timeText() : QString();
-    if (m_clock->text() != time) m_clock->setText(time);
-    m_clock->setVisible(!time.isEmpty());
+    refreshClock(config.get());
     const QColor clockColor = ThemeUtil::titleColor();
     const QPalette &clockPalette = m_clock->palette();
     if (clockPalette.color(QPalette::WindowText) != clockColor
@@ -784,6 +836,13 @@ void EditorBottomBarWidget::refresh()
         m_clock->setPalette(palette);
         m_clock->setAutoFillBackground(clockOpaque);
     }
+}
+
+void EditorBottomBarWidget::refreshClock(const EditorConfigLogic *config)
+{
+    const QString time = config && config->isShowSystemTime() ? m_display->timeText() : QString();
+    if (m_clock->text() != time) m_clock->setText(time);
+    m_clock->setVisible(!time.isEmpty());
 }
 
 EditorBottomBarWidget::SurfaceLook EditorBottomBarWidget::surfaceLook() const

@@ -11,6 +11,7 @@
 // controller's display side; the plan snapshot is loaded at start, on every plan update
 // and after every finished sync, and only the latest load is shown.
 
+#include "core/clock.h"
 #include "data/local/code_word_plan_snapshot.h"
 #include "event/event_bus.h"
 #include "pages/book/editor/editor_change_notifier.h"
@@ -66,6 +67,13 @@ public:
     static constexpr int kButtonIconPx = 18;
     static constexpr int kMaxSpeed = 10000;
     static constexpr int kQuickInputMaxLength = 40;
+    // While the author types (keys less than kTypingQuietMs apart), the bar is made once
+    // the keys pause for kTypingQuietMs, and at least every kTypingMaxWaitMs while they
+    // do not, instead of once a key: its figures are read when the author pauses, and
+    // making and drawing them for every key cost as much as a good part of the key. The
+    // first key after a pause shows at once; so does the clock's second.
+    static constexpr int kTypingQuietMs = 100;
+    static constexpr int kTypingMaxWaitMs = 1000;
 
     struct TextInput {
         bool showSpeed = false;
@@ -130,6 +138,10 @@ private:
     void loadPlanSnapshot();
     void followActivePane();
     void requestRefresh();
+    // Notes a change of the followed body's text (the typing pace is read from these).
+    void noteBodyChange();
+    void armTypingRefresh(qint64 now);
+    void refreshClock(const EditorConfigLogic *config);
     void rebuildStrip();
     std::optional<qint64> selectionWords(const EditorBodyTabLogic &pane);
     // What the bar itself draws: its surface, its border and the strip's bottom line (-1
@@ -160,6 +172,16 @@ private:
     int m_planLoads = 0;
     bool m_refreshPending = false;
     int m_refreshes = 0;
+    // The followed body's text as last seen, and when it changed the last two times.
+    const RichTextEditingController *m_seenBody = nullptr;
+    quint64 m_seenTextRevision = 0;
+    qint64 m_textChangedMs = -1;
+    qint64 m_textChangedBeforeMs = -1;
+    qint64 m_refreshedMs = -1;
+    // The clock's text when the typing last looked at it.
+    QString m_clockCheckedText;
+    // The pass that follows a pause in the typing (or its longest wait).
+    core::TimerHandle m_typingRefresh;
     // What the information row was last made of (none without a chapter): a key
     // refreshes the bar several times (the text, the statistics, the pane), and only a
     // change of these makes its fields again. The plan counts by its loads.

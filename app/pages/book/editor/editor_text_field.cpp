@@ -207,8 +207,18 @@ void EditorTextField::onControllerChanged()
     restartBlink();
     updateScrollBar();
     if (m_damageAll) viewport()->update();
-    else if (!m_damage.isEmpty()) viewport()->update(m_damage);
+    else if (!m_damage.isEmpty()) updateTextArea(m_damage);
     updateMicroFocus();
+}
+
+void EditorTextField::updateTextArea(const QRegion &region)
+{
+    QRegion damage = region;
+    if (m_titleRow && !m_titleRow->isHidden()) {
+        const int textTopY = int(std::floor(textTop() - scrollY()));
+        if (textTopY > 0) damage -= QRect(0, 0, viewport()->width(), textTopY);
+    }
+    if (!damage.isEmpty()) viewport()->update(damage);
 }
 
 // The visible text [first line's start, last line's end] of the view as laid out now.

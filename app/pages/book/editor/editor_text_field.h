@@ -147,6 +147,10 @@ public:
     int positionAt(QPointF viewportPoint);
     void ensureCaretVisible();
     EditorTextLayout &textLayout() { return m_layout; }
+    // Repaints `region` of the viewport less the title row above the text: nothing of
+    // the text is drawn there, and the first line's repaint (with its pixel of margin) or
+    // its caret's would otherwise draw the title field again at every key and blink.
+    void updateTextArea(const QRegion &region);
 
     // The visual line the caret is shown on (at a wrap, the upper line when the caret
     // sits at its end).

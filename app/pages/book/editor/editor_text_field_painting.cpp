@@ -115,7 +115,7 @@ void EditorTextField::blinkTick()
 void EditorTextField::updateCaret()
 {
     if (!m_controller) return;
-    viewport()->update(caretRect().adjusted(-2, -2, 2, 2).toAlignedRect());
+    updateTextArea(caretRect().adjusted(-2, -2, 2, 2).toAlignedRect());
 }
 
 // ---- painting -----------------------------------------------------------------------------

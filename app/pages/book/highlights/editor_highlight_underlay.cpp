@@ -125,7 +125,7 @@ void EditorHighlightUnderlay::measure()
     m_textBottom = textBottom;
     ++m_measuredRepaints;
     if (gridMoved) m_field->viewport()->update();
-    else m_field->viewport()->update(damage);
+    else m_field->updateTextArea(damage);
 }
 
 std::optional<QRectF> EditorHighlightUnderlay::measureBand() const
