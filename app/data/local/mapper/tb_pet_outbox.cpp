@@ -57,9 +57,9 @@ QCoro::Task<QList<PetWritingEventEntity>> TBPetOutbox::pending(qint64 ownerId, Q
     const QString sql = QStringLiteral("SELECT eventId,payload FROM pet_writing_outbox WHERE ownerId=? AND undated=0 "
                                        "ORDER BY capturedAt,eventId LIMIT %1 OFFSET ?")
                             .arg(kPageSize);
-    // A page read on the database thread, its payloads decoded there as they are
-    // stepped: the rows, how many were read, the events (up to `wanted`) and the rows
-    // that do not read as their event, in order.
+    // A page read on the database thread, its payloads decoded there as the rows are
+    // stepped: how many rows it had, how many events it may still give, those events
+    // and the rows that do not read as their event, in order.
     struct OutboxPage {
         qsizetype rows = 0;
         qsizetype wanted = 0;
