@@ -124,3 +124,28 @@ TEST_F(HttpTest, OnlySignedEndpointsCarryASignature)
     const auto names = service->lastRequest().headerNames();
     EXPECT_GT(names.indexOf("X-SIGNATURE"), names.indexOf("X-DEVICE-NET"));
 }
+
+TEST_F(HttpTest, ABodyEncodedAheadGoesOutAndIsSignedAsTheSameBodyWould)
+{
+    setSetting(QString::fromLatin1(HttpSettings::kSigningSecretKey), kSecret);
+    service->verifySignaturesWith(kSecret);
+    service->route("POST", "/app/user/info", fake::Reply::envelope(200));
+    Json body = Json::object();
+    body["nickname"] = "写手 \"小明\"\n";
+    body["events"] = Json::array({Json{{"id", "e1"}, {"words", 3}}, Json{{"id", "e2"}, {"ratio", 0.5}}});
+    body["avatar"] = nullptr;
+
+    HttpRequest plain{WriterSession::unscoped()};
+    plain.data = body;
+    EXPECT_EQ(send(API::updateUserInfo(), plain).status, 200);
+    const fake::Request sentPlain = service->lastRequest();
+
+    HttpRequest ahead{WriterSession::unscoped()};
+    ahead.encoded = std::make_shared<const HttpEncodedBody>(Http::encodeAhead(API::updateUserInfo(), body));
+    const ResponseEntity reply = send(API::updateUserInfo(), ahead);
+    EXPECT_EQ(reply.status, 200) << reply.toString().toStdString();
+    const fake::Request sentAhead = service->lastRequest();
+    EXPECT_EQ(sentAhead.body, sentPlain.body);
+    EXPECT_EQ(sentAhead.header("X-SIGNATURE"), sentPlain.header("X-SIGNATURE"));
+    EXPECT_TRUE(fake::signatureMatches(sentAhead, kSecret));
+}

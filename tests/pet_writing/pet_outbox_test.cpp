@@ -190,6 +190,31 @@ TEST_F(PetOutbox, AnUnreadablePayloadIsSetAsideAndNeverSent)
               QStringLiteral("{not json"));
 }
 
+TEST_F(PetOutbox, UnreadableRowsOnAFullPageAreSetAsideAndTheNextPageFillsIt)
+{
+    QList<PetWritingEventEntity> events;
+    QStringList expected;
+    for (int i = 0; i < 210; ++i) {
+        const QString id = QStringLiteral("g%1").arg(i, 3, 10, QLatin1Char('0'));
+        events << event(id, 10 + i * 10);
+        if (i < 200) expected << id;
+    }
+    append(events);
+    // Five unreadable rows among the first page's captures.
+    const QStringList bad = {"b0", "b1", "b2", "b3", "b4"};
+    for (int k = 0; k < bad.size(); ++k)
+        exec(QStringLiteral("INSERT INTO pet_writing_outbox(eventId,ownerId,payload,capturedAt) VALUES(?,7,?,?)"),
+             core::sqlArgs(bad[k], k % 2 ? QStringLiteral("{not json") : QStringLiteral("[1]"), qint64(15 + k * 400)));
+
+    const auto page = run(outbox().pending(7));
+    EXPECT_EQ(ids(page), expected);
+    for (const QString &id : bad) EXPECT_EQ(undatedFlag(id), 1) << id.toStdString();
+    // Behind the excluded first page the rest comes, and nothing set aside.
+    const auto rest = run(outbox().pending(7, QSet<QString>(expected.begin(), expected.end())));
+    EXPECT_EQ(rest.size(), 10);
+    EXPECT_EQ(rest.front().eventId, QStringLiteral("g200"));
+}
+
 TEST_F(PetOutbox, ACompareAndSetThatMissesIsReported)
 {
     PetWritingEventEntity e = event(QStringLiteral("u"), 0, 2, 7, QString(), QStringLiteral("run0"));

@@ -7,6 +7,14 @@
 #include "data/pet/pet_writing_sync.h"
 #include "data/pet/pet_writing_transport.h"
 
+#include "core/worker_task.h"
+#include "fake_service/fake_checks.h"
+
+#include <QMutex>
+#include <QThread>
+
+#include <atomic>
+
 namespace pettest {
 namespace {
 
@@ -187,6 +195,57 @@ TEST_F(PetDrain, ADrainWhoseSessionEndedStopsAtItsNextCheck)
     ASSERT_TRUE(until([&] { return running.isCompleted(); }));
     EXPECT_FALSE(testenv::await(running.future()));
     EXPECT_EQ(storedIds(), QStringList({"e1", "e2"}));
+}
+
+TEST_F(PetDrain, TheUploadIsEncodedOffTheUiThreadAndSentSigned)
+{
+    append({event(QStringLiteral("e1"), 10), event(QStringLiteral("e2"), 20)});
+    QMutex mutex;
+    QStringList offThread;
+    QStringList onUiThread;
+    QThread *const ui = QThread::currentThread();
+    core::setWorkerProbe([&](const char *what) {
+        const QMutexLocker lock(&mutex);
+        (QThread::currentThread() == ui ? onUiThread : offThread) << QString::fromLatin1(what ? what : "");
+    });
+    const bool drained = testenv::await(drain());
+    core::setWorkerProbe(nullptr);
+    EXPECT_TRUE(drained);
+    EXPECT_TRUE(onUiThread.isEmpty()) << onUiThread.join(u',').toStdString();
+    EXPECT_EQ(offThread.count(QStringLiteral("PetWritingTransport.encode")), 1);
+    ASSERT_EQ(pet->uploads.size(), 1);
+    EXPECT_EQ(uploadedIds(0), QStringList({"e1", "e2"}));
+    EXPECT_EQ(pet->uploads[0]["deviceId"], "devA");
+    EXPECT_FALSE(pet->uploads[0]["events"][0].contains("clockId"));
+    // Signed over the body that went out, as the service checks it.
+    const QList<fake::Request> &requests = service->requests();
+    const auto upload = std::find_if(requests.begin(), requests.end(),
+                                     [](const fake::Request &r) { return r.path == QStringLiteral("/app/pet/writing"); });
+    ASSERT_NE(upload, requests.end());
+    EXPECT_TRUE(fake::signatureMatches(*upload, HttpSettings::signingSecret()));
+    EXPECT_TRUE(storedIds().isEmpty());
+}
+
+TEST_F(PetDrain, ASignOutWhileTheBatchIsEncodedSendsNothingOfTheOldAccount)
+{
+    append({event(QStringLiteral("e1"), 10), event(QStringLiteral("e2"), 20)});
+    std::atomic<bool> current{true};
+    // The account ends just as the worker starts on the body.
+    core::setWorkerProbe([&current](const char *what) {
+        if (what && QLatin1String(what) == QLatin1String("PetWritingTransport.encode")) current = false;
+    });
+    const bool drained = testenv::await(drain([&current] { return current.load(); }));
+    core::setWorkerProbe(nullptr);
+    EXPECT_FALSE(drained);
+    EXPECT_TRUE(pet->uploads.isEmpty());
+    EXPECT_EQ(service->requests().size(), 0);
+    EXPECT_EQ(storedIds(), QStringList({"e1", "e2"}));
+
+    // The next drain of a current account sends them once.
+    EXPECT_TRUE(testenv::await(drain()));
+    ASSERT_EQ(pet->uploads.size(), 1);
+    EXPECT_EQ(uploadedIds(0), QStringList({"e1", "e2"}));
+    EXPECT_TRUE(storedIds().isEmpty());
 }
 
 TEST_F(PetDrain, TheClosingStepGivesUpAfterFiveSecondsAndLeavesTheRows)

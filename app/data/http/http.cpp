@@ -109,14 +109,14 @@ std::optional<QByteArray> encodeBody(const API &api, const nlohmann::ordered_jso
 }
 
 // The text of one body value in the signature.
-void appendSignedValue(QCryptographicHash &hash, const nlohmann::ordered_json &value)
+void appendSignedValue(QByteArray &text, const nlohmann::ordered_json &value)
 {
     if (value.is_string()) {
         const auto &s = value.get_ref<const std::string &>();
-        hash.addData(QByteArrayView(s.data(), qsizetype(s.size())));
+        text.append(s.data(), qsizetype(s.size()));
     } else if (value.is_binary()) {
         // Bytes count as a list of numbers.
-        QByteArray text("[");
+        text += '[';
         bool first = true;
         for (const auto byte : value.get_binary()) {
             if (!first) text += ',';
@@ -124,11 +124,34 @@ void appendSignedValue(QCryptographicHash &hash, const nlohmann::ordered_json &v
             text += QByteArray::number(int(byte));
         }
         text += ']';
-        hash.addData(text);
     } else {
         const std::string s = jsontext::compact(value);
-        hash.addData(QByteArrayView(s.data(), qsizetype(s.size())));
+        text.append(s.data(), qsizetype(s.size()));
     }
+}
+
+// The body's values in ascending order of their keys' UTF-16 code units, as signed.
+QByteArray signedValuesOf(const nlohmann::ordered_json &body)
+{
+    QByteArray text;
+    if (!body.is_object() || body.empty()) return text;
+    std::vector<std::pair<QString, const nlohmann::ordered_json *>> entries;
+    entries.reserve(body.size());
+    for (auto it = body.begin(); it != body.end(); ++it) entries.emplace_back(jsontext::fromStd(it.key()), &*it);
+    std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &entry : entries) appendSignedValue(text, *entry.second);
+    return text;
+}
+
+QString signatureOf(const HttpHeaders &headers, const QByteArray &signedValues, const QString &signingSecret)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (const char *name : {"X-APP-VERSION", "X-DEVICE-ID", "X-DEVICE-NAME", "X-DEVICE-VERSION"})
+        hash.addData(headers.value(QString::fromLatin1(name)).value_or(QString()).toUtf8());
+    hash.addData(signedValues);
+    hash.addData(signingSecret.toUtf8());
+    const QByteArray first = hash.result().toHex();
+    return QString::fromLatin1(QCryptographicHash::hash(first, QCryptographicHash::Md5).toHex());
 }
 
 struct Stopwatch {
@@ -208,20 +231,15 @@ HttpHeaders Http::buildRequestHeaders(const API &api, const std::optional<HttpRe
 QString Http::requestSignature(const HttpHeaders &headers, const nlohmann::ordered_json &body,
                                const QString &signingSecret)
 {
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    for (const char *name : {"X-APP-VERSION", "X-DEVICE-ID", "X-DEVICE-NAME", "X-DEVICE-VERSION"})
-        hash.addData(headers.value(QString::fromLatin1(name)).value_or(QString()).toUtf8());
-    if (body.is_object() && !body.empty()) {
-        // Keys in ascending order of their UTF-16 code units.
-        std::vector<std::pair<QString, const nlohmann::ordered_json *>> entries;
-        entries.reserve(body.size());
-        for (auto it = body.begin(); it != body.end(); ++it) entries.emplace_back(jsontext::fromStd(it.key()), &*it);
-        std::stable_sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        for (const auto &entry : entries) appendSignedValue(hash, *entry.second);
-    }
-    hash.addData(signingSecret.toUtf8());
-    const QByteArray first = hash.result().toHex();
-    return QString::fromLatin1(QCryptographicHash::hash(first, QCryptographicHash::Md5).toHex());
+    return signatureOf(headers, signedValuesOf(body), signingSecret);
+}
+
+HttpEncodedBody Http::encodeAhead(const API &api, const nlohmann::ordered_json &data)
+{
+    HttpEncodedBody encoded;
+    encoded.bytes = encodeBody(api, data).value_or(QByteArray());
+    encoded.signedValues = signedValuesOf(data);
+    return encoded;
 }
 
 HttpFailureKind Http::failureKind(const HttpClientException &failure)
@@ -311,8 +329,14 @@ QCoro::Task<ResponseEntity> Http::request(API api, HttpRequest request)
     const std::optional<QString> token = request.includeAuthorization ? account.token : std::nullopt;
     const qint64 generation = account.sessionGeneration;
 
-    const HttpHeaders headers = buildRequestHeaders(api, request.options, request.data, token,
-                                                    httpenv::deviceFields(), HttpSettings::signingSecret());
+    const nlohmann::ordered_json noBody;
+    const nlohmann::ordered_json &signedData = request.encoded ? noBody : request.data;
+    HttpHeaders headers = buildRequestHeaders(api, request.options, signedData, token, httpenv::deviceFields(),
+                                              HttpSettings::signingSecret());
+    // An encoded body is signed with the texts encoded beside it.
+    if (request.encoded && api.sign)
+        headers.set(QStringLiteral("X-SIGNATURE"),
+                    signatureOf(headers, request.encoded->signedValues, HttpSettings::signingSecret()));
     const QString method = (request.options && request.options->method) ? *request.options->method : api.method;
     const QString contentType =
         (request.options && request.options->contentType) ? *request.options->contentType : kJsonContentType;
@@ -346,12 +370,15 @@ QCoro::Task<ResponseEntity> Http::request(API api, HttpRequest request)
         clientRequest.query = queryPairs(request.queryParameters);
         clientRequest.headers = headers;
         clientRequest.headers.set(QStringLiteral("Content-Type"), contentType);
-        clientRequest.body = encodeBody(api, request.data);
+        clientRequest.body = request.encoded ? std::optional<QByteArray>(request.encoded->bytes)
+                                             : encodeBody(api, request.data);
         clientRequest.cancelToken = request.cancelToken;
         clientRequest.sendOnce = changesState(method);
 
         LogUtil::d(QStringLiteral("HTTP请求 method=%1, route=%2, body=%3, queryKeys=%4")
-                       .arg(api.method, route, httpenv::describeForLog(request.data),
+                       .arg(api.method, route,
+                            request.encoded ? QStringLiteral("bytes(length=%1)").arg(request.encoded->bytes.size())
+                                            : httpenv::describeForLog(request.data),
                             queryKeysForLog(request.queryParameters)));
         try {
             response = co_await m_client->fetch(std::move(clientRequest));

@@ -34,6 +34,14 @@
 #include <memory>
 #include <optional>
 
+// A body encoded before the request is made (off the UI thread, for the large ones):
+// the bytes sent and the texts its signature covers, both as Http::encodeAhead gives
+// them for the body and the endpoint.
+struct HttpEncodedBody {
+    QByteArray bytes;
+    QByteArray signedValues;
+};
+
 // Per-request options of the client library that the caller may set.
 struct HttpRequestOptions {
     // Extra headers; an "Authorization" among them is dropped, and the standard
@@ -58,6 +66,8 @@ struct HttpRequest {
     // endpoints), a text as it is, binary data as bytes (for a gzip endpoint: bytes
     // the caller already compressed).
     nlohmann::ordered_json data;
+    // The body already encoded; when set it is sent and signed instead of `data`.
+    std::shared_ptr<const HttpEncodedBody> encoded;
     // An object of query parameters; a list value repeats its key.
     nlohmann::ordered_json queryParameters;
     std::optional<HttpRequestOptions> options;
@@ -106,6 +116,9 @@ public:
     // secret.
     static QString requestSignature(const HttpHeaders &headers, const nlohmann::ordered_json &body,
                                     const QString &signingSecret);
+    // The body of a request to `api` as the client would send and sign it; it touches
+    // nothing shared, so it may run on any thread.
+    static HttpEncodedBody encodeAhead(const API &api, const nlohmann::ordered_json &data);
 
     // Whether a request to `url` stays encrypted on its way: https, or plain http to
     // this machine only.

@@ -1,5 +1,6 @@
 #include "data/pet/pet_writing_transport.h"
 
+#include "core/worker_task.h"
 #include "data/http/api.h"
 #include "data/http/cancel_token.h"
 #include "data/http/http.h"
@@ -51,18 +52,39 @@ struct DrainContext {
     WriterSession session;
 };
 
+// The worker's name for the encoding of an upload's body.
+const char kEncodeWork[] = "PetWritingTransport.encode";
+
+// The upload's body, built and encoded on a worker thread: only the hand-over and
+// the request itself stay on the UI thread.
+HttpEncodedBody encodeUpload(const API &api, const QString &deviceId, const PetWritingSync::Events &events)
+{
+    core::Json list = core::Json::array();
+    for (const PetWritingEventEntity &e : events) list.push_back(e.toRequestJson());
+    core::Json data = core::Json::object();
+    data["deviceId"] = deviceId.toStdString();
+    data["events"] = std::move(list);
+    return Http::encodeAhead(api, data);
+}
+
 QCoro::Task<core::Json> sendEvents(std::shared_ptr<const DrainContext> context, QString deviceId,
                                    PetWritingSync::Events events)
 {
+    const API api = API::petWriting();
+    std::function<std::shared_ptr<const HttpEncodedBody>()> encode = [api, deviceId, events = std::move(events)] {
+        return std::make_shared<const HttpEncodedBody>(encodeUpload(api, deviceId, events));
+    };
+    QCoro::Task<std::shared_ptr<const HttpEncodedBody>> encoding =
+        core::computeInWorker(std::move(encode), kEncodeWork);
+    std::shared_ptr<const HttpEncodedBody> body = co_await encoding;
+    // Signed out (or switched) while the body was encoded: nothing of that account goes
+    // out, and the drain stops at its own check before it reads this empty reply.
+    if (!context->isCurrent()) co_return core::Json();
     HttpRequest request{context->session};
-    core::Json list = core::Json::array();
-    for (const PetWritingEventEntity &e : events) list.push_back(e.toRequestJson());
-    request.data = core::Json::object();
-    request.data["deviceId"] = deviceId.toStdString();
-    request.data["events"] = std::move(list);
+    request.encoded = std::move(body);
     request.cancelToken = context->cancelToken;
     request.notifyTokenInvalid = context->notifyTokenInvalid;
-    QCoro::Task<ResponseEntity> sending = Http::instance().request(API::petWriting(), std::move(request));
+    QCoro::Task<ResponseEntity> sending = Http::instance().request(api, std::move(request));
     const ResponseEntity reply = co_await sending;
     if (reply.status != 200 || !reply.data.is_object()) failTransport(PetWritingTransport::kUploadUnconfirmed);
     co_return reply.data;

@@ -5,6 +5,7 @@
 #include "utils/log_util.h"
 #include "utils/state_error.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -56,27 +57,46 @@ QCoro::Task<QList<PetWritingEventEntity>> TBPetOutbox::pending(qint64 ownerId, Q
     const QString sql = QStringLiteral("SELECT eventId,payload FROM pet_writing_outbox WHERE ownerId=? AND undated=0 "
                                        "ORDER BY capturedAt,eventId LIMIT %1 OFFSET ?")
                             .arg(kPageSize);
+    // A page read on the database thread, its payloads decoded there as the rows are
+    // stepped: how many rows it had, how many events it may still give, those events
+    // and the rows that do not read as their event, in order.
+    struct OutboxPage {
+        qsizetype rows = 0;
+        qsizetype wanted = 0;
+        QList<PetWritingEventEntity> events;
+        QList<QPair<QString, QString>> unreadable;
+    };
+    const auto excluded = std::make_shared<const QSet<QString>>(std::move(excluding));
     while (result.size() < kPageSize) {
-        const core::SqlRows rows = co_await self.rawQuery(sql, core::sqlArgs(ownerId, offset));
-        qint64 setAside = 0;
-        for (const core::SqlRow &row : rows) {
-            if (result.size() >= kPageSize) break;
+        const auto page = std::make_shared<OutboxPage>();
+        page->wanted = kPageSize - result.size();
+        std::function<void(const core::SqliteRowCursor &)> onRow = [page, excluded](const core::SqliteRowCursor &row) {
+            ++page->rows;
+            if (page->events.size() >= page->wanted) return;
             const QString eventId = row.value(0).toString();
-            if (excluding.contains(eventId)) continue;
+            if (excluded->contains(eventId)) return;
             const QString payload = row.value(1).toString();
             auto event = decodePayload(payload);
             if (!event || event->eventId != eventId) {
-                // Written by nobody we know: kept for a person to look at, never sent.
-                LogUtil::w(QStringLiteral("宠物码字记录无法读取，已搁置: ") + eventId);
-                if (co_await self.setAside(ownerId, eventId, payload)) ++setAside;
-                continue;
+                page->unreadable.append({eventId, payload});
+                return;
             }
-            result.append(std::move(*event));
+            page->events.append(std::move(*event));
+        };
+        QCoro::Task<void> reading = self.rawQueryEach(sql, core::sqlArgs(ownerId, offset), std::move(onRow));
+        co_await reading;
+        qint64 setAside = 0;
+        for (const auto &[eventId, payload] : page->unreadable) {
+            // Written by nobody we know: kept for a person to look at, never sent.
+            LogUtil::w(QStringLiteral("宠物码字记录无法读取，已搁置: ") + eventId);
+            QCoro::Task<bool> marking = self.setAside(ownerId, eventId, payload);
+            if (co_await marking) ++setAside;
         }
-        if (qsizetype(rows.size()) < kPageSize) break;
+        result.append(std::move(page->events));
+        if (page->rows < kPageSize) break;
         // Rows set aside on this page left the waiting set, so the next page starts
         // that much earlier.
-        offset += qint64(rows.size()) - setAside;
+        offset += qint64(page->rows) - setAside;
     }
     co_return result;
 }
