@@ -114,6 +114,10 @@ TEST_F(TypingRepaintTest, AKeyRepaintsTheFieldAndTheChangedFigureOnly)
         // A key after a pause: the bar shows it at once (typed keys wait for the pause).
         advance(EditorBottomBarWidget::kTypingQuietMs);
         pump();
+        // The earlier keys' save commits now: its new word count redraws the catalogue's
+        // row, which is the save's repaint, not the key's.
+        run(tab()->flushPendingSave());
+        pump();
         const QString before = bar->shownInfoText();
         PaintRecorder recorder;
         typeIntoChapter(c.key);
