@@ -229,7 +229,7 @@ TEST_F(YouthContentDetailTest, AnUncertainClaimKeepsItsNumberForTheRetry)
         ASSERT_TRUE(settle([&] { return DialogLayer::isShowing(QString::fromLatin1(YouthRightDetailDialog::kTag)); }));
         EXPECT_EQ(sentNumber(), number);
         EXPECT_EQ(youth->deductions(), ledger + 1);
-        EXPECT_EQ(changes, 1);
+        EXPECT_TRUE(settle([&] { return changes == 1; })) << "the change is announced on the next turn";
         EXPECT_FALSE(*finish(YouthPendingOperationStore::instance().read(id, QStringLiteral("claim"))).value);
         finishVoid(DialogLayer::dismissAll(false));
         changes = 0;
@@ -305,7 +305,7 @@ TEST_F(YouthContentDetailTest, AClaimOpensTheNewRightAndReloadsWhenItCloses)
     press(content, "youth_home_claim_confirm_dialog")->confirm();
     ASSERT_TRUE(settle([&] { return DialogLayer::isShowing(QString::fromLatin1(YouthRightDetailDialog::kTag)); }));
     ASSERT_TRUE(settle([&] { return !content->loading() && !content->claiming(); }));
-    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(settle([&] { return changes == 1; })) << "the change is announced on the next turn";
     const int loads = hits("content");
     advance(2000);
     EXPECT_EQ(hits("content"), loads) << "no reload while the right shows";
@@ -415,7 +415,7 @@ TEST_F(YouthContentDetailTest, AnAnswerWhoseNumberCannotBeClearedStillEndsTheCla
         }
         EXPECT_FALSE(content->actionButton()->params().busy);
         if (c.refused) EXPECT_TRUE(settle([&] { return toast() == QStringLiteral("已领完"); }));
-        else EXPECT_EQ(changes, 1);
+        else EXPECT_TRUE(settle([&] { return changes == 1; })) << "the change is announced on the next turn";
         finishVoid(DialogLayer::dismissAll(false));
         changes = 0;
     }
