@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -49,18 +50,27 @@ TEST(ThirdAuthModule, TheModuleIsReadInAWorkerOnceWhateverAsks)
         QMutex mutex;
         QStringList names;
         bool onUiThread = false;
+        // Holds the read in its worker until the UI thread has asked twice, so a read
+        // that finishes quickly cannot answer inside the asking call.
+        QSemaphore gate;
     };
     auto ran = std::make_shared<Ran>();
     QThread *ui = QThread::currentThread();
     core::setWorkerProbe([ran, ui](const char *what) {
-        QMutexLocker lock(&ran->mutex);
-        ran->names << QString::fromLatin1(what);
-        ran->onUiThread = ran->onUiThread || QThread::currentThread() == ui;
+        {
+            QMutexLocker lock(&ran->mutex);
+            ran->names << QString::fromLatin1(what);
+            ran->onUiThread = ran->onUiThread || QThread::currentThread() == ui;
+        }
+        // Bounded, so a read made on the UI thread fails the test instead of hanging it.
+        if (QThread::currentThread() != ui) ran->gate.tryAcquire(1, 20000);
     });
     bool first = true, firstAnswered = false, second = true, secondAnswered = false;
     core::spawnDetached(askAvailability(&first, &firstAnswered), QStringLiteral("test.first"));
     core::spawnDetached(askAvailability(&second, &secondAnswered), QStringLiteral("test.second"));
     EXPECT_FALSE(firstAnswered) << "the question does not wait on the UI thread";
+    EXPECT_FALSE(secondAnswered);
+    ran->gate.release(8);
     ASSERT_TRUE(testenv::waitUntil([&] { return firstAnswered && secondAnswered; }, 20000));
     EXPECT_FALSE(first) << "a library without the platform entry is no module";
     EXPECT_FALSE(second);

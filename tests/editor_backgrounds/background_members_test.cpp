@@ -4,10 +4,12 @@
 #include "backgrounds_test_support.h"
 
 #include "core/json/json.h"
+#include "core/worker_task.h"
 #include "utils/theme_util.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSemaphore>
 
 using namespace bgtest;
 using testenv::await;
@@ -163,6 +165,16 @@ TEST_F(BackgroundsTest, RemovingOwnPicturesKeepsTheCurrentOneOrFallsBackToColour
 TEST_F(BackgroundsTest, SwitchingTheBackgroundWhileSamplingStoresNothingForTheOldOne)
 {
     start();
+    // Samples are held in their worker until the switch has happened, so a quick sample
+    // cannot land before the switch and be cached, rightly, for the picture then shown.
+    // Held from the start: choosing the first picture already samples it.
+    auto gate = std::make_shared<QSemaphore>();
+    auto held = std::make_shared<std::atomic<int>>(0);
+    core::setWorkerProbe([gate, held](const char *what) {
+        if (qstrcmp(what, "EditorBackgroundColorSampler.sample") != 0) return;
+        ++*held;
+        gate->tryAcquire(1, 20000);
+    });
     const QString a = saveOwnPicture(QStringLiteral("background_10.png"), 0xFFFF0000);
     const QString b = saveOwnPicture(QStringLiteral("background_11.png"), 0xFF0000FF);
     logic->addDiyBgImage(a);
@@ -170,8 +182,11 @@ TEST_F(BackgroundsTest, SwitchingTheBackgroundWhileSamplingStoresNothingForTheOl
     logic->setBgType(2);
     logic->setBgIndex(0);
     QCoro::Task<> late = logic->refreshCurrentBackgroundBaseColor();
+    ASSERT_TRUE(testenv::waitUntil([&] { return held->load() > 0; })) << "the first picture is being sampled";
     logic->setBgIndex(1);
+    gate->release(16);
     await(std::move(late));
+    core::setWorkerProbe(nullptr);
     await(logic->refreshCurrentBackgroundBaseColor());
     QStringList keys;
     for (const auto &entry : logic->backgroundBaseColorCache()) keys << entry.first;

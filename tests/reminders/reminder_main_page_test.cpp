@@ -75,9 +75,14 @@ protected:
         settle();
     }
 
+    // Past the task list's debounce as well: the user info the page reads on opening can
+    // land while the task list is loading, and that load is then dropped and made again
+    // after the debounce.
     void settle()
     {
         advance(0);
+        EXPECT_TRUE(until([&] { return !controller().isLoading(); }));
+        advance(PersonalReminderRefresher::kTaskDebounceMs);
         EXPECT_TRUE(until([&] { return !controller().isLoading(); }));
         advance(0);
     }

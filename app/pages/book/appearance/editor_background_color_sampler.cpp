@@ -1,13 +1,12 @@
 #include "pages/book/appearance/editor_background_color_sampler.h"
 
+#include "core/worker_task.h"
 #include "pages/book/appearance/editor_background_color.h"
 
 #include <QBuffer>
-#include <QCoro/QCoroFuture>
 #include <QImage>
 #include <QImageIOHandler>
 #include <QImageReader>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -152,9 +151,9 @@ std::optional<QRgb> EditorBackgroundColorSampler::sampleArgb(const QByteArray &b
 
 QCoro::Task<std::optional<QColor>> EditorBackgroundColorSampler::sample(QByteArray bytes)
 {
-    auto work = [data = std::move(bytes)]() { return sampleArgb(data); };
-    QFuture<std::optional<QRgb>> future = QtConcurrent::run(std::move(work));
-    const std::optional<QRgb> argb = co_await future;
+    QCoro::Task<std::optional<QRgb>> sampling = core::computeInWorker<std::optional<QRgb>>(
+        [data = std::move(bytes)]() { return sampleArgb(data); }, "EditorBackgroundColorSampler.sample");
+    const std::optional<QRgb> argb = co_await std::move(sampling);
     if (!argb) co_return std::nullopt;
     co_return QColor::fromRgba(*argb);
 }
