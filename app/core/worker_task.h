@@ -11,7 +11,9 @@
 
 namespace core {
 
-// Completes when `work` has run; an exception it throws is rethrown to the awaiter.
+// Completes when `work` has run, always on a later turn of the awaiting thread's event
+// loop (never inside the call, however quickly the work ran); an exception it throws is
+// rethrown to the awaiter.
 // `what` names the work for the probe below (a string literal, or null).
 QCoro::Task<void> runInWorker(std::function<void()> work, const char *what = nullptr);
 

@@ -3,7 +3,10 @@
 
 #include "split_fixture.h"
 
+#include "core/worker_task.h"
 #include "pages/book/split/chapter_split_logic.h"
+
+#include <QSemaphore>
 
 namespace chaptersplit {
 namespace {
@@ -193,11 +196,19 @@ TEST_F(ChapterSplitLogicTest, AFailedSaveKeepsTheSegmentsAndShowsWhy)
 
 TEST_F(ChapterSplitLogicTest, ALateAnalysisAfterTheDialogClosedIsIgnored)
 {
+    // The analysis is held in its worker until the dialog has closed: a quick one could
+    // otherwise finish inside `create` and be, rightly, taken.
+    auto gate = std::make_shared<QSemaphore>();
+    core::setWorkerProbe([gate](const char *what) {
+        if (qstrcmp(what, "ChapterSplitLogic.analyze") == 0) gate->tryAcquire(1, 20000);
+    });
     logic = ChapterSplitLogic::create(chapterWith(lines(2000)));
     int notified = 0;
     auto subscription = logic->changes().listen([&] { ++notified; });
     logic->dispose();
+    gate->release();
     run(logic->loaded());
+    core::setWorkerProbe(nullptr);
     pump();
     EXPECT_EQ(notified, 0);
     EXPECT_FALSE(logic->document());

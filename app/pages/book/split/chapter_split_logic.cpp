@@ -84,9 +84,9 @@ QCoro::Task<> ChapterSplitLogic::load(std::shared_ptr<ChapterSplitLogic> self)
     std::shared_ptr<ChapterSplitDocument> analysed;
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> analysing = core::runInWorker([text, &analysed] {
-            analysed = std::make_shared<ChapterSplitDocument>(ChapterSplitEngine::analyze(text));
-        });
+        QCoro::Task<void> analysing = core::runInWorker(
+            [text, &analysed] { analysed = std::make_shared<ChapterSplitDocument>(ChapterSplitEngine::analyze(text)); },
+            "ChapterSplitLogic.analyze");
         co_await std::move(analysing);
     } catch (...) {
         failure = std::current_exception();
