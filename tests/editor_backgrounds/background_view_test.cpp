@@ -136,7 +136,9 @@ TEST_F(BackgroundViewTest, PaintsWhatTheBackgroundTypeSays)
             EXPECT_EQ(qAlpha(centre), 255);
             EXPECT_FALSE(view.picture().isNull());
         }
-        if (c.type != 3) EXPECT_TRUE(!view.cloudImage() || view.cloudImage()->isHidden());
+        if (c.type != 3) {
+            EXPECT_TRUE(!view.cloudImage() || view.cloudImage()->isHidden());
+        }
     }
 }
 
