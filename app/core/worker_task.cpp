@@ -1,9 +1,9 @@
 #include "core/worker_task.h"
 
-#include <QFutureWatcher>
+#include "core/later_turn.h"
+
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <coroutine>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -30,30 +30,6 @@ std::shared_ptr<std::function<void(const char *)>> currentWorkerProbe()
     return slot.probe;
 }
 
-// Waits for the future on the awaiting thread's event loop, even when it has already
-// finished: a worker that happens to finish before it is awaited (a small job, a loaded
-// machine) must not let its caller run on inside the call that started it, or callers
-// would see two orders of events depending on the machine's load.
-class LaterTurnOf {
-public:
-    explicit LaterTurnOf(QFuture<std::exception_ptr> future) : m_future(std::move(future)) {}
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> awaiting)
-    {
-        // A watcher reports a finished future through a posted event, never at once.
-        auto *watcher = new QFutureWatcher<std::exception_ptr>();
-        QObject::connect(watcher, &QFutureWatcherBase::finished, [watcher, awaiting]() mutable {
-            watcher->deleteLater();
-            awaiting.resume();
-        });
-        watcher->setFuture(m_future);
-    }
-    std::exception_ptr await_resume() const { return m_future.result(); }
-
-private:
-    QFuture<std::exception_ptr> m_future;
-};
-
 } // namespace
 
 void setWorkerProbe(std::function<void(const char *what)> probe)
@@ -78,7 +54,7 @@ QCoro::Task<void> runInWorker(std::function<void()> work, const char *what)
         }
     };
     QFuture<std::exception_ptr> future = QtConcurrent::run(std::move(guarded));
-    const std::exception_ptr error = co_await LaterTurnOf(std::move(future));
+    const std::exception_ptr error = co_await laterTurn(std::move(future));
     if (error) std::rethrow_exception(error);
 }
 

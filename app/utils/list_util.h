@@ -3,7 +3,6 @@
 // Splitting long record lists into upload batches. Every record is encoded to JSON
 // once, off the UI thread, because chapter and memo lists can be large.
 
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,11 +2,11 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/later_turn.h"
 #include "utils/file_util.h"
 #include "utils/hive_util.h"
 #include "utils/log_util.h"
 
-#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -245,7 +245,7 @@ QCoro::Task<QString> FileTokenStore::read()
     const QString file = filePath();
     auto work = [file]() { return readTokenFile(file); };
     QFuture<FileOutcome> future = QtConcurrent::run(std::move(work));
-    const FileOutcome outcome = co_await future;
+    const FileOutcome outcome = co_await core::laterTurn(future);
     if (!outcome.failure.isEmpty()) throw std::runtime_error(outcome.failure.toStdString());
     co_return outcome.text;
 }
@@ -256,7 +256,7 @@ QCoro::Task<> FileTokenStore::write(QString token)
     const QString file = filePath();
     auto work = [folder, file, token]() { return writeTokenFile(folder, file, token); };
     QFuture<FileOutcome> future = QtConcurrent::run(std::move(work));
-    const FileOutcome outcome = co_await future;
+    const FileOutcome outcome = co_await core::laterTurn(future);
     if (!outcome.failure.isEmpty()) throw std::runtime_error(outcome.failure.toStdString());
 }
 

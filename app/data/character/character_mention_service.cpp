@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/later_turn.h"
 #include "data/local/account_session_source.h"
 #include "data/local/mapper/mapper_values.h"
 #include "data/local/mapper/tb_book_character.h"
@@ -11,7 +12,6 @@
 #include "utils/log_util.h"
 #include "utils/pending_save_util.h"
 
-#include <QCoro/QCoroFuture>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -75,7 +75,7 @@ QCoro::Task<QString> mentionServiceHashInWorker(QString matcherHash, QString con
     QFuture<QString> future = QtConcurrent::run(&mentionServicePool(), [matcherHash, content] {
         return CharacterMentionScan::mentionContentHash(matcherHash, content);
     });
-    co_return co_await future;
+    co_return co_await core::laterTurn(future);
 }
 
 } // namespace
@@ -115,7 +115,7 @@ QCoro::Task<CharacterChapterScanResult> CharacterMentionService::matchInWorker(C
 {
     QFuture<CharacterChapterScanResult> future = QtConcurrent::run(
         &mentionServicePool(), [payload = std::move(payload)] { return CharacterMentionScan::scanChapterPayload(payload); });
-    co_return co_await future;
+    co_return co_await core::laterTurn(future);
 }
 
 void CharacterMentionService::scheduleChapterScan(const QString &bookId, const QString &chapterId)

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/later_turn.h"
 #include "data/http/network_client_factory.h"
 #include "utils/file_util.h"
 #include "utils/format_error.h"
@@ -10,7 +11,6 @@
 #include "utils/log_util.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -443,7 +443,7 @@ struct CompatibleImageCacheManager::Impl : std::enable_shared_from_this<Impl> {
             for (const QString &p : paths) QFile::remove(p);
         };
         QFuture<void> future = QtConcurrent::run(std::move(work));
-        co_await future;
+        co_await core::laterTurn(future);
     }
 
     QNetworkAccessManager &networkManager()

@@ -1,6 +1,7 @@
 #include "data/http/image_cache_util.h"
 
 #include "core/async.h"
+#include "core/later_turn.h"
 #include "core/singletons.h"
 #include "data/http/http_settings.h"
 #include "utils/argument_error.h"
@@ -8,7 +9,6 @@
 #include "utils/state_error.h"
 
 #include <QCache>
-#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -90,7 +90,7 @@ QCoro::Task<> decodeCachedImageAndDeliver(std::shared_ptr<NetworkImageLoad::Stat
     imagedecode::applyAllocationLimit();
     auto work = [path, size]() { return imagedecode::decodeFile(path, size); };
     QFuture<QImage> future = QtConcurrent::run(std::move(work));
-    const QImage image = co_await future;
+    const QImage image = co_await core::laterTurn(future);
     state->decoding = false;
     if (state->cancelled) co_return;
     if (image.isNull()) {

@@ -1,6 +1,7 @@
 #include "data/random_name/random_name_util.h"
 
 #include "core/async.h"
+#include "core/later_turn.h"
 #include "core/singletons.h"
 #include "core/sqlite/sqlite_connection.h"
 #include "core/sqlite/sqlite_database.h"
@@ -10,7 +11,6 @@
 #include "utils/log_util.h"
 #include "utils/text_file_util.h"
 
-#include <QCoro/QCoroFuture>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -55,7 +55,7 @@ QCoro::Task<> seedNameDatabase()
         if (!file.open(QIODevice::ReadOnly)) return std::optional<QList<RandomNameEntity>>();
         return std::optional<QList<RandomNameEntity>>(RandomNameUtil::parse(QString::fromUtf8(file.readAll())));
     });
-    const std::optional<QList<RandomNameEntity>> read = co_await reading;
+    const std::optional<QList<RandomNameEntity>> read = co_await core::laterTurn(reading);
     if (!read) throw FormatError(QStringLiteral("随机取名词库读取失败"), assetPath);
     const QList<RandomNameEntity> rows = *read;
     if (rows.isEmpty()) throw FormatError(QString::fromUtf8(RandomNameUtil::kEmptyListText));

@@ -4,6 +4,7 @@
 #include "data/sync/sync_push_book_tree.h"
 
 #include "core/worker_task.h"
+#include "core/later_turn.h"
 #include "data/http/api.h"
 #include "data/local/mapper/mapper_values.h"
 #include "data/local/mapper/tb_book.h"
@@ -25,7 +26,6 @@
 #include "utils/list_util.h"
 #include "utils/log_util.h"
 
-#include <QCoro/QCoroFuture>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QSet>
@@ -341,7 +341,7 @@ QCoro::Task<QList<QList<core::Json>>> SyncPushBookTree::prepareChapterBatches(QL
         return payloads;
     };
     QFuture<QList<core::Json>> future = QtConcurrent::run(std::move(work));
-    QList<core::Json> payloads = co_await future;
+    QList<core::Json> payloads = co_await core::laterTurn(future);
     QCoro::Task<QList<QList<core::Json>>> splitting = ListUtil::splitListBySize(std::move(payloads));
     co_return co_await splitting;
 }
@@ -408,7 +408,7 @@ QCoro::Task<core::Json> SyncPushBookTree::compressBatch(QList<core::Json> payloa
         return core::Json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     };
     QFuture<core::Json> future = QtConcurrent::run(std::move(work));
-    core::Json body = co_await future;
+    core::Json body = co_await core::laterTurn(future);
     co_return body;
 }
 

@@ -3,6 +3,7 @@
 #include "data/sync/sync_push_memos.h"
 
 #include "data/http/api.h"
+#include "core/later_turn.h"
 #include "data/http/qny_resource.h"
 #include "data/local/mapper/tb_memo_asset.h"
 #include "data/local/mapper/tb_memo_note.h"
@@ -26,7 +27,6 @@
 #include "utils/list_util.h"
 #include "utils/log_util.h"
 
-#include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -98,7 +98,7 @@ QCoro::Task<MemoNoteBatches> memoNoteBatches(core::SqlRows rows, qint64 userId)
         return out;
     };
     QFuture<Payloads> future = QtConcurrent::run(std::move(work));
-    Payloads payloads = co_await future;
+    Payloads payloads = co_await core::laterTurn(future);
     MemoNoteBatches batches;
     batches.unreadable = std::move(payloads.unreadable);
     QCoro::Task<QList<QList<core::Json>>> splittingLive = ListUtil::splitListBySize(std::move(payloads.live));

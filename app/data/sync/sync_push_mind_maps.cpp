@@ -1,6 +1,7 @@
 #include "data/sync/sync_push_mind_maps.h"
 
 #include "data/http/api.h"
+#include "core/later_turn.h"
 #include "data/local/mapper/tb_book.h"
 #include "data/local/mapper/tb_book_mind_map.h"
 #include "data/local/tb_base.h"
@@ -22,7 +23,6 @@
 
 #include "core/sqlite/sqlite_connection.h"
 
-#include <QCoro/QCoroFuture>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -98,7 +98,7 @@ QCoro::Task<QList<qsizetype>> mindMapMarkerCandidates(MindMapRows rows)
         return candidates;
     };
     QFuture<QList<qsizetype>> future = QtConcurrent::run(std::move(work));
-    co_return co_await future;
+    co_return co_await core::laterTurn(future);
 }
 
 struct MindMapMarkerCleaning {
@@ -115,7 +115,7 @@ QCoro::Task<QList<std::optional<QString>>> mindMapSanitizeOffThread(QList<MindMa
         return QtConcurrent::blockingMapped<QList<std::optional<QString>>>(jobs, clean);
     };
     QFuture<QList<std::optional<QString>>> future = QtConcurrent::run(std::move(work));
-    co_return co_await future;
+    co_return co_await core::laterTurn(future);
 }
 
 // The marker names of a book, read once per book; none when the book is gone.
@@ -187,7 +187,7 @@ QCoro::Task<QList<QList<BookMindMapEntity>>> mindMapSplitOffThread(QList<BookMin
 {
     auto work = [rows = std::move(rows)]() { return MindMapSyncUtil::splitPushBatches(rows); };
     QFuture<QList<QList<BookMindMapEntity>>> future = QtConcurrent::run(std::move(work));
-    co_return co_await future;
+    co_return co_await core::laterTurn(future);
 }
 
 QCoro::Task<void> mindMapAcknowledge(WriterTransaction transaction, QList<BookMindMapEntity> batch,
@@ -345,7 +345,7 @@ QCoro::Task<_MindMapPushBatchStatus> mindMapSendBatch(std::shared_ptr<SyncUtil> 
     LogUtil::d(QStringLiteral("上传脑图数量: ") + QString::number(batch.size()));
 
     SyncRequest request;
-    request.data = co_await body;
+    request.data = co_await core::laterTurn(body);
     session.check();
     QCoro::Task<ResponseEntity> sending = engine->_requestSync(API::pushMindMap(), request, session);
     const ResponseEntity reply = co_await sending;

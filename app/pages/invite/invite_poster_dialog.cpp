@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/later_turn.h"
 #include "pages/invite/invite_poster_generator.h"
 #include "pages/invite/invite_rules.h"
 #include "pages/points/points_parts.h"
@@ -23,7 +24,6 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 
@@ -55,7 +55,7 @@ QCoro::Task<> InvitePosterDialog::show(InviteHomeEntity home)
                 return {QString(), QStringLiteral("unknown")};
             }
         });
-        const QPair<QString, QString> made = co_await making;
+        const QPair<QString, QString> made = co_await core::laterTurn(making);
         path = made.first;
         failure = made.second;
     }

@@ -1,6 +1,7 @@
 #include "pages/memo/memo_editor_components.h"
 
 #include "core/async.h"
+#include "core/later_turn.h"
 #include "core/worker_task.h"
 #include "data/local/mapper/tb_memo_asset.h"
 #include "data/local/writer_session.h"
@@ -29,7 +30,6 @@
 #include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -335,7 +335,7 @@ QCoro::Task<> MemoThumbnail::lookUp(qint64 generation)
                     return imagedecode::decodeFirstFrame(in.readAll(),
                                                          QSize(kMemoThumbnailDecodeEdge, kMemoThumbnailDecodeEdge));
                 });
-                image = co_await decoding;
+                image = co_await core::laterTurn(decoding);
             }
             if (image.isNull()) address = asset.qiniuKey.trimmed();
         }
@@ -572,7 +572,7 @@ QCoro::Task<> loadMemoEmbedPicture(std::shared_ptr<MemoImageEmbedBuilder::Pictur
             if (!in.open(QIODevice::ReadOnly)) return QImage();
             return imagedecode::decodeFirstFrame(in.readAll(), decodeSize);
         });
-        image = co_await decoding;
+        image = co_await core::laterTurn(decoding);
     }
     picture->image = std::move(image);
     picture->failed = picture->image.isNull();

@@ -1,6 +1,7 @@
 #include "pages/memo/memo_note_list_view.h"
 
 #include "core/async.h"
+#include "core/later_turn.h"
 #include "core/worker_task.h"
 #include "data/local/mapper/tb_memo_asset.h"
 #include "data/local/writer_session.h"
@@ -26,7 +27,6 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 #include <cmath>
@@ -457,7 +457,7 @@ QCoro::Task<> MemoNoteListView::readThumbnail(QString noteId, QString body, qint
                         if (!in.open(QIODevice::ReadOnly)) return QImage();
                         return imagedecode::decodeFirstFrame(in.readAll(), QSize(kMemoListThumbnailEdge, kMemoListThumbnailEdge));
                     });
-                    image = co_await decoding;
+                    image = co_await core::laterTurn(decoding);
                 }
             }
         }

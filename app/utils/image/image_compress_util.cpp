@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/later_turn.h"
 #include "utils/argument_error.h"
 #include "utils/file_util.h"
 #include "utils/id_util.h"
@@ -12,7 +13,6 @@
 #include "utils/log_util.h"
 
 #include <QBuffer>
-#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -141,7 +141,7 @@ QCoro::Task<std::optional<ImageFileMetadata>> ImageCompressUtil::readImageFileMe
 {
     auto work = [path]() { return readImageFileMetadataNow(path); };
     QFuture<std::optional<ImageFileMetadata>> future = QtConcurrent::run(std::move(work));
-    const std::optional<ImageFileMetadata> metadata = co_await future;
+    const std::optional<ImageFileMetadata> metadata = co_await core::laterTurn(future);
     co_return metadata;
 }
 
@@ -244,7 +244,7 @@ QCoro::Task<std::optional<QByteArray>> ImageCompressUtil::tryCompressJpgInQueue(
             return compressBytesNow(bytes, quality, target, maxWidth, maxHeight);
         };
         QFuture<std::optional<QByteArray>> future = QtConcurrent::run(std::move(work));
-        result = co_await future;
+        result = co_await core::laterTurn(future);
     } catch (...) {
         LogUtil::w(QStringLiteral("图片压缩失败：") + describeCompressFailure() + QLatin1Char('\n'));
         result.reset();
@@ -291,7 +291,7 @@ QCoro::Task<PreparedImageFile> ImageCompressUtil::preparePickedImageForUpload(QS
             // The over-limit target is always none here: the picture keeps its size.
             auto work = [sourcePath, path = target.path]() { return compressFileNow(sourcePath, path, std::nullopt); };
             QFuture<bool> future = QtConcurrent::run(std::move(work));
-            const bool written = co_await future;
+            const bool written = co_await core::laterTurn(future);
             const QFileInfo result(target.path);
             if (written && result.isFile() && result.size() > 0) {
                 const std::optional<ImageFileMetadata> resultMetadata = co_await readImageFileMetadata(target.path);

@@ -1,8 +1,9 @@
 #include "utils/image/image_util.h"
 
+#include "core/later_turn.h"
+
 #include "utils/image/image_decode.h"
 
-#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -12,7 +13,7 @@ QCoro::Task<QImage> ImageUtil::bytesToImage(QByteArray bytes, std::optional<QSiz
     imagedecode::applyAllocationLimit();
     auto work = [bytes, scaledTo]() { return imagedecode::decodeFirstFrame(bytes, scaledTo); };
     QFuture<QImage> future = QtConcurrent::run(std::move(work));
-    QImage image = co_await future;
+    QImage image = co_await core::laterTurn(future);
     co_return image;
 }
 
@@ -24,7 +25,7 @@ QCoro::Task<QByteArray> ImageUtil::readFileBytes(QString path)
         return file.readAll();
     };
     QFuture<QByteArray> future = QtConcurrent::run(std::move(work));
-    QByteArray bytes = co_await future;
+    QByteArray bytes = co_await core::laterTurn(future);
     co_return bytes;
 }
 

@@ -1,9 +1,10 @@
 #include "utils/image/image_validation_util.h"
 
+#include "core/later_turn.h"
+
 #include "utils/image/image_decode.h"
 
 #include <QBuffer>
-#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
@@ -118,7 +119,7 @@ QCoro::Task<ImageValidationResult> validateInWorker(std::function<std::optional<
 {
     imagedecode::applyAllocationLimit();
     QFuture<std::optional<ImageValidationResult>> future = QtConcurrent::run(std::move(work));
-    const std::optional<ImageValidationResult> result = co_await future;
+    const std::optional<ImageValidationResult> result = co_await core::laterTurn(future);
     if (!result) throw ImageValidationException();
     co_return *result;
 }

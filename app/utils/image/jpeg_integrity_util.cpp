@@ -1,11 +1,11 @@
 #include "utils/image/jpeg_integrity_util.h"
 
 #include "core/async.h"
+#include "core/later_turn.h"
 #include "utils/file_util.h"
 #include "utils/format_error.h"
 #include "utils/image/image_decode.h"
 
-#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -137,7 +137,7 @@ QCoro::Task<> driveJpegRepair(QString key, QString path, core::Completer<bool> c
 {
     auto work = [path]() { return repairJpegFileInWorker(path); };
     QFuture<JpegRepairOutcome> future = QtConcurrent::run(std::move(work));
-    const JpegRepairOutcome outcome = co_await future;
+    const JpegRepairOutcome outcome = co_await core::laterTurn(future);
     pendingJpegRepairs().remove(key);
     try {
         rethrowJpegRepairFailure(outcome);
@@ -224,7 +224,7 @@ QCoro::Task<QByteArray> JpegIntegrityUtil::repairBytes(QByteArray bytes)
     if (!isJpeg(bytes) || endsWithEoi(bytes)) co_return bytes;
     auto work = [bytes]() { return repairJpegBytesInWorker(bytes); };
     QFuture<JpegRepairOutcome> future = QtConcurrent::run(std::move(work));
-    const JpegRepairOutcome outcome = co_await future;
+    const JpegRepairOutcome outcome = co_await core::laterTurn(future);
     rethrowJpegRepairFailure(outcome);
     if (!outcome.repaired) co_return bytes;
     co_return outcome.bytes;

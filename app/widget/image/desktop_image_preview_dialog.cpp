@@ -4,6 +4,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/later_turn.h"
 #include "data/http/image_cache_util.h"
 #include "platform/file_dialog_service.h"
 #include "widget/hud_util.h"
@@ -18,7 +19,6 @@
 #include "widget/ui_animation.h"
 
 #include <QAbstractButton>
-#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -56,7 +56,7 @@ QCoro::Task<> loadLocalImage(QPointer<DesktopImagePreviewContent> content, int i
     imagedecode::applyAllocationLimit();
     auto work = [path]() { return imagedecode::decodeFile(path, {}); };
     QFuture<QImage> future = QtConcurrent::run(std::move(work));
-    const QImage image = co_await future;
+    const QImage image = co_await core::laterTurn(future);
     if (content) content->setLocalImage(index, image);
 }
 
@@ -79,7 +79,7 @@ QCoro::Task<bool> writePreviewFile(QString path, QByteArray bytes)
         return out.commit();
     };
     QFuture<bool> future = QtConcurrent::run(std::move(work));
-    const bool written = co_await future;
+    const bool written = co_await core::laterTurn(future);
     co_return written;
 }
 

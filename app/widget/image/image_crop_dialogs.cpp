@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/later_turn.h"
 #include "widget/hud_util.h"
 #include "utils/image/image_compress_util.h"
 #include "utils/image/image_decode.h"
@@ -13,7 +14,6 @@
 #include "widget/svg_asset_widget.h"
 
 #include <QAbstractButton>
-#include <QCoro/QCoroFuture>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -126,7 +126,7 @@ QCoro::Task<> decodeIntoCropView(QPointer<View> view, QByteArray bytes)
     imagedecode::applyAllocationLimit();
     auto work = [bytes]() { return decodeForCrop<State>(bytes); };
     QFuture<CropDecodedPicture> future = QtConcurrent::run(std::move(work));
-    const CropDecodedPicture decoded = co_await future;
+    const CropDecodedPicture decoded = co_await core::laterTurn(future);
     if (!view) co_return;
     if (decoded.image.isNull()) LogUtil::w(QStringLiteral("裁剪图片解码失败"));
     view->setDecoded(decoded.pixels, decoded.image);
@@ -160,7 +160,7 @@ QCoro::Task<> runFreeCrop(QPointer<ImageFreeCropView> view)
             return croprender::encodePng(croprender::freeCrop(decoded, state, background));
         };
         QFuture<QByteArray> future = QtConcurrent::run(std::move(work));
-        const QByteArray png = co_await future;
+        const QByteArray png = co_await core::laterTurn(future);
         if (png.isEmpty()) throw std::runtime_error("图片裁剪失败");
         result = co_await compressCropResult(png);
     } catch (...) {
@@ -179,7 +179,7 @@ QCoro::Task<> runScaleCrop(QPointer<ImageCropScaleView> view)
     const ScaleCropState state = view->state();
     auto work = [decoded, state]() { return croprender::encodePng(croprender::scaleCrop(decoded, state)); };
     QFuture<QByteArray> future = QtConcurrent::run(std::move(work));
-    const QByteArray png = co_await future;
+    const QByteArray png = co_await core::laterTurn(future);
     if (!view) co_return;
     if (png.isEmpty()) {
         view->cropEnded();

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/later_turn.h"
 #include "platform/file_dialog_service.h"
 #include "widget/hud_util.h"
 #include "utils/file_util.h"
@@ -10,7 +11,6 @@
 #include "utils/state_error.h"
 #include "utils/theme_util.h"
 
-#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -175,7 +175,7 @@ QCoro::Task<DynamicFontEntity> FontManageLogic::importFontFile(QString pickedPat
     }
     const QString stamp = core::Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
     QFuture<FontCopyOutcome> copying = QtConcurrent::run(copyFontIntoFolder, pickedPath, folder, stamp);
-    const FontCopyOutcome outcome = co_await copying;
+    const FontCopyOutcome outcome = co_await core::laterTurn(copying);
     if (!outcome.error.isEmpty()) {
         LogUtil::w(QStringLiteral("导入字体失败: ") + outcome.logDetail);
         throw StateError(outcome.error);

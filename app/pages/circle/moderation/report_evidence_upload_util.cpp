@@ -1,6 +1,7 @@
 #include "pages/circle/moderation/report_evidence_upload_util.h"
 
 #include "core/async.h"
+#include "core/later_turn.h"
 #include "data/http/qny_resource.h"
 #include "data/local/writer_session.h"
 #include "platform/file_dialog_service.h"
@@ -12,7 +13,6 @@
 #include "utils/log_util.h"
 #include "widget/hud_util.h"
 
-#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -62,7 +62,7 @@ QCoro::Task<EvidenceFileRead> readEvidenceFile(QString path)
         return read;
     };
     QFuture<EvidenceFileRead> future = QtConcurrent::run(std::move(work));
-    EvidenceFileRead read = co_await future;
+    EvidenceFileRead read = co_await core::laterTurn(future);
     co_return read;
 }
 

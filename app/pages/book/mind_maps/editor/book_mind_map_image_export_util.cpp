@@ -1,13 +1,13 @@
 #include "pages/book/mind_maps/editor/book_mind_map_image_export_util.h"
 
 #include "core/async.h"
+#include "core/later_turn.h"
 #include "mind_map_engine/rendering/image_exporter.h"
 #include "mind_map_engine/widgets/mind_map_controller.h"
 #include "utils/book_io/book_file_name_util.h"
 #include "utils/log_util.h"
 #include "widget/hud_util.h"
 
-#include <QCoro/QCoroFuture>
 #include <QSaveFile>
 
 namespace {
@@ -59,7 +59,7 @@ QCoro::Task<> BookMindMapImageExportUtil::save(mind_map::MindMapController &cont
             co_return;
         }
         QFuture<QByteArray> rendering = controller.exportToPng();
-        const QByteArray bytes = co_await rendering;
+        const QByteArray bytes = co_await core::laterTurn(rendering);
         QCoro::Task<> closing = HUDUtil::dismiss();
         co_await std::move(closing);
         loadingShown = false;
